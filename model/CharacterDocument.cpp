@@ -1,0 +1,370 @@
+#include "CharacterDocument.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "Bits.h"
+#include "FileIO.h"
+
+namespace quillet {
+
+using namespace layout;
+
+std::string_view SaveResult::text() const
+{
+    switch (error) {
+    case SaveError::None:
+        return {};
+    case SaveError::CouldNotWritePath:
+        return "Could not write to the specified path";
+    case SaveError::HeaderWriteFailed:
+        return "Failed to write character header.  File may be corrupted";
+    case SaveError::WriteFailed:
+        return "Error writing to file";
+    }
+    return "Error writing to file";
+}
+
+namespace {
+
+// Reads sections in file order. A read past the end delivers what is left and
+// leaves the rest of the destination as it was (zero in a new document).
+class SectionReader {
+public:
+    explicit SectionReader(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+
+    std::size_t read(std::span<std::uint8_t> into)
+    {
+        const std::size_t n = std::min(into.size(), m_bytes.size() - m_pos);
+        std::copy_n(m_bytes.begin() + static_cast<std::ptrdiff_t>(m_pos), n, into.begin());
+        m_pos += n;
+        return n;
+    }
+
+    template <typename Int>
+    void readOptional(bool present, Int& value)
+    {
+        value = 0;
+        if (!present)
+            return;
+        std::array<std::uint8_t, OptionalFieldSize> field{};
+        read(field);
+        value = static_cast<Int>(bits::getU32(field, 0));
+    }
+
+    std::size_t remaining() const { return m_bytes.size() - m_pos; }
+
+private:
+    std::span<const std::uint8_t> m_bytes;
+    std::size_t m_pos = 0;
+};
+
+class SectionWriter {
+public:
+    explicit SectionWriter(std::size_t size) { m_bytes.reserve(size); }
+    void write(std::span<const std::uint8_t> bytes) { m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end()); }
+    void writeU32(std::uint32_t value)
+    {
+        std::array<std::uint8_t, OptionalFieldSize> field{};
+        bits::setU32(field, 0, value);
+        write(field);
+    }
+    std::vector<std::uint8_t> take() { return std::move(m_bytes); }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+};
+
+std::size_t questWordOffset(Difficulty d, int act, int quest)
+{
+    return QuestBlockOffset.at(static_cast<std::size_t>(d)) + ActStride * static_cast<std::size_t>(act)
+           + QuestWordOffsetInAct + 2 * static_cast<std::size_t>(quest);
+}
+
+std::size_t actAccessOffset(Difficulty d, int act)
+{
+    return QuestBlockOffset.at(static_cast<std::size_t>(d)) + ActStride * static_cast<std::size_t>(act);
+}
+
+} // namespace
+
+CharacterDocument::CharacterDocument(const CharacterDocument& other)
+    : m_fileName(other.m_fileName), m_header(other.m_header), m_hasStatPoints(other.m_hasStatPoints),
+      m_hasSkillPoints(other.m_hasSkillPoints), m_hasExperience(other.m_hasExperience),
+      m_hasGoldPerson(other.m_hasGoldPerson), m_hasGoldStash(other.m_hasGoldStash), m_statPoints(other.m_statPoints),
+      m_skillPoints(other.m_skillPoints), m_vitals(other.m_vitals), m_experience(other.m_experience),
+      m_goldPerson(other.m_goldPerson), m_goldStash(other.m_goldStash), m_preSkill(other.m_preSkill),
+      m_skillLevels(other.m_skillLevels), m_postSkill(other.m_postSkill), m_itemCount(other.m_itemCount),
+      m_trailing(other.m_trailing), m_trailingLength(other.m_trailingLength)
+{
+    m_items.reserve(other.m_items.size());
+    for (const auto& item : other.m_items)
+        m_items.push_back(std::make_unique<VarkanItem>(*item));
+}
+
+CharacterDocument& CharacterDocument::operator=(const CharacterDocument& other)
+{
+    if (this != &other)
+        *this = CharacterDocument(other);
+    return *this;
+}
+
+CharacterDocument CharacterDocument::FromBytes(std::span<const std::uint8_t> bytes)
+{
+    CharacterDocument doc;
+    SectionReader in(bytes);
+    in.read(doc.m_header);
+    const std::uint32_t mask = doc.GetFieldMask();
+    doc.m_hasStatPoints = mask & StatPointsBit;
+    doc.m_hasSkillPoints = mask & SkillPointsBit;
+    doc.m_hasExperience = mask & ExperienceBit;
+    doc.m_hasGoldPerson = mask & GoldPersonBit;
+    doc.m_hasGoldStash = mask & GoldStashBit;
+    in.readOptional(doc.m_hasStatPoints, doc.m_statPoints);
+    in.readOptional(doc.m_hasSkillPoints, doc.m_skillPoints);
+    in.read(doc.m_vitals);
+    in.readOptional(doc.m_hasExperience, doc.m_experience);
+    in.readOptional(doc.m_hasGoldPerson, doc.m_goldPerson);
+    in.readOptional(doc.m_hasGoldStash, doc.m_goldStash);
+    in.read(doc.m_preSkill);
+    in.read(doc.m_skillLevels);
+    in.read(doc.m_postSkill);
+    std::array<std::uint8_t, ItemCountSize> count{};
+    in.read(count);
+    doc.m_itemCount = bits::getU16(count, 0);
+
+    // Every whole record up to the end is an item, whatever ItemCount says.
+    doc.m_items.reserve(in.remaining() / ItemRecordSize);
+    ItemRecord record{};
+    for (;;) {
+        const std::size_t n = in.read(record);
+        if (n < ItemRecordSize) {
+            std::copy_n(record.begin(), n, doc.m_trailing.begin());
+            doc.m_trailingLength = n;
+            break;
+        }
+        doc.m_items.push_back(std::make_unique<VarkanItem>(record));
+    }
+    return doc;
+}
+
+std::size_t CharacterDocument::serializedSize() const
+{
+    const std::size_t optional = OptionalFieldSize
+                                 * static_cast<std::size_t>(m_hasStatPoints + m_hasSkillPoints + m_hasExperience
+                                                            + m_hasGoldPerson + m_hasGoldStash);
+    return MinimumFileSize + optional + ItemRecordSize * m_items.size() + m_trailingLength;
+}
+
+std::vector<std::uint8_t> CharacterDocument::ToBytes() const
+{
+    SectionWriter out(serializedSize());
+    out.write(m_header);
+    if (m_hasStatPoints)
+        out.writeU32(static_cast<std::uint32_t>(m_statPoints));
+    if (m_hasSkillPoints)
+        out.writeU32(static_cast<std::uint32_t>(m_skillPoints));
+    out.write(m_vitals);
+    if (m_hasExperience)
+        out.writeU32(m_experience);
+    if (m_hasGoldPerson)
+        out.writeU32(static_cast<std::uint32_t>(m_goldPerson));
+    if (m_hasGoldStash)
+        out.writeU32(static_cast<std::uint32_t>(m_goldStash));
+    out.write(m_preSkill);
+    out.write(m_skillLevels);
+    out.write(m_postSkill);
+    std::array<std::uint8_t, ItemCountSize> count{};
+    bits::setU16(count, 0, m_itemCount);
+    out.write(count);
+    for (const auto& item : m_items)
+        out.write(item->Raw());
+    out.write(TrailingBytes());
+    return out.take();
+}
+
+LoadResult CharacterDocument::Load(const std::string& fileName)
+{
+    try {
+        const auto bytes = fileio::readRegularFile(fileName, MaxFileSize);
+        if (!bytes)
+            return LoadResult::CannotOpen;
+        CharacterDocument loaded = FromBytes(*bytes);
+        loaded.m_fileName = fileName;
+        *this = std::move(loaded);
+        return LoadResult::Loaded;
+    } catch (const std::bad_alloc&) {
+        return LoadResult::CannotOpen;
+    }
+}
+
+SaveResult CharacterDocument::Save(const std::string& fileName)
+{
+    fileio::WriteOutcome outcome;
+    try {
+        outcome = fileio::replaceFileContents(fileName, ToBytes());
+    } catch (const std::bad_alloc&) {
+        return {SaveError::WriteFailed}; // nothing reached the disk
+    }
+    switch (outcome.status) {
+    case fileio::WriteStatus::Written:
+        m_fileName = fileName;
+        return {};
+    case fileio::WriteStatus::CannotCreate:
+        return {SaveError::CouldNotWritePath};
+    case fileio::WriteStatus::WriteFailed:
+        return {outcome.bytesWritten < HeaderSize ? SaveError::HeaderWriteFailed : SaveError::WriteFailed};
+    }
+    return {SaveError::WriteFailed};
+}
+
+std::string CharacterDocument::GetCharName() const
+{
+    const auto begin = m_header.begin() + CharNameOffset;
+    const auto end = std::find(begin, begin + CharNameSize, std::uint8_t{0});
+    return std::string(begin, end);
+}
+
+void CharacterDocument::SetCharName(std::string_view name)
+{
+    const std::size_t length = std::min(name.size(), CharNameMaxLength);
+    std::memcpy(m_header.data() + CharNameOffset, name.data(), length);
+    m_header[CharNameOffset + length] = 0;
+}
+
+std::uint8_t CharacterDocument::GetProgressFlags() const { return m_header[ProgressFlagsOffset]; }
+void CharacterDocument::SetProgressFlags(std::uint8_t flags) { m_header[ProgressFlagsOffset] = flags; }
+
+HighestDifficulty CharacterDocument::GetHighestDifficulty() const
+{
+    switch ((GetProgressFlags() & ProgressDifficultyMask) >> ProgressDifficultyShift) {
+    case 0:
+        return HighestDifficulty::Normal;
+    case 1:
+        return HighestDifficulty::Nightmare;
+    default:
+        return HighestDifficulty::Hell;
+    }
+}
+
+void CharacterDocument::SetHighestDifficulty(HighestDifficulty difficulty)
+{
+    auto flags = static_cast<std::uint8_t>(GetProgressFlags() & ~ProgressDifficultyMask);
+    flags |= static_cast<std::uint8_t>(static_cast<unsigned>(difficulty) << ProgressDifficultyShift);
+    if (difficulty == HighestDifficulty::Normal)
+        flags &= static_cast<std::uint8_t>(~ProgressBeyondNormalBit);
+    else
+        flags |= ProgressBeyondNormalBit;
+    SetProgressFlags(flags);
+}
+
+std::uint16_t CharacterDocument::GetCharClass() const { return bits::getU16(m_header, CharClassOffset); }
+void CharacterDocument::SetCharClass(std::uint16_t charClass) { bits::setU16(m_header, CharClassOffset, charClass); }
+std::uint16_t CharacterDocument::GetSelectScreenLevel() const { return bits::getU16(m_header, SelectScreenLevelOffset); }
+void CharacterDocument::SetSelectScreenLevel(std::uint16_t level) { bits::setU16(m_header, SelectScreenLevelOffset, level); }
+
+std::uint8_t CharacterDocument::GetActAccessByte(Difficulty d, int act) const
+{
+    return m_header.at(actAccessOffset(d, act));
+}
+void CharacterDocument::SetActAccessByte(Difficulty d, int act, std::uint8_t value)
+{
+    m_header.at(actAccessOffset(d, act)) = value;
+}
+bool CharacterDocument::IsActOpen(Difficulty d, int act) const { return GetActAccessByte(d, act) != 0; }
+void CharacterDocument::SetActOpen(Difficulty d, int act, bool open)
+{
+    SetActAccessByte(d, act, open ? static_cast<std::uint8_t>(GetActAccessByte(d, act) | ActOpenBit) : 0);
+}
+
+std::uint16_t CharacterDocument::GetQuestWord(Difficulty d, int act, int quest) const
+{
+    return bits::getU16(m_header, questWordOffset(d, act, quest));
+}
+void CharacterDocument::SetQuestWord(Difficulty d, int act, int quest, std::uint16_t word)
+{
+    bits::setU16(m_header, questWordOffset(d, act, quest), word);
+}
+
+std::uint32_t CharacterDocument::GetWaypointBits(Difficulty d) const
+{
+    return bits::getU32(m_header, WaypointBitsOffset.at(static_cast<std::size_t>(d)));
+}
+void CharacterDocument::SetWaypointBits(Difficulty d, std::uint32_t value)
+{
+    bits::setU32(m_header, WaypointBitsOffset.at(static_cast<std::size_t>(d)), value);
+}
+bool CharacterDocument::GetWaypoint(Difficulty d, int act, int waypoint) const
+{
+    return (GetWaypointBits(d) >> (WaypointsPerAct * static_cast<unsigned>(act) + static_cast<unsigned>(waypoint))) & 1U;
+}
+void CharacterDocument::SetWaypoint(Difficulty d, int act, int waypoint, bool on)
+{
+    const std::uint32_t bit = 1U << (WaypointsPerAct * static_cast<unsigned>(act) + static_cast<unsigned>(waypoint));
+    const std::uint32_t value = GetWaypointBits(d);
+    SetWaypointBits(d, on ? (value | bit) : (value & ~bit));
+}
+
+std::uint32_t CharacterDocument::GetFieldMask() const { return bits::getU32(m_header, FieldMaskOffset); }
+void CharacterDocument::SetFieldMask(std::uint32_t mask) { bits::setU32(m_header, FieldMaskOffset, mask); }
+
+void CharacterDocument::UpdateFieldMask()
+{
+    std::uint32_t mask = GetFieldMask() & ~PresenceBits;
+    if (m_hasStatPoints)
+        mask |= StatPointsBit;
+    if (m_hasSkillPoints)
+        mask |= SkillPointsBit;
+    if (m_hasExperience)
+        mask |= ExperienceBit;
+    if (m_hasGoldPerson)
+        mask |= GoldPersonBit;
+    if (m_hasGoldStash)
+        mask |= GoldStashBit;
+    SetFieldMask(mask);
+}
+
+std::int32_t CharacterDocument::GetStrength() const { return bits::getI32(m_header, StrengthOffset); }
+void CharacterDocument::SetStrength(std::int32_t v) { bits::setI32(m_header, StrengthOffset, v); }
+std::int32_t CharacterDocument::GetEnergy() const { return bits::getI32(m_header, EnergyOffset); }
+void CharacterDocument::SetEnergy(std::int32_t v) { bits::setI32(m_header, EnergyOffset, v); }
+std::int32_t CharacterDocument::GetDexterity() const { return bits::getI32(m_header, DexterityOffset); }
+void CharacterDocument::SetDexterity(std::int32_t v) { bits::setI32(m_header, DexterityOffset, v); }
+std::int32_t CharacterDocument::GetVitality() const { return bits::getI32(m_header, VitalityOffset); }
+void CharacterDocument::SetVitality(std::int32_t v) { bits::setI32(m_header, VitalityOffset, v); }
+
+std::int32_t CharacterDocument::GetMaxLife() const { return bits::getI32(m_vitals, MaxLifeOffset); }
+void CharacterDocument::SetMaxLife(std::int32_t v) { bits::setI32(m_vitals, MaxLifeOffset, v); }
+std::int32_t CharacterDocument::GetLife() const { return bits::getI32(m_vitals, LifeOffset); }
+void CharacterDocument::SetLife(std::int32_t v) { bits::setI32(m_vitals, LifeOffset, v); }
+std::int32_t CharacterDocument::GetMaxMana() const { return bits::getI32(m_vitals, MaxManaOffset); }
+void CharacterDocument::SetMaxMana(std::int32_t v) { bits::setI32(m_vitals, MaxManaOffset, v); }
+std::int32_t CharacterDocument::GetMana() const { return bits::getI32(m_vitals, ManaOffset); }
+void CharacterDocument::SetMana(std::int32_t v) { bits::setI32(m_vitals, ManaOffset, v); }
+std::int16_t CharacterDocument::GetMaxStamina() const { return bits::getI16(m_vitals, MaxStaminaOffset); }
+void CharacterDocument::SetMaxStamina(std::int16_t v) { bits::setI16(m_vitals, MaxStaminaOffset, v); }
+std::int16_t CharacterDocument::GetStamina() const { return bits::getI16(m_vitals, StaminaOffset); }
+void CharacterDocument::SetStamina(std::int16_t v) { bits::setI16(m_vitals, StaminaOffset, v); }
+std::int32_t CharacterDocument::GetLevel() const { return bits::getI32(m_vitals, LevelOffset); }
+void CharacterDocument::SetLevel(std::int32_t v) { bits::setI32(m_vitals, LevelOffset, v); }
+
+VarkanItem& CharacterDocument::AppendItem(VarkanItem item)
+{
+    m_items.push_back(std::make_unique<VarkanItem>(std::move(item)));
+    return *m_items.back();
+}
+
+void CharacterDocument::DeleteItem(std::size_t index)
+{
+    if (index < m_items.size())
+        m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+std::size_t CharacterDocument::IndexOfItem(const VarkanItem* item) const
+{
+    const auto it = std::find_if(m_items.begin(), m_items.end(), [item](const auto& p) { return p.get() == item; });
+    return static_cast<std::size_t>(it - m_items.begin());
+}
+
+} // namespace quillet

@@ -1,0 +1,192 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "SaveFileLayout.h"
+#include "VarkanItem.h"
+
+namespace quillet {
+
+// Quest blocks and waypoints come once per difficulty, in this order.
+enum class Difficulty : std::uint8_t { Normal = 0, Nightmare = 1, Hell = 2 };
+
+// The highest difficulty a character may play, as the progress flags store it.
+enum class HighestDifficulty : std::uint8_t { Normal = 0, Nightmare = 1, Hell = 3 };
+
+enum class LoadResult { Loaded, CannotOpen };
+
+enum class SaveError { None, CouldNotWritePath, HeaderWriteFailed, WriteFailed };
+
+struct SaveResult {
+    SaveError error = SaveError::None;
+    bool ok() const { return error == SaveError::None; }
+    // The text the user is shown for a failure; empty on success.
+    std::string_view text() const;
+};
+
+// The in-memory image of one save file. It holds every byte of the file,
+// including the ones it does not understand, so an untouched file is written
+// back exactly as it was read. Nothing is validated or recomputed.
+class CharacterDocument {
+public:
+    // Files larger than this are not save files; refusing them keeps a stray
+    // pick in the open dialog from exhausting memory.
+    static constexpr std::size_t MaxFileSize = 64 * 1024 * 1024;
+
+    CharacterDocument() = default; // a new character: all zero
+    CharacterDocument(const CharacterDocument& other);
+    CharacterDocument& operator=(const CharacterDocument& other);
+    CharacterDocument(CharacterDocument&&) noexcept = default;
+    CharacterDocument& operator=(CharacterDocument&&) noexcept = default;
+    ~CharacterDocument() = default;
+
+    // On CannotOpen the document is left as it was.
+    LoadResult Load(const std::string& fileName);
+    // On failure the document, FileName included, is unchanged.
+    SaveResult Save(const std::string& fileName);
+
+    // The same layout without a file. A short input loads what it has and
+    // leaves the rest zero, as a short file does.
+    static CharacterDocument FromBytes(std::span<const std::uint8_t> bytes);
+    std::vector<std::uint8_t> ToBytes() const;
+
+    const std::string& FileName() const { return m_fileName; }
+
+    // Header fields.
+    std::string GetCharName() const; // bytes before the first NUL, all 16 if none
+    // At most 15 bytes and a NUL are written; the bytes after the NUL stay.
+    void SetCharName(std::string_view name);
+    std::uint8_t GetProgressFlags() const;
+    void SetProgressFlags(std::uint8_t flags);
+    HighestDifficulty GetHighestDifficulty() const; // a stored 2 reads as Hell
+    void SetHighestDifficulty(HighestDifficulty difficulty);
+    std::uint16_t GetCharClass() const;
+    void SetCharClass(std::uint16_t charClass);
+    std::uint16_t GetSelectScreenLevel() const;
+    void SetSelectScreenLevel(std::uint16_t level);
+
+    std::uint8_t GetActAccessByte(Difficulty difficulty, int act) const;
+    void SetActAccessByte(Difficulty difficulty, int act, std::uint8_t value);
+    bool IsActOpen(Difficulty difficulty, int act) const;
+    // Opening sets bit 0 and keeps the others; closing clears the whole byte.
+    void SetActOpen(Difficulty difficulty, int act, bool open);
+    std::uint16_t GetQuestWord(Difficulty difficulty, int act, int quest) const;
+    void SetQuestWord(Difficulty difficulty, int act, int quest, std::uint16_t word);
+    std::uint32_t GetWaypointBits(Difficulty difficulty) const;
+    void SetWaypointBits(Difficulty difficulty, std::uint32_t bits);
+    bool GetWaypoint(Difficulty difficulty, int act, int waypoint) const;
+    void SetWaypoint(Difficulty difficulty, int act, int waypoint, bool on);
+
+    std::uint32_t GetFieldMask() const;
+    void SetFieldMask(std::uint32_t mask);
+    std::int32_t GetStrength() const;
+    void SetStrength(std::int32_t value);
+    std::int32_t GetEnergy() const;
+    void SetEnergy(std::int32_t value);
+    std::int32_t GetDexterity() const;
+    void SetDexterity(std::int32_t value);
+    std::int32_t GetVitality() const;
+    void SetVitality(std::int32_t value);
+
+    // Optional fields. A presence flag changed here is not yet in FieldMask:
+    // call UpdateFieldMask after changing flags.
+    bool HasStatPoints() const { return m_hasStatPoints; }
+    void SetHasStatPoints(bool on) { m_hasStatPoints = on; }
+    bool HasSkillPoints() const { return m_hasSkillPoints; }
+    void SetHasSkillPoints(bool on) { m_hasSkillPoints = on; }
+    bool HasExperience() const { return m_hasExperience; }
+    void SetHasExperience(bool on) { m_hasExperience = on; }
+    bool HasGoldPerson() const { return m_hasGoldPerson; }
+    void SetHasGoldPerson(bool on) { m_hasGoldPerson = on; }
+    bool HasGoldStash() const { return m_hasGoldStash; }
+    void SetHasGoldStash(bool on) { m_hasGoldStash = on; }
+    // Rewrites the five presence bits of FieldMask from the flags; the other
+    // 27 bits are kept.
+    void UpdateFieldMask();
+
+    std::int32_t GetStatPoints() const { return m_statPoints; }
+    void SetStatPoints(std::int32_t value) { m_statPoints = value; }
+    std::int32_t GetSkillPoints() const { return m_skillPoints; }
+    void SetSkillPoints(std::int32_t value) { m_skillPoints = value; }
+    std::uint32_t GetExperience() const { return m_experience; }
+    void SetExperience(std::uint32_t value) { m_experience = value; }
+    std::int32_t GetGoldPerson() const { return m_goldPerson; }
+    void SetGoldPerson(std::int32_t value) { m_goldPerson = value; }
+    std::int32_t GetGoldStash() const { return m_goldStash; }
+    void SetGoldStash(std::int32_t value) { m_goldStash = value; }
+
+    // Vitals.
+    std::int32_t GetMaxLife() const;
+    void SetMaxLife(std::int32_t value);
+    std::int32_t GetLife() const;
+    void SetLife(std::int32_t value);
+    std::int32_t GetMaxMana() const;
+    void SetMaxMana(std::int32_t value);
+    std::int32_t GetMana() const;
+    void SetMana(std::int32_t value);
+    std::int16_t GetMaxStamina() const;
+    void SetMaxStamina(std::int16_t value);
+    std::int16_t GetStamina() const;
+    void SetStamina(std::int16_t value);
+    std::int32_t GetLevel() const;
+    void SetLevel(std::int32_t value);
+
+    std::uint8_t GetSkillLevel(int slot) const { return m_skillLevels.at(static_cast<std::size_t>(slot)); }
+    void SetSkillLevel(int slot, std::uint8_t level) { m_skillLevels.at(static_cast<std::size_t>(slot)) = level; }
+
+    // As held; the item operations keep it in step, nothing recomputes it.
+    std::uint16_t GetItemCount() const { return m_itemCount; }
+    void SetItemCount(std::uint16_t count) { m_itemCount = count; }
+
+    // ItemList: file order, owned by the document. Items keep their address
+    // while they are in the list, so windows may refer to them.
+    std::size_t ItemListCount() const { return m_items.size(); }
+    VarkanItem& Item(std::size_t index) { return *m_items.at(index); }
+    const VarkanItem& Item(std::size_t index) const { return *m_items.at(index); }
+    VarkanItem& AppendItem(VarkanItem item);
+    void DeleteItem(std::size_t index);
+    // Index of the listed item at that address, or ItemListCount() if none.
+    std::size_t IndexOfItem(const VarkanItem* item) const;
+
+    std::span<const std::uint8_t> TrailingBytes() const { return {m_trailing.data(), m_trailingLength}; }
+
+    // Read access to whole blocks, for viewers and tests.
+    std::span<const std::uint8_t, layout::HeaderSize> CharacterHeader() const { return m_header; }
+    std::span<const std::uint8_t, layout::VitalsSize> VitalsBlock() const { return m_vitals; }
+    std::span<const std::uint8_t, layout::PreSkillSize> PreSkillBytes() const { return m_preSkill; }
+    std::span<const std::uint8_t, layout::SkillCount> SkillLevels() const { return m_skillLevels; }
+    std::span<const std::uint8_t, layout::PostSkillSize> PostSkillBytes() const { return m_postSkill; }
+
+private:
+    std::size_t serializedSize() const;
+
+    std::string m_fileName;
+    std::array<std::uint8_t, layout::HeaderSize> m_header{};
+    bool m_hasStatPoints = false;
+    bool m_hasSkillPoints = false;
+    bool m_hasExperience = false;
+    bool m_hasGoldPerson = false;
+    bool m_hasGoldStash = false;
+    std::int32_t m_statPoints = 0;
+    std::int32_t m_skillPoints = 0;
+    std::array<std::uint8_t, layout::VitalsSize> m_vitals{};
+    std::uint32_t m_experience = 0;
+    std::int32_t m_goldPerson = 0;
+    std::int32_t m_goldStash = 0;
+    std::array<std::uint8_t, layout::PreSkillSize> m_preSkill{};
+    std::array<std::uint8_t, layout::SkillCount> m_skillLevels{};
+    std::array<std::uint8_t, layout::PostSkillSize> m_postSkill{};
+    std::uint16_t m_itemCount = 0;
+    std::vector<std::unique_ptr<VarkanItem>> m_items;
+    std::array<std::uint8_t, ItemRecordSize - 1> m_trailing{};
+    std::size_t m_trailingLength = 0;
+};
+
+} // namespace quillet

@@ -1,0 +1,345 @@
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "Bits.h"
+#include "CharacterDocument.h"
+#include "SaveFileBuilder.h"
+
+using namespace quillet;
+using namespace quillet::layout;
+using quillet::testing::SaveFileBuilder;
+using quillet::testing::TempDir;
+using quillet::testing::readBytes;
+using quillet::testing::writeBytes;
+
+namespace {
+
+struct RoundTripCase {
+    const char* name;
+    SaveFileBuilder file;
+    std::size_t expectedItems;
+    std::size_t expectedTrailing;
+};
+
+const std::uint32_t AllPresent = PresenceBits;
+
+std::vector<RoundTripCase> roundTripCases()
+{
+    return {
+        {"noOptionalFields", SaveFileBuilder{}.withItems(2), 2, 0},
+        {"allFiveOptionalFields", SaveFileBuilder{}.withFieldMask(AllPresent).withItems(4), 4, 0},
+        {"trailingBytes", SaveFileBuilder{}.withFieldMask(GoldStashBit).withItems(3).withTrailing(26), 3, 26},
+        {"foreignFieldMaskBits", SaveFileBuilder{}.withFieldMask(~PresenceBits | ExperienceBit).withItems(1), 1, 0},
+        {"itemCountDisagrees", SaveFileBuilder{}.withItems(3).withItemCount(2).withTrailing(10), 3, 10},
+        {"exactly645Bytes", SaveFileBuilder{}, 0, 0},
+        {"countWithoutRecords", SaveFileBuilder{}.withItemCount(65535), 0, 0},
+    };
+}
+
+} // namespace
+
+TEST(CharacterDocument, UntouchedFilesComeBackByteForByte)
+{
+    for (const RoundTripCase& c : roundTripCases()) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> original = c.file.build();
+        TempDir dir;
+        writeBytes(dir.file("in.vks"), original);
+
+        CharacterDocument doc;
+        ASSERT_EQ(doc.Load(dir.file("in.vks")), LoadResult::Loaded);
+        EXPECT_EQ(doc.FileName(), dir.file("in.vks"));
+        EXPECT_EQ(doc.ItemListCount(), c.expectedItems);
+        EXPECT_EQ(doc.TrailingBytes().size(), c.expectedTrailing);
+        EXPECT_EQ(doc.GetItemCount(), c.file.itemCount);
+
+        const SaveResult saved = doc.Save(dir.file("out.vks"));
+        ASSERT_TRUE(saved.ok()) << saved.text();
+        EXPECT_EQ(readBytes(dir.file("out.vks")), original);
+        EXPECT_EQ(doc.FileName(), dir.file("out.vks"));
+        EXPECT_EQ(CharacterDocument::FromBytes(original).ToBytes(), original);
+    }
+}
+
+TEST(CharacterDocument, OptionalFieldsFollowTheirPresenceBits)
+{
+    const auto bytes = SaveFileBuilder{}.withFieldMask(StatPointsBit | GoldPersonBit).build();
+    const CharacterDocument doc = CharacterDocument::FromBytes(bytes);
+    EXPECT_TRUE(doc.HasStatPoints());
+    EXPECT_FALSE(doc.HasSkillPoints());
+    EXPECT_FALSE(doc.HasExperience());
+    EXPECT_TRUE(doc.HasGoldPerson());
+    EXPECT_FALSE(doc.HasGoldStash());
+    EXPECT_EQ(doc.GetStatPoints(), bits::getI32(bytes, HeaderSize));
+    EXPECT_EQ(doc.GetSkillPoints(), 0);
+    EXPECT_EQ(doc.GetMaxLife(), bits::getI32(bytes, HeaderSize + 4 + MaxLifeOffset));
+    EXPECT_EQ(doc.GetGoldPerson(), bits::getI32(bytes, HeaderSize + 4 + VitalsSize));
+    EXPECT_EQ(doc.GetExperience(), 0U);
+    EXPECT_EQ(doc.GetGoldStash(), 0);
+    EXPECT_EQ(doc.GetSkillLevel(0), bytes[HeaderSize + 8 + VitalsSize + PreSkillSize]);
+}
+
+TEST(CharacterDocument, PresentFieldHoldingZeroIsKept)
+{
+    auto bytes = SaveFileBuilder{}.withFieldMask(ExperienceBit).build();
+    bits::setU32(bytes, HeaderSize + VitalsSize, 0);
+    const CharacterDocument doc = CharacterDocument::FromBytes(bytes);
+    EXPECT_TRUE(doc.HasExperience());
+    EXPECT_EQ(doc.ToBytes(), bytes);
+}
+
+// Each setter on a new document must change exactly its own bytes, at the
+// offset the game reads them from, little-endian and at its width.
+TEST(CharacterDocument, EveryFieldIsWrittenAtItsOffsetAndWidth)
+{
+    struct Case {
+        const char* name;
+        std::size_t offset;
+        std::vector<std::uint8_t> expected;
+        std::function<void(CharacterDocument&)> set;
+        std::function<bool(const CharacterDocument&)> readsBack;
+    };
+    using D = Difficulty;
+    const std::vector<Case> cases{
+        {"CharClass", 34, {0x04, 0x00}, [](auto& d) { d.SetCharClass(4); }, [](auto& d) { return d.GetCharClass() == 4; }},
+        {"SelectScreenLevel", 36, {0x63, 0x01}, [](auto& d) { d.SetSelectScreenLevel(0x163); }, [](auto& d) { return d.GetSelectScreenLevel() == 0x163; }},
+        {"ProgressFlags", 25, {0x7D}, [](auto& d) { d.SetProgressFlags(0x7D); }, [](auto& d) { return d.GetProgressFlags() == 0x7D; }},
+        {"QuestWord Normal act I quest 3", 146, {0x01, 0x90}, [](auto& d) { d.SetQuestWord(D::Normal, 0, 2, 0x9001); }, [](auto& d) { return d.GetQuestWord(D::Normal, 0, 2) == 0x9001; }},
+        {"QuestWord Hell act II quest 1", 350, {0x34, 0x12}, [](auto& d) { d.SetQuestWord(D::Hell, 1, 0, 0x1234); }, [](auto& d) { return d.GetQuestWord(D::Hell, 1, 0) == 0x1234; }},
+        {"ActAccessByte Nightmare act IV", 234 + 48, {0x81}, [](auto& d) { d.SetActAccessByte(D::Nightmare, 3, 0x81); }, [](auto& d) { return d.GetActAccessByte(D::Nightmare, 3) == 0x81; }},
+        {"WaypointBits Normal", 438, {0x78, 0x56, 0x34, 0x12}, [](auto& d) { d.SetWaypointBits(D::Normal, 0x12345678); }, [](auto& d) { return d.GetWaypointBits(D::Normal) == 0x12345678; }},
+        {"WaypointBits Nightmare", 462, {0x01, 0, 0, 0x80}, [](auto& d) { d.SetWaypointBits(D::Nightmare, 0x80000001); }, [](auto& d) { return d.GetWaypointBits(D::Nightmare) == 0x80000001; }},
+        {"Hell act III waypoint 2 is bit 19", 486 + 2, {0x08}, [](auto& d) { d.SetWaypoint(D::Hell, 2, 1, true); }, [](auto& d) { return d.GetWaypoint(D::Hell, 2, 1); }},
+        {"FieldMask", 561, {0x00, 0x00, 0x00, 0x81}, [](auto& d) { d.SetFieldMask(0x81000000); }, [](auto& d) { return d.GetFieldMask() == 0x81000000; }},
+        {"Strength", 565, {0xFF, 0xFF, 0xFF, 0xFF}, [](auto& d) { d.SetStrength(-1); }, [](auto& d) { return d.GetStrength() == -1; }},
+        {"Energy", 569, {0x02, 0x01, 0x00, 0x00}, [](auto& d) { d.SetEnergy(0x102); }, [](auto& d) { return d.GetEnergy() == 0x102; }},
+        {"Dexterity", 573, {0x00, 0x00, 0x00, 0x80}, [](auto& d) { d.SetDexterity(INT32_MIN); }, [](auto& d) { return d.GetDexterity() == INT32_MIN; }},
+        {"Vitality", 577, {0x10, 0x27, 0x00, 0x00}, [](auto& d) { d.SetVitality(10000); }, [](auto& d) { return d.GetVitality() == 10000; }},
+        {"MaxLife", 581 + 1, {0x01, 0x02, 0x03, 0x04}, [](auto& d) { d.SetMaxLife(0x04030201); }, [](auto& d) { return d.GetMaxLife() == 0x04030201; }},
+        {"Life", 581 + 5, {0xFE, 0xFF, 0xFF, 0xFF}, [](auto& d) { d.SetLife(-2); }, [](auto& d) { return d.GetLife() == -2; }},
+        {"MaxMana", 581 + 9, {0x05, 0, 0, 0}, [](auto& d) { d.SetMaxMana(5); }, [](auto& d) { return d.GetMaxMana() == 5; }},
+        {"Mana", 581 + 13, {0x06, 0, 0, 0}, [](auto& d) { d.SetMana(6); }, [](auto& d) { return d.GetMana() == 6; }},
+        {"MaxStamina is 16-bit signed", 581 + 17, {0xFE, 0xFF}, [](auto& d) { d.SetMaxStamina(-2); }, [](auto& d) { return d.GetMaxStamina() == -2; }},
+        {"Stamina is 16-bit signed", 581 + 21, {0x00, 0x80}, [](auto& d) { d.SetStamina(INT16_MIN); }, [](auto& d) { return d.GetStamina() == INT16_MIN; }},
+        {"Level", 581 + 24, {0x63, 0, 0, 0}, [](auto& d) { d.SetLevel(99); }, [](auto& d) { return d.GetLevel() == 99; }},
+        {"SkillLevels slot 29", 581 + 28 + 2 + 29, {0xFF}, [](auto& d) { d.SetSkillLevel(29, 255); }, [](auto& d) { return d.GetSkillLevel(29) == 255; }},
+        {"ItemCount", 643, {0x34, 0x12}, [](auto& d) { d.SetItemCount(0x1234); }, [](auto& d) { return d.GetItemCount() == 0x1234; }},
+    };
+    const std::vector<std::uint8_t> blank = CharacterDocument{}.ToBytes();
+    ASSERT_EQ(blank, std::vector<std::uint8_t>(MinimumFileSize, 0));
+    for (const Case& c : cases) {
+        CharacterDocument doc;
+        c.set(doc);
+        EXPECT_TRUE(c.readsBack(doc)) << c.name;
+        std::vector<std::uint8_t> expected = blank;
+        std::copy(c.expected.begin(), c.expected.end(), expected.begin() + static_cast<std::ptrdiff_t>(c.offset));
+        EXPECT_EQ(doc.ToBytes(), expected) << c.name;
+    }
+}
+
+TEST(CharacterDocument, OptionalFieldsAreWrittenInFileOrderWhenPresent)
+{
+    CharacterDocument doc;
+    doc.SetHasStatPoints(true);
+    doc.SetHasSkillPoints(true);
+    doc.SetHasExperience(true);
+    doc.SetHasGoldPerson(true);
+    doc.SetHasGoldStash(true);
+    doc.UpdateFieldMask();
+    doc.SetStatPoints(-1);
+    doc.SetSkillPoints(2);
+    doc.SetExperience(0xFFFFFFFF);
+    doc.SetGoldPerson(4);
+    doc.SetGoldStash(5);
+    doc.SetLevel(7);
+    const auto bytes = doc.ToBytes();
+    ASSERT_EQ(bytes.size(), 665U);
+    EXPECT_EQ(bits::getU32(bytes, FieldMaskOffset), PresenceBits);
+    EXPECT_EQ(bits::getI32(bytes, 581), -1);
+    EXPECT_EQ(bits::getI32(bytes, 585), 2);
+    EXPECT_EQ(bits::getI32(bytes, 589 + LevelOffset), 7);
+    EXPECT_EQ(bits::getU32(bytes, 617), 0xFFFFFFFFU);
+    EXPECT_EQ(bits::getI32(bytes, 621), 4);
+    EXPECT_EQ(bits::getI32(bytes, 625), 5);
+
+    const CharacterDocument reread = CharacterDocument::FromBytes(bytes);
+    EXPECT_EQ(reread.GetExperience(), 0xFFFFFFFFU);
+    EXPECT_EQ(reread.GetStatPoints(), -1);
+    EXPECT_EQ(reread.GetGoldStash(), 5);
+}
+
+TEST(CharacterDocument, UpdateFieldMaskRewritesOnlyThePresenceBits)
+{
+    CharacterDocument doc;
+    doc.SetFieldMask(0xFFFFFFFF);
+    doc.SetHasGoldStash(true);
+    doc.UpdateFieldMask();
+    EXPECT_EQ(doc.GetFieldMask(), 0xFFFFFFFFU & ~(StatPointsBit | SkillPointsBit | ExperienceBit | GoldPersonBit));
+
+    doc.SetFieldMask(0);
+    doc.SetHasStatPoints(true);
+    doc.SetHasExperience(true);
+    doc.SetHasGoldStash(false);
+    doc.UpdateFieldMask();
+    EXPECT_EQ(doc.GetFieldMask(), StatPointsBit | ExperienceBit);
+}
+
+TEST(CharacterDocument, HighestDifficultyAndActAccess)
+{
+    CharacterDocument doc;
+    doc.SetProgressFlags(0x08 | 0xF0); // bits 2-3 hold 2
+    EXPECT_EQ(doc.GetHighestDifficulty(), HighestDifficulty::Hell);
+    doc.SetHighestDifficulty(HighestDifficulty::Hell);
+    EXPECT_EQ(doc.GetProgressFlags(), 0xF0 | 0x0C | 0x01);
+    doc.SetHighestDifficulty(HighestDifficulty::Nightmare);
+    EXPECT_EQ(doc.GetProgressFlags(), 0xF0 | 0x04 | 0x01);
+    doc.SetHighestDifficulty(HighestDifficulty::Normal);
+    EXPECT_EQ(doc.GetProgressFlags(), 0xF0);
+
+    doc.SetActAccessByte(Difficulty::Nightmare, 1, 0x86);
+    doc.SetActOpen(Difficulty::Nightmare, 1, true);
+    EXPECT_EQ(doc.GetActAccessByte(Difficulty::Nightmare, 1), 0x87) << "opening keeps the other bits";
+    doc.SetActOpen(Difficulty::Nightmare, 1, false);
+    EXPECT_EQ(doc.CharacterHeader()[250], 0) << "closing clears the whole byte";
+    EXPECT_FALSE(doc.IsActOpen(Difficulty::Nightmare, 1));
+}
+
+TEST(CharacterDocument, CharacterName)
+{
+    CharacterDocument doc;
+    doc.SetCharName("ABCDEFGHIJKLMNOPQRS"); // cut to 15
+    EXPECT_EQ(doc.GetCharName(), "ABCDEFGHIJKLMNO");
+    EXPECT_EQ(doc.CharacterHeader()[8 + 15], 0);
+
+    doc.SetCharName("Bo");
+    EXPECT_EQ(doc.GetCharName(), "Bo");
+    EXPECT_EQ(doc.CharacterHeader()[8 + 2], 0);
+    EXPECT_EQ(doc.CharacterHeader()[8 + 3], 'D') << "bytes after the NUL stay";
+
+    auto bytes = SaveFileBuilder{}.build();
+    for (std::size_t i = 0; i < CharNameSize; ++i)
+        bytes[CharNameOffset + i] = static_cast<std::uint8_t>('a' + i);
+    EXPECT_EQ(CharacterDocument::FromBytes(bytes).GetCharName(), "abcdefghijklmnop") << "no NUL: all 16";
+
+    doc.SetCharName(std::string("\xC4rger", 5)); // 8-bit text stays bytes
+    EXPECT_EQ(doc.GetCharName(), std::string("\xC4rger", 5));
+}
+
+TEST(CharacterDocument, ShortFilesLoadWhatTheyHold)
+{
+    const auto full = SaveFileBuilder{}.withFieldMask(AllPresent).withItems(2).build();
+    for (std::size_t length : {std::size_t{0}, std::size_t{100}, HeaderSize, std::size_t{600}, std::size_t{660}}) {
+        SCOPED_TRACE(length);
+        const std::vector<std::uint8_t> shortFile(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length));
+        const CharacterDocument doc = CharacterDocument::FromBytes(shortFile);
+        EXPECT_EQ(doc.ItemListCount(), 0U);
+        EXPECT_TRUE(doc.TrailingBytes().empty());
+        const auto written = doc.ToBytes();
+        // What was read is in place; what was missing is zero.
+        ASSERT_GE(written.size(), length);
+        EXPECT_TRUE(std::equal(shortFile.begin(), shortFile.end(), written.begin()));
+        EXPECT_TRUE(std::all_of(written.begin() + static_cast<std::ptrdiff_t>(length), written.end(),
+                                [](std::uint8_t b) { return b == 0; }));
+    }
+
+    // A header-only file without presence bits saves as the 645-byte minimum.
+    auto headerOnly = SaveFileBuilder{}.build();
+    headerOnly.resize(HeaderSize);
+    TempDir dir;
+    writeBytes(dir.file("short.vks"), headerOnly);
+    CharacterDocument doc;
+    ASSERT_EQ(doc.Load(dir.file("short.vks")), LoadResult::Loaded);
+    EXPECT_EQ(doc.GetLevel(), 0);
+    EXPECT_EQ(doc.GetItemCount(), 0);
+    ASSERT_TRUE(doc.Save(dir.file("short.vks")).ok());
+    EXPECT_EQ(readBytes(dir.file("short.vks")).size(), MinimumFileSize);
+}
+
+TEST(CharacterDocument, ItemListKeepsFileOrderAndAppendsAtTheEnd)
+{
+    const auto original = SaveFileBuilder{}.withItems(3).withItemCount(7).withTrailing(5).build();
+    CharacterDocument doc = CharacterDocument::FromBytes(original);
+    ASSERT_EQ(doc.ItemListCount(), 3U);
+    const VarkanItem* second = &doc.Item(1);
+
+    ItemRecord added{};
+    added.fill(0xAB);
+    doc.AppendItem(VarkanItem(added));
+    EXPECT_EQ(&doc.Item(1), second) << "items keep their address while listed";
+    doc.DeleteItem(0);
+    EXPECT_EQ(&doc.Item(0), second);
+    EXPECT_EQ(doc.IndexOfItem(second), 0U);
+    EXPECT_EQ(doc.GetItemCount(), 7) << "the list never recomputes the count";
+
+    const auto bytes = doc.ToBytes();
+    const std::size_t records = MinimumFileSize;
+    ASSERT_EQ(bytes.size(), MinimumFileSize + 3 * ItemRecordSize + 5);
+    // Records 2 and 3 of the file, then the new one, then the trailing bytes.
+    EXPECT_TRUE(std::equal(original.begin() + records + ItemRecordSize, original.begin() + records + 3 * ItemRecordSize,
+                           bytes.begin() + records));
+    EXPECT_TRUE(std::all_of(bytes.begin() + records + 2 * ItemRecordSize, bytes.begin() + records + 3 * ItemRecordSize,
+                            [](std::uint8_t b) { return b == 0xAB; }));
+    EXPECT_TRUE(std::equal(original.end() - 5, original.end(), bytes.end() - 5));
+}
+
+TEST(CharacterDocument, CopiesOwnTheirItems)
+{
+    CharacterDocument doc = CharacterDocument::FromBytes(SaveFileBuilder{}.withItems(1).build());
+    CharacterDocument copy = doc;
+    copy.Item(0).SetQuantity(77);
+    EXPECT_NE(doc.Item(0).GetQuantity(), 77U);
+    EXPECT_NE(&copy.Item(0), &doc.Item(0));
+}
+
+TEST(CharacterDocument, PlacesThatCannotBeReadAreNotOpened)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("folder.vks"));
+    for (const std::string& path : {dir.file("missing.vks"), dir.file("folder.vks"), std::string()}) {
+        CharacterDocument doc;
+        doc.SetLevel(12);
+        EXPECT_EQ(doc.Load(path), LoadResult::CannotOpen) << path;
+        EXPECT_EQ(doc.GetLevel(), 12) << "a failed load leaves the document as it was";
+        EXPECT_TRUE(doc.FileName().empty());
+    }
+}
+
+TEST(CharacterDocument, NewDocumentSaves645ZeroBytes)
+{
+    TempDir dir;
+    CharacterDocument doc;
+    const SaveResult noName = doc.Save("");
+    EXPECT_EQ(noName.text(), "Could not write to the specified path");
+    EXPECT_TRUE(dir.entries().empty());
+
+    ASSERT_TRUE(doc.Save(dir.file("new.vks")).ok());
+    EXPECT_EQ(readBytes(dir.file("new.vks")), std::vector<std::uint8_t>(MinimumFileSize, 0));
+    EXPECT_EQ(doc.FileName(), dir.file("new.vks"));
+}
+
+TEST(CharacterDocument, SaveKeepsPermissionsAndSymbolicLinks)
+{
+    TempDir dir;
+    const auto original = SaveFileBuilder{}.withItems(1).build();
+    writeBytes(dir.file("real.vks"), original);
+    ::chmod(dir.file("real.vks").c_str(), 0640);
+    std::filesystem::create_symlink("real.vks", dir.file("link.vks"));
+
+    CharacterDocument doc;
+    ASSERT_EQ(doc.Load(dir.file("link.vks")), LoadResult::Loaded);
+    doc.SetLevel(42);
+    ASSERT_TRUE(doc.Save(dir.file("link.vks")).ok());
+
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.vks")));
+    EXPECT_EQ(CharacterDocument::FromBytes(readBytes(dir.file("real.vks"))).GetLevel(), 42);
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("real.vks").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640U);
+    EXPECT_EQ(dir.entries().size(), 2U) << "no temporary file left behind";
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+// Test support: save files and item files made in code, and scratch folders.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quillet::testing {
+
+// A save file whose every byte is distinct enough that a byte moved, lost or
+// rewritten shows in a comparison. Presence bits are taken from fieldMask.
+struct SaveFileBuilder {
+    std::uint32_t fieldMask = 0;
+    std::size_t items = 0;
+    std::uint16_t itemCount = 0;
+    std::size_t trailing = 0;
+
+    SaveFileBuilder& withFieldMask(std::uint32_t mask) { fieldMask = mask; return *this; }
+    SaveFileBuilder& withItems(std::size_t n) { items = n; itemCount = static_cast<std::uint16_t>(n); return *this; }
+    SaveFileBuilder& withItemCount(std::uint16_t n) { itemCount = n; return *this; }
+    SaveFileBuilder& withTrailing(std::size_t n) { trailing = n; return *this; }
+
+    std::vector<std::uint8_t> build() const;
+};
+
+// A patterned byte run: the seed keeps runs of different sections apart.
+std::vector<std::uint8_t> pattern(std::size_t size, unsigned seed);
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+    std::string file(const std::string& name) const { return (m_path / name).string(); }
+    // Names in the folder, for spotting leftover temporary files.
+    std::vector<std::string> entries() const;
+
+private:
+    std::filesystem::path m_path;
+};
+
+void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+std::vector<std::uint8_t> readBytes(const std::string& path);
+
+struct ChildLimits {
+    long fileSizeLimit = -1;    // RLIMIT_FSIZE in bytes, -1 for none
+    bool dropPrivileges = false; // when root, run as an unprivileged user so permissions bite
+};
+
+// Runs fn in a forked child under the given limits and returns the text it
+// produced; a crashed or killed child gives "<child failed>".
+std::string runInChild(const ChildLimits& limits, const std::function<std::string()>& fn);
+
+} // namespace quillet::testing

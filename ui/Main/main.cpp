@@ -1,0 +1,9 @@
+#include <QApplication>
+
+#include "Main/Startup.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    return quillet::ui::runEditor(app);
+}
