@@ -53,7 +53,7 @@ public:
         value = static_cast<Int>(bits::getU32(field, 0));
     }
 
-    std::size_t remaining() const { return m_bytes.size() - m_pos; }
+    std::span<const std::uint8_t> rest() const { return m_bytes.subspan(m_pos); }
 
 private:
     std::span<const std::uint8_t> m_bytes;
@@ -89,27 +89,6 @@ std::size_t actAccessOffset(Difficulty d, int act)
 
 } // namespace
 
-CharacterDocument::CharacterDocument(const CharacterDocument& other)
-    : m_fileName(other.m_fileName), m_header(other.m_header), m_hasStatPoints(other.m_hasStatPoints),
-      m_hasSkillPoints(other.m_hasSkillPoints), m_hasExperience(other.m_hasExperience),
-      m_hasGoldPerson(other.m_hasGoldPerson), m_hasGoldStash(other.m_hasGoldStash), m_statPoints(other.m_statPoints),
-      m_skillPoints(other.m_skillPoints), m_vitals(other.m_vitals), m_experience(other.m_experience),
-      m_goldPerson(other.m_goldPerson), m_goldStash(other.m_goldStash), m_preSkill(other.m_preSkill),
-      m_skillLevels(other.m_skillLevels), m_postSkill(other.m_postSkill), m_itemCount(other.m_itemCount),
-      m_trailing(other.m_trailing), m_trailingLength(other.m_trailingLength)
-{
-    m_items.reserve(other.m_items.size());
-    for (const auto& item : other.m_items)
-        m_items.push_back(std::make_unique<VarkanItem>(*item));
-}
-
-CharacterDocument& CharacterDocument::operator=(const CharacterDocument& other)
-{
-    if (this != &other)
-        *this = CharacterDocument(other);
-    return *this;
-}
-
 CharacterDocument CharacterDocument::FromBytes(std::span<const std::uint8_t> bytes)
 {
     CharacterDocument doc;
@@ -135,17 +114,14 @@ CharacterDocument CharacterDocument::FromBytes(std::span<const std::uint8_t> byt
     doc.m_itemCount = bits::getU16(count, 0);
 
     // Every whole record up to the end is an item, whatever ItemCount says.
-    doc.m_items.reserve(in.remaining() / ItemRecordSize);
-    ItemRecord record{};
-    for (;;) {
-        const std::size_t n = in.read(record);
-        if (n < ItemRecordSize) {
-            std::copy_n(record.begin(), n, doc.m_trailing.begin());
-            doc.m_trailingLength = n;
-            break;
-        }
-        doc.m_items.push_back(std::make_unique<VarkanItem>(record));
-    }
+    const std::span<const std::uint8_t> records = in.rest();
+    const std::size_t whole = records.size() / ItemRecordSize;
+    doc.m_items.reserve(whole);
+    for (std::size_t i = 0; i < whole; ++i)
+        doc.m_items.emplace(records.subspan(i * ItemRecordSize, ItemRecordSize));
+    const auto tail = records.subspan(whole * ItemRecordSize);
+    std::copy(tail.begin(), tail.end(), doc.m_trailing.begin());
+    doc.m_trailingLength = tail.size();
     return doc;
 }
 
@@ -178,8 +154,8 @@ std::vector<std::uint8_t> CharacterDocument::ToBytes() const
     std::array<std::uint8_t, ItemCountSize> count{};
     bits::setU16(count, 0, m_itemCount);
     out.write(count);
-    for (const auto& item : m_items)
-        out.write(item->Raw());
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        out.write(m_items.at(i).Raw());
     out.write(TrailingBytes());
     return out.take();
 }
@@ -348,23 +324,5 @@ std::int16_t CharacterDocument::GetStamina() const { return bits::getI16(m_vital
 void CharacterDocument::SetStamina(std::int16_t v) { bits::setI16(m_vitals, StaminaOffset, v); }
 std::int32_t CharacterDocument::GetLevel() const { return bits::getI32(m_vitals, LevelOffset); }
 void CharacterDocument::SetLevel(std::int32_t v) { bits::setI32(m_vitals, LevelOffset, v); }
-
-VarkanItem& CharacterDocument::AppendItem(VarkanItem item)
-{
-    m_items.push_back(std::make_unique<VarkanItem>(std::move(item)));
-    return *m_items.back();
-}
-
-void CharacterDocument::DeleteItem(std::size_t index)
-{
-    if (index < m_items.size())
-        m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(index));
-}
-
-std::size_t CharacterDocument::IndexOfItem(const VarkanItem* item) const
-{
-    const auto it = std::find_if(m_items.begin(), m_items.end(), [item](const auto& p) { return p.get() == item; });
-    return static_cast<std::size_t>(it - m_items.begin());
-}
 
 } // namespace quillet

@@ -3,12 +3,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ItemList.h"
 #include "SaveFileLayout.h"
 #include "VarkanItem.h"
 
@@ -41,11 +41,6 @@ public:
     static constexpr std::size_t MaxFileSize = 64 * 1024 * 1024;
 
     CharacterDocument() = default; // a new character: all zero
-    CharacterDocument(const CharacterDocument& other);
-    CharacterDocument& operator=(const CharacterDocument& other);
-    CharacterDocument(CharacterDocument&&) noexcept = default;
-    CharacterDocument& operator=(CharacterDocument&&) noexcept = default;
-    ~CharacterDocument() = default;
 
     // On CannotOpen the document is left as it was.
     LoadResult Load(const std::string& fileName);
@@ -148,12 +143,12 @@ public:
     // ItemList: file order, owned by the document. Items keep their address
     // while they are in the list, so windows may refer to them.
     std::size_t ItemListCount() const { return m_items.size(); }
-    VarkanItem& Item(std::size_t index) { return *m_items.at(index); }
-    const VarkanItem& Item(std::size_t index) const { return *m_items.at(index); }
-    VarkanItem& AppendItem(VarkanItem item);
-    void DeleteItem(std::size_t index);
+    VarkanItem& Item(std::size_t index) { return m_items.at(index); }
+    const VarkanItem& Item(std::size_t index) const { return m_items.at(index); }
+    VarkanItem& AppendItem(VarkanItem item) { return m_items.append(std::move(item)); }
+    void DeleteItem(std::size_t index) { m_items.erase(index); }
     // Index of the listed item at that address, or ItemListCount() if none.
-    std::size_t IndexOfItem(const VarkanItem* item) const;
+    std::size_t IndexOfItem(const VarkanItem* item) const { return m_items.indexOf(item); }
 
     std::span<const std::uint8_t> TrailingBytes() const { return {m_trailing.data(), m_trailingLength}; }
 
@@ -184,7 +179,7 @@ private:
     std::array<std::uint8_t, layout::SkillCount> m_skillLevels{};
     std::array<std::uint8_t, layout::PostSkillSize> m_postSkill{};
     std::uint16_t m_itemCount = 0;
-    std::vector<std::unique_ptr<VarkanItem>> m_items;
+    ItemList m_items;
     std::array<std::uint8_t, ItemRecordSize - 1> m_trailing{};
     std::size_t m_trailingLength = 0;
 };

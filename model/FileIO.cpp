@@ -78,8 +78,14 @@ int createTemporaryBeside(const fs::path& target, fs::path& tempPath)
     static unsigned counter = 0;
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = folder / ("." + target.filename().string() + ".quillet-" + std::to_string(::getpid()) + "-"
-                             + std::to_string(++counter));
+        // Hidden, and named after the target so a leftover explains itself.
+        std::string name = ".";
+        name += target.filename().string();
+        name += ".quillet-";
+        name += std::to_string(::getpid());
+        name += '-';
+        name += std::to_string(++counter);
+        tempPath = folder / name;
         const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -121,15 +127,11 @@ std::optional<std::vector<std::uint8_t>> readRegularFile(const std::string& path
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > maxBytes)
         return std::nullopt;
 
+    // The size seen now is the snapshot we read; a file still being written
+    // by someone else is not ours to chase.
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
     std::size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            // The file may have grown since fstat; keep reading up to the limit.
-            if (bytes.size() >= maxBytes)
-                break;
-            bytes.resize(std::min(maxBytes, bytes.size() + 4096));
-        }
+    while (filled < bytes.size()) {
         const ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
         if (n < 0) {
             if (errno == EINTR)

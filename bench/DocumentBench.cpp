@@ -1,0 +1,184 @@
+// Load and save of a typical save file, each beside a floor measured in the
+// same run: a plain read of the same bytes for load, and a plain write of the
+// same bytes with the same temporary-file, flush and rename steps for save.
+// The ratios are printed at the end.
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include "CharacterDocument.h"
+#include "SaveFileLayout.h"
+
+using namespace quillet;
+
+namespace {
+
+std::filesystem::path benchFolder()
+{
+    static const std::filesystem::path folder = [] {
+        std::string templ = (std::filesystem::temp_directory_path() / "quillet-bench-XXXXXX").string();
+        if (::mkdtemp(templ.data()) == nullptr)
+            std::abort();
+        return std::filesystem::path(templ);
+    }();
+    return folder;
+}
+
+// All five optional fields, 200 items and a few trailing bytes.
+std::vector<std::uint8_t> typicalFile()
+{
+    CharacterDocument doc;
+    doc.SetCharName("Benchmark");
+    doc.SetHasStatPoints(true);
+    doc.SetHasSkillPoints(true);
+    doc.SetHasExperience(true);
+    doc.SetHasGoldPerson(true);
+    doc.SetHasGoldStash(true);
+    doc.UpdateFieldMask();
+    for (int i = 0; i < 200; ++i) {
+        ItemRecord record{};
+        for (std::size_t b = 0; b < record.size(); ++b)
+            record[b] = static_cast<std::uint8_t>(i * 7 + b);
+        doc.AppendItem(VarkanItem(record));
+    }
+    doc.SetItemCount(200);
+    std::vector<std::uint8_t> bytes = doc.ToBytes();
+    bytes.insert(bytes.end(), {1, 2, 3, 4, 5});
+    return bytes;
+}
+
+const std::vector<std::uint8_t>& fileBytes()
+{
+    static const std::vector<std::uint8_t> bytes = typicalFile();
+    return bytes;
+}
+
+std::string sourcePath()
+{
+    static const std::string path = [] {
+        const std::string p = (benchFolder() / "typical.vks").string();
+        FILE* f = std::fopen(p.c_str(), "wb");
+        std::fwrite(fileBytes().data(), 1, fileBytes().size(), f);
+        std::fclose(f);
+        return p;
+    }();
+    return path;
+}
+
+void BM_RawRead(benchmark::State& state)
+{
+    const std::string path = sourcePath();
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        ::fstat(fd, &st);
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+        const ssize_t n = ::read(fd, bytes.data(), bytes.size());
+        ::close(fd);
+        benchmark::DoNotOptimize(n);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+
+void BM_Load(benchmark::State& state)
+{
+    const std::string path = sourcePath();
+    for (auto _ : state) {
+        CharacterDocument doc;
+        if (doc.Load(path) != LoadResult::Loaded)
+            state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(doc.ItemListCount());
+    }
+}
+
+void BM_RawWrite(benchmark::State& state)
+{
+    const std::string target = (benchFolder() / "raw.vks").string();
+    const std::string temp = (benchFolder() / ".raw.vks.tmp").string();
+    const std::vector<std::uint8_t>& bytes = fileBytes();
+    for (auto _ : state) {
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        ::fsync(fd);
+        ::close(fd);
+        ::rename(temp.c_str(), target.c_str());
+        const int dir = ::open(benchFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::fsync(dir);
+        ::close(dir);
+        benchmark::DoNotOptimize(n);
+    }
+}
+
+void BM_Save(benchmark::State& state)
+{
+    CharacterDocument doc;
+    if (doc.Load(sourcePath()) != LoadResult::Loaded)
+        state.SkipWithError("load failed");
+    const std::string target = (benchFolder() / "saved.vks").string();
+    for (auto _ : state) {
+        if (!doc.Save(target).ok())
+            state.SkipWithError("save failed");
+    }
+}
+
+// Fast operations get many repetitions; the disk-bound ones fewer, as each
+// flush costs milliseconds.
+BENCHMARK(BM_RawRead)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_Load)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_RawWrite)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_Save)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                m_median[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        printRatio("load", "BM_Load", "BM_RawRead");
+        printRatio("save", "BM_Save", "BM_RawWrite");
+    }
+
+private:
+    void printRatio(const char* what, const std::string& measured, const std::string& floor) const
+    {
+        const auto m = m_median.find(measured);
+        const auto f = m_median.find(floor);
+        if (m == m_median.end() || f == m_median.end() || f->second <= 0)
+            return;
+        std::printf("%s: %.2fx its floor (median %.1f us against %.1f us; goal at most 1.30x)\n", what,
+                    m->second / f->second, m->second / 1000.0, f->second / 1000.0);
+    }
+
+    std::map<std::string, double> m_median;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::error_code ec;
+    std::filesystem::remove_all(benchFolder(), ec);
+    return 0;
+}
