@@ -186,8 +186,10 @@ WriteOutcome replaceFileContents(const std::string& path, std::span<const std::u
         return {WriteStatus::WriteFailed, written};
     }
     if (::rename(tempPath.c_str(), target.c_str()) != 0) {
+        // Some files can be written but not replaced: a file bind-mounted on
+        // its own, or another user's file in a sticky folder.
         ::unlink(tempPath.c_str());
-        return {WriteStatus::CannotCreate, 0};
+        return writeInPlace(target, data);
     }
     syncFolder(target);
     return {WriteStatus::Written, written};

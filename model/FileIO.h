@@ -32,8 +32,9 @@ struct WriteOutcome {
 // flushed to disk and then renamed over the target. The target's permission
 // bits are kept, and a symbolic link stays a link while the file it points
 // to gets the new bytes. An existing file we may not write is refused.
-// Only when no file can be created in the folder is the target rewritten in
-// place (what was written before a failure then stays on disk).
+// Only when no file can be created in the folder, or the target cannot be
+// replaced by another, is it rewritten in place (what was written before a
+// failure then stays on disk).
 WriteOutcome replaceFileContents(const std::string& path, std::span<const std::uint8_t> data);
 
 } // namespace quillet::fileio

@@ -57,7 +57,8 @@ TEST(ItemList, ErasedItemsAreGoneAndCopiesAreIndependent)
 {
     ItemList list;
     for (unsigned i = 0; i < 4; ++i)
-        list.append(numbered(i)).SetDescription(std::string(1, 'd').append(std::to_string(i)));
+        // Longer than any short-string buffer, so a description not freed on erase shows as a leak.
+        list.append(numbered(i)).SetDescription(std::string(40, 'd').append(std::to_string(i)));
     const VarkanItem* erased = &list.at(1);
     list.erase(1);
     list.erase(17); // past the end: nothing happens
@@ -67,6 +68,6 @@ TEST(ItemList, ErasedItemsAreGoneAndCopiesAreIndependent)
     ItemList copy = list;
     copy.at(0).SetQuantity(99);
     EXPECT_EQ(list.at(0).GetQuantity(), 0U);
-    EXPECT_EQ(copy.at(2).Description(), "d3");
+    EXPECT_EQ(copy.at(2).Description(), std::string(40, 'd') + "3");
     EXPECT_NE(&copy.at(0), &list.at(0));
 }

@@ -89,6 +89,9 @@ TEST(SaveFailure, PlacesThatCannotBeWritten)
     std::filesystem::create_directory(dir.file("folder.vks"));
     EXPECT_EQ(saveInChild({}, dir.file("folder.vks")), std::string(CouldNotWrite) + "|");
 
+    if (saveInChild({-1, true}, dir.file("probe.vks")).starts_with(NoUnprivilegedUser))
+        GTEST_SKIP() << "running as root without the right to drop privileges: permissions cannot be tested";
+
     // A read-only file in a writable folder is refused, not replaced.
     writeBytes(dir.file("locked.vks"), old);
     ::chmod(dir.file("locked.vks").c_str(), 0444);

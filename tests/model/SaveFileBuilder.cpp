@@ -105,8 +105,10 @@ std::string runInChild(const ChildLimits& limits, const std::function<std::strin
         ::close(fds[0]);
         if (limits.dropPrivileges && ::geteuid() == 0) {
             const gid_t nogroup = 65534;
-            if (::setgroups(0, nullptr) != 0 || ::setgid(nogroup) != 0 || ::setuid(65534) != 0)
-                ::_exit(3);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nogroup) != 0 || ::setuid(65534) != 0) {
+                const std::string text = NoUnprivilegedUser;
+                ::_exit(::write(fds[1], text.data(), text.size()) < 0 ? 3 : 0);
+            }
         }
         if (limits.fileSizeLimit >= 0) {
             // Without this the kernel kills the writer instead of failing its write.

@@ -53,6 +53,10 @@ struct ChildLimits {
     bool dropPrivileges = false; // when root, run as an unprivileged user so permissions bite
 };
 
+// What runInChild gives when it was asked to drop privileges and could not
+// (a root without the right to change user, as in some containers).
+inline constexpr const char* NoUnprivilegedUser = "<no unprivileged user>";
+
 // Runs fn in a forked child under the given limits and returns the text it
 // produced; a crashed or killed child gives "<child failed>".
 std::string runInChild(const ChildLimits& limits, const std::function<std::string()>& fn);
