@@ -1,3 +1,5 @@
+#include <csignal>
+
 #include <QApplication>
 #include <QMdiArea>
 #include <QTimer>
@@ -32,4 +34,7 @@ TEST(Startup, ShowsTheEmptyMainWindowAndEndsWithCodeZeroWhenItCloses)
     EXPECT_TRUE(hadMdiArea);
     EXPECT_TRUE(wasVisible);
     EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Varkan II Character Editor"));
+    struct sigaction current {};
+    ::sigaction(SIGXFSZ, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_IGN) << "a save over a file-size limit must fail, not kill the editor";
 }
