@@ -56,6 +56,11 @@ fs::path resolveLinks(fs::path path)
     return path;
 }
 
+fs::path folderOf(const fs::path& target)
+{
+    return target.has_parent_path() ? target.parent_path() : fs::path(".");
+}
+
 bool writeAll(int fd, std::span<const std::uint8_t> data, std::size_t& written)
 {
     written = 0;
@@ -76,7 +81,7 @@ bool writeAll(int fd, std::span<const std::uint8_t> data, std::size_t& written)
 int createTemporaryBeside(const fs::path& target, fs::path& tempPath)
 {
     static unsigned counter = 0;
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const fs::path folder = folderOf(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         // Hidden, and named after the target so a leftover explains itself.
         std::string name = ".";
@@ -95,7 +100,7 @@ int createTemporaryBeside(const fs::path& target, fs::path& tempPath)
 
 void syncFolder(const fs::path& target)
 {
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const fs::path folder = folderOf(target);
     FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.valid())
         ::fsync(dir.get()); // best effort: the data itself is already on disk

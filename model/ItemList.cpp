@@ -67,8 +67,9 @@ void ItemList::reserve(std::size_t count)
     m_blocks.reserve(m_blocks.size() + 1);
     VarkanItem* storage = std::allocator<VarkanItem>().allocate(capacity);
     // What is left of the old block is used before the new one.
-    for (; m_lastBlockUsed < (m_blocks.empty() ? 0 : m_blocks.back().capacity); ++m_lastBlockUsed)
-        m_unused.push_back(m_blocks.back().storage + m_lastBlockUsed);
+    if (!m_blocks.empty())
+        for (const Block& last = m_blocks.back(); m_lastBlockUsed < last.capacity; ++m_lastBlockUsed)
+            m_unused.push_back(last.storage + m_lastBlockUsed);
     m_blocks.push_back({storage, capacity});
     m_lastBlockUsed = 0;
 }
