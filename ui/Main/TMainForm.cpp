@@ -1,16 +1,323 @@
 #include "TMainForm.h"
 
+#include <QAction>
+#include <QEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "ChildWin/TMDIChild.h"
+#include "Main/TAboutBox.h"
+#include "kit/Icons.h"
 
 namespace quillet::ui {
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), m_mdiArea(new QMdiArea(this))
+namespace {
+
+const QString SaveFileFilter = QStringLiteral("Varkan II save files (*.vks)|*.vks|All files (*.*)|*.*");
+
+// A caption shown as a menu entry: "&" would otherwise mark an access letter.
+QString menuText(QString caption)
+{
+    return caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget* parent)
+    : QMainWindow(parent),
+      m_mdiArea(new QMdiArea(this)),
+      OpenDialog(FileDialogRequest::Kind::Open, QStringLiteral("Select character save file to open"), SaveFileFilter,
+                 QStringLiteral("vks")),
+      SaveDialog1(FileDialogRequest::Kind::Save, QStringLiteral("Save character as..."), SaveFileFilter,
+                  QStringLiteral("vks"))
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Varkan II Editor"));
+    setWindowIcon(programIcon());
     resize(670, 547);
     m_mdiArea->setObjectName(QStringLiteral("MDIClient"));
     setCentralWidget(m_mdiArea);
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    statusBar()->setSizeGripEnabled(true);
+
+    buildMenus();
+    buildSpeedPanel();
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &TMainForm::UpdateMenuItems);
+    UpdateMenuItems();
+}
+
+TMainForm::~TMainForm()
+{
+    // The area still reports activations while it is torn down, after the
+    // controls UpdateMenuItems touches are gone.
+    disconnect(m_mdiArea, nullptr, this, nullptr);
+}
+
+void TMainForm::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+
+    auto addMenu = [&](const char* name, const QString& caption, const QString& hint) {
+        QMenu* menu = bar->addMenu(caption);
+        menu->setObjectName(QLatin1String(name));
+        menu->menuAction()->setObjectName(QLatin1String(name));
+        menu->menuAction()->setStatusTip(hint);
+        return menu;
+    };
+    auto addItem = [&](QMenu* menu, const char* name, const QString& caption, const QString& hint,
+                       void (TMainForm::*handler)()) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        action->setStatusTip(hint);
+        if (handler != nullptr)
+            connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+
+    QMenu* file = addMenu("File1", QStringLiteral("&File"), QStringLiteral("File related commands"));
+    addItem(file, "FileNewItem", QStringLiteral("&New"), QStringLiteral("Create a new file"), &TMainForm::FileNewItemClick);
+    addItem(file, "FileOpenItem", QStringLiteral("&Open"), QStringLiteral("Open an existing file"),
+            &TMainForm::FileOpenItemClick);
+    QAction* close = addItem(file, "FileCloseItem", QStringLiteral("&Close"), QStringLiteral("Close current file"),
+                             &TMainForm::FileCloseItemClick);
+    QAction* save = addItem(file, "FileSaveItem", QStringLiteral("&Save"), QStringLiteral("Save current file"),
+                            &TMainForm::FileSaveItemClick);
+    QAction* saveAs = addItem(file, "FileSaveAsItem", QStringLiteral("Save &As..."),
+                              QStringLiteral("Save current file as..."), &TMainForm::FileSaveAsItemClick);
+    file->addSeparator()->setObjectName(QStringLiteral("N1"));
+    addItem(file, "FileExitItem", QStringLiteral("E&xit"), QStringLiteral("Exit the application"),
+            &TMainForm::FileExitItemClick);
+
+    QMenu* edit = addMenu("Edit1", QStringLiteral("&Edit"), QString());
+    QAction* cut = addItem(edit, "CutItem", QStringLiteral("Cu&t"), QStringLiteral("Cut to clipboard"), nullptr);
+    QAction* copy = addItem(edit, "CopyItem", QStringLiteral("&Copy"), QStringLiteral("Copy to clipboard"), nullptr);
+    QAction* paste = addItem(edit, "PasteItem", QStringLiteral("&Paste"), QStringLiteral("Paste from clipboard"), nullptr);
+
+    m_windowMenu = addMenu("Window1", QStringLiteral("&Window"),
+                           QStringLiteral("Window related commands such as Tile and Cascade"));
+    QAction* cascade = addItem(m_windowMenu, "WindowCascadeItem", QStringLiteral("&Cascade"),
+                               QStringLiteral("Arrange windows to overlap"), &TMainForm::WindowCascadeItemClick);
+    QAction* tile = addItem(m_windowMenu, "WindowTileItem", QStringLiteral("&Tile"),
+                            QStringLiteral("Arrange windows without overlap"), &TMainForm::WindowTileItemClick);
+    QAction* arrange = addItem(m_windowMenu, "WindowArrangeItem", QStringLiteral("&Arrange Icons"),
+                               QStringLiteral("Arrange window icons at bottom of main window"),
+                               &TMainForm::WindowArrangeItemClick);
+    QAction* minimize = addItem(m_windowMenu, "WindowMinimizeItem", QStringLiteral("&Minimize All"),
+                                QStringLiteral("Minimize all windows"), &TMainForm::WindowMinimizeItemClick);
+    connect(m_windowMenu, &QMenu::aboutToShow, this, &TMainForm::fillWindowList);
+
+    QMenu* help = addMenu("Help1", QStringLiteral("&Help"), QStringLiteral("Help topics"));
+    addItem(help, "HelpAboutItem", QStringLiteral("&About"), QString(), &TMainForm::HelpAboutItemClick);
+
+    m_childCommands = {close, save, saveAs, cut, copy, paste, cascade, tile, arrange, minimize};
+}
+
+void TMainForm::buildSpeedPanel()
+{
+    auto* panel = new QToolBar(this);
+    panel->setObjectName(QStringLiteral("SpeedPanel"));
+    panel->setMovable(false);
+    panel->setFloatable(false);
+    panel->setIconSize(QSize(16, 16));
+    panel->toggleViewAction()->setVisible(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    addToolBar(Qt::TopToolBarArea, panel);
+
+    auto addButton = [&](const char* name, ToolPicture picture, const QString& tip, void (TMainForm::*handler)()) {
+        auto* button = new QToolButton(panel);
+        button->setObjectName(QLatin1String(name));
+        button->setIcon(toolIcon(picture));
+        button->setToolTip(tip);
+        button->setFixedSize(25, 25);
+        button->setAutoRaise(true);
+        // Each hint is "tooltip|": pointing at a button empties the status line.
+        button->setProperty("hint", tip + QLatin1Char('|'));
+        button->installEventFilter(this);
+        if (handler != nullptr)
+            connect(button, &QToolButton::clicked, this, handler);
+        panel->addWidget(button);
+        return button;
+    };
+    addButton("OpenBtn", ToolPicture::Open, QStringLiteral("Open"), &TMainForm::FileOpenItemClick);
+    QToolButton* save = addButton("SaveBtn", ToolPicture::Save, QStringLiteral("Save"), &TMainForm::FileSaveItemClick);
+    panel->addSeparator();
+    QToolButton* cut = addButton("CutBtn", ToolPicture::Cut, QStringLiteral("Cut"), nullptr);
+    QToolButton* copy = addButton("CopyBtn", ToolPicture::Copy, QStringLiteral("Copy"), nullptr);
+    QToolButton* paste = addButton("PasteBtn", ToolPicture::Paste, QStringLiteral("Paste"), nullptr);
+    panel->addSeparator();
+    addButton("ExitBtn", ToolPicture::Exit, QStringLiteral("Exit"), &TMainForm::FileExitItemClick);
+
+    m_childButtons = {save, cut, copy, paste};
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Enter && watched->property("hint").isValid())
+        ShowHint(watched->property("hint").toString());
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::ShowHint(const QString& hint)
+{
+    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+    const QString text = bar < 0 ? hint : hint.mid(bar + 1);
+    if (text.isEmpty())
+        statusBar()->clearMessage();
+    else
+        statusBar()->showMessage(text);
+}
+
+void TMainForm::UpdateMenuItems()
+{
+    const bool any = !m_mdiArea->subWindowList().isEmpty();
+    for (QAction* action : m_childCommands)
+        action->setEnabled(any);
+    for (QToolButton* button : m_childButtons)
+        button->setEnabled(any);
+}
+
+void TMainForm::fillWindowList()
+{
+    for (QAction* action : m_windowListActions)
+        delete action;
+    m_windowListActions.clear();
+    const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList();
+    if (windows.isEmpty())
+        return;
+    m_windowListActions << m_windowMenu->addSeparator();
+    QMdiSubWindow* current = m_mdiArea->currentSubWindow();
+    int number = 1;
+    for (QMdiSubWindow* window : windows) {
+        QAction* entry = m_windowMenu->addAction(QStringLiteral("&%1 %2").arg(number++).arg(menuText(window->windowTitle())));
+        entry->setCheckable(true);
+        entry->setChecked(window == current);
+        connect(entry, &QAction::triggered, this, [this, target = QPointer<QMdiSubWindow>(window)] {
+            if (target) {
+                if (target->isMinimized())
+                    target->showNormal();
+                m_mdiArea->setActiveSubWindow(target);
+            }
+        });
+        m_windowListActions << entry;
+    }
+}
+
+void TMainForm::showChild(TMDIChild* child)
+{
+    m_mdiArea->addSubWindow(child);
+    // The list is read after the window is really gone, not while it dies.
+    connect(child, &QObject::destroyed, this, &TMainForm::UpdateMenuItems, Qt::QueuedConnection);
+    child->show();
+    m_mdiArea->setActiveSubWindow(child);
+    UpdateMenuItems();
+}
+
+TMDIChild* TMainForm::CreateMDIChild(const QString& fileName)
+{
+    auto* child = new TMDIChild(fileName);
+    if (!child->FormCreate()) {
+        delete child;
+        return nullptr;
+    }
+    child->setWindowTitle(fileName);
+    showChild(child);
+    return child;
+}
+
+TMDIChild* TMainForm::targetCharacterWindow() const
+{
+    return qobject_cast<TMDIChild*>(m_mdiArea->currentSubWindow());
+}
+
+void TMainForm::FileNewItemClick()
+{
+    auto* child = new TMDIChild;
+    child->FormCreate();
+    showChild(child);
+}
+
+void TMainForm::FileOpenItemClick()
+{
+    if (OpenDialog.Execute(this))
+        CreateMDIChild(OpenDialog.FileName());
+}
+
+void TMainForm::FileCloseItemClick()
+{
+    if (QMdiSubWindow* active = m_mdiArea->currentSubWindow())
+        active->close();
+}
+
+void TMainForm::FileSaveItemClick()
+{
+    if (TMDIChild* target = targetCharacterWindow())
+        target->SaveCharacterData(QString());
+}
+
+void TMainForm::FileSaveAsItemClick()
+{
+    TMDIChild* target = targetCharacterWindow();
+    if (target != nullptr && SaveDialog1.Execute(this))
+        target->SaveCharacterData(SaveDialog1.FileName());
+}
+
+void TMainForm::FileExitItemClick()
+{
+    close();
+}
+
+void TMainForm::WindowCascadeItemClick()
+{
+    m_mdiArea->cascadeSubWindows();
+}
+
+void TMainForm::WindowTileItemClick()
+{
+    m_mdiArea->tileSubWindows();
+}
+
+void TMainForm::WindowArrangeItemClick()
+{
+    // Minimised windows in rows along the bottom, left to right, upward when
+    // a row is full.
+    const QRect area = m_mdiArea->viewport()->rect();
+    int x = 0;
+    int y = area.bottom() + 1;
+    int rowHeight = 0;
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList()) {
+        if (!window->isMinimized())
+            continue;
+        const QSize size = window->size();
+        if (x > 0 && x + size.width() > area.width()) {
+            x = 0;
+            y -= rowHeight;
+            rowHeight = 0;
+        }
+        if (rowHeight == 0)
+            rowHeight = size.height();
+        window->move(x, y - rowHeight);
+        x += size.width();
+    }
+}
+
+void TMainForm::WindowMinimizeItemClick()
+{
+    const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        (*it)->showMinimized();
+}
+
+void TMainForm::HelpAboutItemClick()
+{
+    auto* box = new TAboutBox(this);
+    box->show();
 }
 
 } // namespace quillet::ui

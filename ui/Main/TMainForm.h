@@ -2,9 +2,16 @@
 
 #include <QMainWindow>
 
+#include "kit/Dialogs.h"
+
+class QAction;
 class QMdiArea;
+class QMenu;
+class QToolButton;
 
 namespace quillet::ui {
+
+class TMDIChild;
 
 // The frame that holds every other window of the program as a child window.
 class TMainForm : public QMainWindow {
@@ -12,11 +19,49 @@ class TMainForm : public QMainWindow {
 
 public:
     explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
 
     QMdiArea* mdiArea() const { return m_mdiArea; }
 
+    // Creates a character window for the file and captions it with the path;
+    // nullptr when the file could not be opened (the window reported it).
+    TMDIChild* CreateMDIChild(const QString& fileName);
+
+    // Keeps the commands that need a child window in step with their number.
+    void UpdateMenuItems();
+
+    void FileNewItemClick();
+    void FileOpenItemClick();
+    void FileCloseItemClick();
+    void FileSaveItemClick();
+    void FileSaveAsItemClick();
+    void FileExitItemClick();
+    void WindowCascadeItemClick();
+    void WindowTileItemClick();
+    void WindowArrangeItemClick();
+    void WindowMinimizeItemClick();
+    void HelpAboutItemClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void buildMenus();
+    void buildSpeedPanel();
+    void fillWindowList();
+    void showChild(TMDIChild* child);
+    // Puts the part of a hint after "|" (or all of it) into the status line.
+    void ShowHint(const QString& hint);
+    TMDIChild* targetCharacterWindow() const;
+
     QMdiArea* m_mdiArea;
+    QMenu* m_windowMenu = nullptr;
+    QList<QAction*> m_windowListActions;
+    // The fourteen controls that follow the number of child windows.
+    QList<QAction*> m_childCommands;
+    QList<QToolButton*> m_childButtons;
+    FileDialog OpenDialog;
+    FileDialog SaveDialog1;
 };
 
 } // namespace quillet::ui

@@ -1,0 +1,343 @@
+// The character sheet driven as a user drives it: type, leave the box,
+// choose from lists, save; then read the bytes that reached the file.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "Bits.h"
+#include "CharacterDocument.h"
+#include "ChildWin/TMDIChild.h"
+#include "Main/TMainForm.h"
+#include "SaveFileBuilder.h"
+#include "UiTestSupport.h"
+
+using namespace quillet;
+using namespace quillet::testing;
+using quillet::ui::TMainForm;
+using quillet::ui::TMDIChild;
+
+namespace {
+
+const QString NotInteger = QStringLiteral("'%1' is not a valid integer value.");
+
+class CharacterWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+
+    // Writes the document to a file and opens it as the user would.
+    TMDIChild* open(const std::function<void(CharacterDocument&)>& edit = {})
+    {
+        CharacterDocument doc = CharacterDocument::FromBytes(SaveFileBuilder{}.withItems(2).build());
+        if (edit)
+            edit(doc);
+        path = dir.file("hero.vks");
+        writeBytes(path, doc.ToBytes());
+        TMDIChild* window = form.CreateMDIChild(QString::fromStdString(path));
+        EXPECT_NE(window, nullptr);
+        return window;
+    }
+
+    // Saves through the window and loads what reached the disk.
+    CharacterDocument savedFile(TMDIChild* window)
+    {
+        window->SaveCharacterData(QString());
+        return CharacterDocument::FromBytes(readBytes(path));
+    }
+
+    QLineEdit* box(TMDIChild* window, const char* name) { return control<QLineEdit>(window, name); }
+    QWidget* elsewhere(TMDIChild* window) { return control<QLineEdit>(window, "CharNameEdit"); }
+
+    FakeDialogs dialogs;
+    TempDir dir;
+    std::string path;
+    TMainForm form;
+};
+
+} // namespace
+
+TEST_F(CharacterWindowTest, ShowsTheLoadedFieldsWithoutChangingAnything)
+{
+    TMDIChild* window = open([](CharacterDocument& d) {
+        d.SetCharName("Ilse");
+        d.SetProgressFlags(0x0C | 0x20); // both difficulty bits: shown as Hell
+        d.SetCharClass(2);
+        d.SetSelectScreenLevel(65535);
+        d.SetStrength(-7);
+        d.SetStamina(-25536);
+        d.SetLevel(12);
+        d.SetExperience(123456);
+        d.SetHasExperience(true);
+        d.SetHasStatPoints(false); // absent: shown as 0
+        d.SetStatPoints(77);
+        d.SetGoldStash(999);
+        d.SetHasGoldStash(true);
+        d.SetItemCount(300);
+        d.UpdateFieldMask();
+    });
+    const std::vector<std::uint8_t> before = readBytes(path);
+
+    EXPECT_EQ(window->windowTitle(), QString::fromStdString(path));
+    EXPECT_EQ(box(window, "CharNameEdit")->text(), "Ilse");
+    EXPECT_EQ(control<QComboBox>(window, "DifficultyComboBox")->currentText(), "Hell");
+    EXPECT_EQ(control<QComboBox>(window, "ClassComboBox")->currentText(), "Necro");
+    const std::pair<const char*, const char*> shown[] = {
+        {"CharSelectLevelEdit", "65535"}, {"StrengthEdit", "-7"}, {"StaminaEdit", "-25536"}, {"LevelEdit", "12"},
+        {"ExperienceEdit", "123456"},     {"StatPointsEdit", "0"}, {"GoldStashEdit", "999"},  {"GoldPersonEdit", "0"},
+    };
+    for (const auto& [name, text] : shown)
+        EXPECT_EQ(box(window, name)->text(), QLatin1String(text)) << name;
+    EXPECT_EQ(control<QLabel>(window, "ItemCountCaption")->text(), "Number of items: 300");
+
+    window->SaveCharacterData(QString());
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(readBytes(path), before) << "filling the window must not write into the document";
+}
+
+TEST_F(CharacterWindowTest, AClassTheListDoesNotKnowSurvivesASave)
+{
+    TMDIChild* window = open([](CharacterDocument& d) { d.SetCharClass(7); });
+    EXPECT_EQ(control<QComboBox>(window, "ClassComboBox")->currentIndex(), -1);
+    EXPECT_EQ(savedFile(window).GetCharClass(), 7);
+
+    choose(control<QComboBox>(window, "ClassComboBox"), 3);
+    EXPECT_EQ(savedFile(window).GetCharClass(), 3);
+}
+
+TEST_F(CharacterWindowTest, ExperienceAndLevelFollowEachOther)
+{
+    const struct {
+        std::int32_t level;
+        std::uint32_t experience;
+        const char* box;
+        const char* typed;
+        const char* levelShown;
+        const char* experienceShown;
+    } cases[] = {
+        {2, 200, "LevelEdit", "2", "2", "501"},
+        {2, 2000, "LevelEdit", "2", "2", "1500"},
+        {5, 1234, "LevelEdit", "0", "0", "0"},
+        {1, 0, "LevelEdit", "150", "99", "3520485255"},
+        {1, 0, "LevelEdit", "-3", "99", "3520485255"},
+        {10, 5000, "ExperienceEdit", "0", "1", "0"},
+        {0, 0, "ExperienceEdit", "0", "0", "0"},
+        {1, 0, "ExperienceEdit", "501", "2", "501"},
+        {1, 0, "ExperienceEdit", "500", "1", "500"},
+        {2, 0, "ExperienceEdit", "500", "2", "500"},
+        {1, 0, "ExperienceEdit", "-1", "99", "4294967295"},
+        {1, 0, "ExperienceEdit", "1.9e3", "3", "1900"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.box << " " << c.typed << " at level " << c.level);
+        TMDIChild* window = open([&](CharacterDocument& d) {
+            d.SetLevel(c.level);
+            d.SetExperience(c.experience);
+            d.SetHasExperience(c.experience != 0);
+            d.UpdateFieldMask();
+        });
+        typeAndLeave(box(window, c.box), QLatin1String(c.typed), elsewhere(window));
+        EXPECT_EQ(box(window, "LevelEdit")->text(), QLatin1String(c.levelShown));
+        EXPECT_EQ(box(window, "ExperienceEdit")->text(), QLatin1String(c.experienceShown));
+
+        const CharacterDocument saved = savedFile(window);
+        EXPECT_EQ(QString::number(saved.GetLevel()), QLatin1String(c.levelShown));
+        EXPECT_EQ(saved.HasExperience(), QLatin1String(c.experienceShown) != QLatin1String("0"));
+        EXPECT_EQ(QString::number(saved.GetExperience()), QLatin1String(c.experienceShown));
+        EXPECT_TRUE(dialogs.messages.empty());
+        window->close();
+    }
+}
+
+TEST_F(CharacterWindowTest, GoldIsHeldToTheLimitOfTheLevel)
+{
+    const struct {
+        std::int32_t level;
+        const char* box;
+        const char* typed;
+        const char* shown;
+        bool warned;
+    } cases[] = {
+        {4, "GoldPersonEdit", "60000", "50000", true},
+        {5, "GoldPersonEdit", "60000", "60000", false},
+        {4, "GoldStashEdit", "-1", "50000", true},
+        {99, "GoldStashEdit", "1000001", "1000000", true},
+        {99, "GoldStashEdit", "1000000", "1000000", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.box << " " << c.typed << " at level " << c.level);
+        dialogs.messages.clear();
+        TMDIChild* window = open([&](CharacterDocument& d) { d.SetLevel(c.level); });
+        typeAndLeave(box(window, c.box), QLatin1String(c.typed), elsewhere(window));
+        EXPECT_EQ(box(window, c.box)->text(), QLatin1String(c.shown));
+        ASSERT_EQ(dialogs.messages.size(), c.warned ? 1u : 0u);
+        if (c.warned) {
+            EXPECT_EQ(dialogs.messages[0].caption, "Gold amount too high");
+            EXPECT_EQ(dialogs.messages[0].text,
+                      "Amount of gold can't be raised above max for your level or the game will zero it");
+            EXPECT_EQ(dialogs.messages[0].icon, ui::MessageIcon::None);
+        }
+        const CharacterDocument saved = savedFile(window);
+        const bool person = QLatin1String(c.box) == QLatin1String("GoldPersonEdit");
+        EXPECT_EQ(QString::number(person ? saved.GetGoldPerson() : saved.GetGoldStash()), QLatin1String(c.shown));
+        window->close();
+    }
+}
+
+TEST_F(CharacterWindowTest, ZeroOrNegativeOptionalFieldsAreLeftOutOfTheFile)
+{
+    TMDIChild* window = open([](CharacterDocument& d) {
+        d.SetFieldMask(layout::PresenceBits);
+        d.SetHasStatPoints(true);
+        d.SetHasGoldPerson(true);
+        d.SetGoldPerson(10);
+        d.SetLevel(1);
+    });
+    typeAndLeave(box(window, "StatPointsEdit"), "-5", elsewhere(window));
+    typeAndLeave(box(window, "GoldPersonEdit"), "0", elsewhere(window));
+    typeAndLeave(box(window, "SkillPointsEdit"), "12", elsewhere(window));
+    EXPECT_EQ(box(window, "StatPointsEdit")->text(), "-5");
+
+    const CharacterDocument saved = savedFile(window);
+    EXPECT_FALSE(saved.HasStatPoints());
+    EXPECT_FALSE(saved.HasGoldPerson());
+    EXPECT_EQ(saved.GetFieldMask() & (layout::StatPointsBit | layout::GoldPersonBit), 0u);
+    EXPECT_TRUE(saved.HasSkillPoints());
+    EXPECT_EQ(saved.GetSkillPoints(), 12);
+    window->close();
+
+    TMDIChild* reopened = form.CreateMDIChild(QString::fromStdString(path));
+    EXPECT_EQ(box(reopened, "StatPointsEdit")->text(), "0");
+    EXPECT_EQ(box(reopened, "SkillPointsEdit")->text(), "12");
+}
+
+TEST_F(CharacterWindowTest, NarrowFieldsKeepTheLowBitsOfWhatWasTyped)
+{
+    TMDIChild* window = open();
+    typeAndLeave(box(window, "CharSelectLevelEdit"), "-1", elsewhere(window));
+    typeInto(box(window, "StaminaEdit"), "40000");
+    typeInto(box(window, "MaxStaminaEdit"), "70000");
+    typeInto(box(window, "StrengthEdit"), "007");
+    leaveTo(elsewhere(window));
+
+    EXPECT_EQ(box(window, "CharSelectLevelEdit")->text(), "65535");
+    EXPECT_EQ(box(window, "StaminaEdit")->text(), "-25536");
+    EXPECT_EQ(box(window, "MaxStaminaEdit")->text(), "4464");
+    EXPECT_EQ(box(window, "StrengthEdit")->text(), "7");
+    const CharacterDocument saved = savedFile(window);
+    EXPECT_EQ(saved.GetSelectScreenLevel(), 65535);
+    EXPECT_EQ(static_cast<std::uint16_t>(saved.GetStamina()), 40000);
+    EXPECT_EQ(saved.GetMaxStamina(), 4464);
+    EXPECT_EQ(saved.GetStrength(), 7);
+}
+
+TEST_F(CharacterWindowTest, ARejectedNumberStopsTheStatsPartWay)
+{
+    TMDIChild* window = open([](CharacterDocument& d) {
+        d.SetMana(5);
+        d.SetMaxStamina(6);
+    });
+    // Every box left re-reads all ten, so the bad mana stops each pass there.
+    typeInto(box(window, "StrengthEdit"), "11");
+    typeInto(box(window, "MaxLifeEdit"), "22");
+    typeInto(box(window, "ManaEdit"), "lots");
+    typeInto(box(window, "MaxStaminaEdit"), "33");
+    leaveTo(elsewhere(window));
+
+    ASSERT_EQ(dialogs.messages.size(), 2u) << "leaving the mana box, then the max stamina box";
+    for (const ShownMessage& m : dialogs.messages) {
+        EXPECT_EQ(m.caption, "Varkan II Character Editor");
+        EXPECT_EQ(m.text, NotInteger.arg("lots"));
+        EXPECT_EQ(m.icon, ui::MessageIcon::Stop);
+    }
+    EXPECT_EQ(box(window, "ManaEdit")->text(), "lots");
+    EXPECT_EQ(box(window, "MaxStaminaEdit")->text(), "33");
+
+    const CharacterDocument saved = savedFile(window);
+    EXPECT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(saved.GetStrength(), 11);
+    EXPECT_EQ(saved.GetMaxLife(), 22);
+    EXPECT_EQ(saved.GetMana(), 5);
+    EXPECT_EQ(saved.GetMaxStamina(), 6);
+}
+
+TEST_F(CharacterWindowTest, TextsThatAreNotNumbersAreRejectedWithTheTypedText)
+{
+    const struct {
+        const char* box;
+        const char* typed;
+        const char* kind;
+    } cases[] = {
+        {"LevelEdit", "", "integer"},          {"LevelEdit", "2147483648", "integer"},
+        {"GoldStashEdit", "1.5", "integer"},   {"CharSelectLevelEdit", "x", "integer"},
+        {"ExperienceEdit", "1e", "floating point"}, {"ExperienceEdit", "ten", "floating point"},
+    };
+    TMDIChild* window = open([](CharacterDocument& d) { d.SetLevel(3); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        dialogs.messages.clear();
+        typeAndLeave(box(window, c.box), QLatin1String(c.typed), elsewhere(window));
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text,
+                  QStringLiteral("'%1' is not a valid %2 value.").arg(QLatin1String(c.typed), QLatin1String(c.kind)));
+        EXPECT_EQ(box(window, c.box)->text(), QLatin1String(c.typed));
+        typeAndLeave(box(window, c.box), "3", elsewhere(window)); // valid again for the next row
+    }
+    EXPECT_EQ(savedFile(window).GetGoldStash(), 3);
+}
+
+TEST_F(CharacterWindowTest, DifficultyChoicesChangeOnlyTheirThreeBits)
+{
+    const struct {
+        std::uint8_t before;
+        int entry;
+        std::uint8_t after;
+    } cases[] = {
+        {0xFF, 0, 0xF2},
+        {0xF0, 1, 0xF5},
+        {0x0C, 1, 0x05},
+        {0x0C, 2, 0x0D},
+        {0x00, 2, 0x0D},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.before) << " -> " << c.entry);
+        TMDIChild* window = open([&](CharacterDocument& d) { d.SetProgressFlags(c.before); });
+        choose(control<QComboBox>(window, "DifficultyComboBox"), c.entry);
+        EXPECT_EQ(savedFile(window).GetProgressFlags(), c.after);
+        window->close();
+    }
+}
+
+TEST_F(CharacterWindowTest, TheNameIsLatin1AndKeepsTheBytesAfterItsEnd)
+{
+    TMDIChild* window = open([](CharacterDocument& d) { d.SetCharName("Abcdefghijklmno"); });
+    typeInto(box(window, "CharNameEdit"), QStringLiteral("Zoë\u0141"));
+    CharacterDocument saved = savedFile(window);
+    const auto header = saved.CharacterHeader();
+    const std::uint8_t expected[] = {'Z', 'o', 0xEB, '?', 0, 'f', 'g'};
+    EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected), header.begin() + layout::CharNameOffset));
+    EXPECT_EQ(box(window, "CharNameEdit")->text(), QStringLiteral("Zoë?")) << "saving shows the stored name";
+
+    typeInto(box(window, "CharNameEdit"), QStringLiteral("0123456789ABCDEFG"));
+    EXPECT_EQ(savedFile(window).GetCharName(), "0123456789ABCDE");
+}
+
+TEST_F(CharacterWindowTest, SavingCommitsTheBoxBeingEditedOnce)
+{
+    TMDIChild* window = open([](CharacterDocument& d) { d.SetLevel(1); });
+    typeInto(box(window, "GoldPersonEdit"), "70000"); // not left: only the save commits it
+    const CharacterDocument saved = savedFile(window);
+    EXPECT_EQ(saved.GetGoldPerson(), 50000);
+    EXPECT_EQ(dialogs.messages.size(), 1u) << "the exit handler must run once";
+    EXPECT_EQ(QApplication::focusWidget() == box(window, "GoldPersonEdit"), false);
+}

@@ -1,0 +1,143 @@
+// Our toolkit layer: number texts, filters and the exit event.
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "UiTestSupport.h"
+#include "kit/Dialogs.h"
+#include "kit/ExitEvents.h"
+#include "kit/NumberText.h"
+
+using namespace quillet::ui;
+using namespace quillet::testing;
+
+TEST(NumberText, WholeNumbersAreASignAndDigitsInThe32BitRange)
+{
+    const struct {
+        const char* text;
+        std::optional<std::int32_t> value;
+    } cases[] = {
+        {"0", 0},           {"-1", -1},          {"+12", 12},         {"007", 7},
+        {"2147483647", 2147483647}, {"-2147483648", INT32_MIN},
+        {"2147483648", std::nullopt}, {"", std::nullopt}, {" 5", std::nullopt}, {"5 ", std::nullopt},
+        {"1.0", std::nullopt}, {"0x10", std::nullopt}, {"$10", std::nullopt}, {"1e3", std::nullopt},
+        {"-", std::nullopt}, {"\u0665", std::nullopt}, // a digit of another script
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseWholeNumber(QString::fromUtf8(c.text)), c.value) << c.text;
+}
+
+TEST(NumberText, ExperienceTakesDecimalsTruncatedAndWrapped)
+{
+    const struct {
+        const char* text;
+        std::optional<std::uint32_t> value;
+    } cases[] = {
+        {"1900", 1900u},        {"1.9e3", 1900u},        {"99.99", 99u},      {"-0.5", 0u},
+        {"-1", 4294967295u},    {"4294967296", 0u},      {"4294967297.7", 1u}, {".5", 0u},
+        {"1e20", 1661992960u}, // 10^20 mod 2^32, exactly
+        {"", std::nullopt},     {"e5", std::nullopt},    {"1e", std::nullopt}, {"inf", std::nullopt},
+        {"nan", std::nullopt},  {"1e400", std::nullopt}, {"1,5", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseUnsignedModulo(QString::fromUtf8(c.text)), c.value) << c.text;
+}
+
+TEST(Dialogs, FiltersAreTranslatedToQtsForm)
+{
+    EXPECT_EQ(qtFilter("Varkan II save files (*.vks)|*.vks|All files (*.*)|*.*"),
+              "Varkan II save files (*.vks);;All files (*.*)");
+    EXPECT_EQ(qtFilter("Item files|*.ite;*.item"), "Item files (*.ite *.item)");
+}
+
+namespace {
+
+// A form with three boxes; the first counts its exits.
+struct ExitForm {
+    ExitForm()
+    {
+        auto* layout = new QVBoxLayout(&form);
+        for (QLineEdit* box : {&first, &second, &third})
+            layout->addWidget(box);
+        exits = new ExitEvents(&form);
+        exits->setExitHandler(&first, [this] {
+            ++runs;
+            if (onExit)
+                onExit();
+        });
+        form.show();
+        form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+    QWidget form;
+    QLineEdit first, second, third;
+    ExitEvents* exits;
+    int runs = 0;
+    std::function<void()> onExit;
+};
+
+} // namespace
+
+TEST(ExitEvents, FireOnceWhenTheFocusMovesToAnotherControlOfTheForm)
+{
+    ExitForm f;
+    f.first.setFocus();
+    leaveTo(&f.second);
+    EXPECT_EQ(f.runs, 1);
+    leaveTo(&f.third); // not the first box: nothing
+    leaveTo(&f.first);
+    EXPECT_EQ(f.runs, 1);
+
+    // Another window taking the focus (a menu, a box) is not an exit, and
+    // coming back is not one either.
+    QMenu menu;
+    menu.addAction("item");
+    menu.popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    menu.setFocus();
+    menu.close();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    f.form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.form));
+    EXPECT_EQ(QApplication::focusWidget(), &f.first);
+    EXPECT_EQ(f.runs, 1);
+}
+
+TEST(ExitEvents, AHandlerThatTakesTheFocusAwayAndBackRunsOnce)
+{
+    ExitForm f;
+    QWidget box; // stands in for a modal message box
+    f.onExit = [&] {
+        box.show();
+        box.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+        box.hide();
+        f.form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&f.form));
+    };
+    f.first.setFocus();
+    leaveTo(&f.second);
+    EXPECT_EQ(f.runs, 1);
+    EXPECT_EQ(QApplication::focusWidget(), &f.second);
+}
+
+TEST(ExitEvents, CommitRunsTheActiveControlsExitAndLeavesNoFocus)
+{
+    ExitForm f;
+    f.first.setFocus();
+    QApplication::processEvents();
+    f.exits->commitActiveControl();
+    EXPECT_EQ(f.runs, 1);
+    EXPECT_FALSE(f.first.hasFocus());
+    f.exits->commitActiveControl();
+    leaveTo(&f.second);
+    EXPECT_EQ(f.runs, 1) << "a committed box is not left a second time";
+}

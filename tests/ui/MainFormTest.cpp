@@ -1,0 +1,263 @@
+// The main window: commands, their enabling, the status line, dialogs and
+// the window list.
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "CharacterDocument.h"
+#include "ChildWin/TMDIChild.h"
+#include "Main/TAboutBox.h"
+#include "Main/TMainForm.h"
+#include "SaveFileBuilder.h"
+#include "UiTestSupport.h"
+
+using namespace quillet;
+using namespace quillet::testing;
+using quillet::ui::TAboutBox;
+using quillet::ui::TMainForm;
+using quillet::ui::TMDIChild;
+
+namespace {
+
+const char* const ChildCommands[] = {"FileCloseItem", "FileSaveItem", "FileSaveAsItem", "CutItem",
+                                     "CopyItem",      "PasteItem",    "WindowCascadeItem", "WindowTileItem",
+                                     "WindowArrangeItem", "WindowMinimizeItem"};
+const char* const ChildButtons[] = {"SaveBtn", "CutBtn", "CopyBtn", "PasteBtn"};
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+
+    QAction* action(const char* name) { return control<QAction>(&form, name); }
+    QString status() { return form.statusBar()->currentMessage(); }
+    int children() { return static_cast<int>(form.mdiArea()->subWindowList().size()); }
+
+    std::string writeSave(const std::string& name, std::int32_t level)
+    {
+        CharacterDocument doc = CharacterDocument::FromBytes(SaveFileBuilder{}.build());
+        doc.SetLevel(level);
+        writeBytes(dir.file(name), doc.ToBytes());
+        return dir.file(name);
+    }
+
+    FakeDialogs dialogs;
+    TempDir dir;
+    TMainForm form;
+};
+
+} // namespace
+
+TEST_F(MainFormTest, CommandsThatNeedAWindowFollowTheNumberOfChildren)
+{
+    auto expectEnabled = [&](bool on) {
+        for (const char* name : ChildCommands)
+            EXPECT_EQ(action(name)->isEnabled(), on) << name;
+        for (const char* name : ChildButtons)
+            EXPECT_EQ(control<QToolButton>(&form, name)->isEnabled(), on) << name;
+        for (const char* name : {"FileNewItem", "FileOpenItem", "FileExitItem", "HelpAboutItem"})
+            EXPECT_TRUE(action(name)->isEnabled()) << name;
+        for (const char* name : {"OpenBtn", "ExitBtn"})
+            EXPECT_TRUE(control<QToolButton>(&form, name)->isEnabled()) << name;
+    };
+    expectEnabled(false);
+
+    action("FileNewItem")->trigger();
+    ASSERT_EQ(children(), 1);
+    expectEnabled(true);
+
+    action("FileCloseItem")->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(children(), 0);
+    expectEnabled(false);
+}
+
+TEST_F(MainFormTest, TheStatusLineShowsMenuHintsAndClearsOverToolButtons)
+{
+    QMenu* file = control<QMenu>(&form, "File1");
+    form.menuBar()->setActiveAction(file->menuAction());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+    EXPECT_EQ(status(), "File related commands");
+    file->setActiveAction(action("FileNewItem"));
+    EXPECT_EQ(status(), "Create a new file");
+    file->setActiveAction(action("FileOpenItem"));
+    EXPECT_EQ(status(), "Open an existing file");
+    file->close();
+
+    form.statusBar()->showMessage("something");
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(control<QToolButton>(&form, "OpenBtn"), &enter);
+    EXPECT_EQ(status(), "");
+    EXPECT_EQ(control<QToolButton>(&form, "OpenBtn")->toolTip(), "Open");
+}
+
+TEST_F(MainFormTest, OpeningFiles)
+{
+    // Cancelled: nothing happens.
+    action("FileOpenItem")->trigger();
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].title, "Select character save file to open");
+    EXPECT_EQ(dialogs.requests[0].filter, "Varkan II save files (*.vks)|*.vks|All files (*.*)|*.*");
+    EXPECT_EQ(dialogs.requests[0].defaultExtension, "vks");
+    EXPECT_EQ(dialogs.requests[0].kind, ui::FileDialogRequest::Kind::Open);
+    EXPECT_EQ(children(), 0);
+
+    // A file that is gone: reported, and no window is left behind.
+    dialogs.answers.push_back(QString::fromStdString(dir.file("missing.vks")));
+    action("FileOpenItem")->trigger();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, "Error");
+    EXPECT_EQ(dialogs.messages[0].text, "Failed to open file");
+    QApplication::processEvents();
+    EXPECT_EQ(children(), 0);
+
+    // The same file twice: two windows that do not share edits.
+    const QString hero = QString::fromStdString(writeSave("hero.vks", 7));
+    dialogs.answers = {hero, hero};
+    action("FileOpenItem")->trigger();
+    control<QToolButton>(&form, "OpenBtn")->click();
+    ASSERT_EQ(children(), 2);
+    EXPECT_EQ(dialogs.requests.back().initialName, hero) << "the dialog offers the name it returned last";
+    auto* first = qobject_cast<TMDIChild*>(form.mdiArea()->subWindowList()[0]);
+    auto* second = qobject_cast<TMDIChild*>(form.mdiArea()->subWindowList()[1]);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->windowTitle(), hero);
+    first->document().SetLevel(50);
+    EXPECT_EQ(second->document().GetLevel(), 7);
+}
+
+TEST_F(MainFormTest, SaveAndSaveAs)
+{
+    // No window: neither command does anything, and no dialog appears.
+    action("FileSaveItem")->trigger();
+    action("FileSaveAsItem")->trigger();
+    EXPECT_TRUE(dialogs.requests.empty());
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    action("FileNewItem")->trigger();
+    auto* hero = qobject_cast<TMDIChild*>(form.mdiArea()->currentSubWindow());
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->windowTitle(), "NewHero");
+    EXPECT_EQ(control<QLineEdit>(hero, "CharNameEdit")->text(), "NewHero");
+
+    // A new character has nowhere to go yet.
+    action("FileSaveItem")->trigger();
+    EXPECT_TRUE(dialogs.requests.empty());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, "Error saving the character");
+    EXPECT_EQ(dialogs.messages[0].text, "Could not write to the specified path");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+
+    // Into a folder that does not exist: reported, caption unchanged.
+    dialogs.answers.push_back(QString::fromStdString(dir.file("nowhere/hero.vks")));
+    action("FileSaveAsItem")->trigger();
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[1].text, "Could not write to the specified path");
+    EXPECT_EQ(hero->windowTitle(), "NewHero");
+
+    // Save As writes the zero document and takes the new name; Save follows it.
+    const QString target = QString::fromStdString(dir.file("hero.vks"));
+    dialogs.answers.push_back(target);
+    action("FileSaveAsItem")->trigger();
+    ASSERT_EQ(dialogs.requests.size(), 2u);
+    EXPECT_EQ(dialogs.requests[1].kind, ui::FileDialogRequest::Kind::Save);
+    EXPECT_EQ(dialogs.requests[1].title, "Save character as...");
+    EXPECT_EQ(dialogs.requests[1].defaultExtension, "vks");
+    EXPECT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(hero->windowTitle(), target);
+    EXPECT_EQ(readBytes(target.toStdString()), CharacterDocument().ToBytes()) << "no name typed: the name stays empty";
+
+    typeAndLeave(control<QLineEdit>(hero, "LevelEdit"), "4", control<QLineEdit>(hero, "CharNameEdit"));
+    control<QToolButton>(&form, "SaveBtn")->click();
+    EXPECT_EQ(CharacterDocument::FromBytes(readBytes(target.toStdString())).GetLevel(), 4);
+    EXPECT_EQ(dialogs.requests.size(), 2u) << "Save never asks";
+}
+
+TEST_F(MainFormTest, TheWindowMenuListsTheChildrenAndActivatesTheChosenOne)
+{
+    const QString a = QString::fromStdString(writeSave("a&b.vks", 1));
+    form.CreateMDIChild(a);
+    action("FileNewItem")->trigger();
+
+    QMenu* menu = control<QMenu>(&form, "Window1");
+    emit menu->aboutToShow();
+    QStringList entries;
+    QAction* firstEntry = nullptr;
+    for (QAction* entry : menu->actions()) {
+        if (entry->isCheckable()) {
+            entries << entry->text() + (entry->isChecked() ? "*" : "");
+            if (firstEntry == nullptr)
+                firstEntry = entry;
+        }
+    }
+    EXPECT_EQ(entries, QStringList({"&1 " + QString(a).replace("&", "&&"), "&2 NewHero*"}));
+
+    firstEntry->trigger();
+    EXPECT_EQ(form.mdiArea()->currentSubWindow()->windowTitle(), a);
+    emit menu->aboutToShow(); // rebuilt, not appended
+    int checkable = 0;
+    for (QAction* entry : menu->actions())
+        checkable += entry->isCheckable();
+    EXPECT_EQ(checkable, 2);
+}
+
+TEST_F(MainFormTest, MinimizeAllThenArrangeIconsLinesThemUpAlongTheBottom)
+{
+    for (int i = 0; i < 3; ++i)
+        action("FileNewItem")->trigger();
+    action("WindowMinimizeItem")->trigger();
+    const QList<QMdiSubWindow*> windows = form.mdiArea()->subWindowList();
+    for (QMdiSubWindow* w : windows)
+        EXPECT_TRUE(w->isMinimized());
+
+    for (QMdiSubWindow* w : windows)
+        w->move(100, 50); // the user dragged the icons away
+    action("WindowArrangeItem")->trigger();
+    const int bottom = form.mdiArea()->viewport()->height();
+    int x = 0;
+    for (QMdiSubWindow* w : windows) {
+        EXPECT_EQ(w->geometry().bottom() + 1, bottom);
+        EXPECT_EQ(w->x(), x);
+        x += w->width();
+    }
+}
+
+TEST_F(MainFormTest, EachAboutClickMakesAnotherBoxThatGoesAwayOnOk)
+{
+    action("HelpAboutItem")->trigger();
+    action("HelpAboutItem")->trigger();
+    QList<TAboutBox*> boxes = form.findChildren<TAboutBox*>();
+    ASSERT_EQ(boxes.size(), 2);
+    TAboutBox* box = boxes[0];
+    EXPECT_FALSE(box->isModal());
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->windowTitle(), "About Quillet");
+    EXPECT_EQ(box->size(), QSize(320, 177));
+    EXPECT_TRUE(box->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(control<QLabel>(box, "ProductNameLabel")->text(), "Quillet");
+    EXPECT_EQ(control<QLabel>(box, "Version")->text(), "Version 1.1.1");
+    auto* ok = control<QPushButton>(box, "OKButton");
+    EXPECT_TRUE(ok->isDefault());
+    EXPECT_EQ(box->focusWidget(), ok);
+
+    QPointer<TAboutBox> watched = box;
+    ok->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_EQ(form.findChildren<TAboutBox*>().size(), 1);
+}

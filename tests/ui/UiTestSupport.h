@@ -1,0 +1,72 @@
+#pragma once
+
+// Test support for the windows: dialogs answered in code, and small helpers
+// that drive controls the way a user does.
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QString>
+#include <QWidget>
+
+#include "kit/Dialogs.h"
+
+namespace quillet::testing {
+
+struct ShownMessage {
+    QString caption;
+    QString text;
+    ui::MessageIcon icon;
+};
+
+// Installed for the life of a test: records every message box and answers
+// file dialogs from a queue (an empty answer is a cancel).
+class FakeDialogs : public ui::DialogSeam {
+public:
+    FakeDialogs() { ui::setDialogs(this); }
+    ~FakeDialogs() override { ui::setDialogs(nullptr); }
+
+    void showMessage(QWidget*, const QString& caption, const QString& text, ui::MessageIcon icon) override
+    {
+        messages.push_back({caption, text, icon});
+        if (onMessage)
+            onMessage();
+    }
+    QString chooseFile(QWidget*, const ui::FileDialogRequest& request) override
+    {
+        requests.push_back(request);
+        if (answers.empty())
+            return {};
+        QString answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+    std::vector<ShownMessage> messages;
+    std::vector<ui::FileDialogRequest> requests;
+    std::deque<QString> answers;
+    std::function<void()> onMessage; // runs while the "box" is up
+};
+
+// The named control inside a window; fails the test when it is missing.
+template <typename T>
+T* control(QWidget* window, const char* name)
+{
+    T* found = window->findChild<T*>(QLatin1String(name));
+    if (found == nullptr)
+        ADD_FAILURE() << "no control " << name;
+    return found;
+}
+
+// Puts the focus in the box, replaces its text as typed keys and leaves it
+// for another control of the same window, which fires its exit handler.
+void typeInto(QLineEdit* box, const QString& text);
+void leaveTo(QWidget* next);
+void typeAndLeave(QLineEdit* box, const QString& text, QWidget* next);
+// A user's choice from a drop-down list.
+void choose(QComboBox* list, int index);
+
+} // namespace quillet::testing

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace quillet::ui {
+
+// The program's name in the task bar and the caption of its stop-icon errors.
+inline constexpr const char* ApplicationTitle = "Varkan II Character Editor";
+
+enum class MessageIcon { None, Stop };
+
+// What a file dialog is asked to show. The filter is written as the original
+// dialogs took it ("Text (*.x)|*.x|All files (*.*)|*.*").
+struct FileDialogRequest {
+    enum class Kind { Open, Save };
+    Kind kind = Kind::Open;
+    QString title;
+    QString filter;
+    QString defaultExtension;
+    QString initialName;
+};
+
+// Every modal box and file dialog goes through here, so tests can answer
+// them without a window appearing.
+class DialogSeam {
+public:
+    virtual ~DialogSeam() = default;
+    virtual void showMessage(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon) = 0;
+    // The chosen path, or an empty string when the user cancels.
+    virtual QString chooseFile(QWidget* parent, const FileDialogRequest& request) = 0;
+};
+
+DialogSeam& dialogs();
+// Installs a replacement; nullptr goes back to the real dialogs.
+void setDialogs(DialogSeam* seam);
+
+// A one-line modal box with a single OK button.
+void showMessage(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon = MessageIcon::None);
+
+// "Text (*.x)|*.x|All (*.*)|*.*" in Qt's form: "Text (*.x);;All (*.*)".
+QString qtFilter(const QString& pipeFilter);
+
+// A file dialog that remembers the name it returned last, as the platform's
+// dialog components did.
+class FileDialog {
+public:
+    FileDialog(FileDialogRequest::Kind kind, QString title, QString filter, QString defaultExtension);
+    // True when the user chose a file; FileName() then holds it.
+    bool Execute(QWidget* parent);
+    const QString& FileName() const { return m_fileName; }
+
+private:
+    FileDialogRequest m_request;
+    QString m_fileName;
+};
+
+} // namespace quillet::ui
