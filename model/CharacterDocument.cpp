@@ -87,6 +87,14 @@ std::size_t actAccessOffset(Difficulty d, int act)
     return QuestBlockOffset.at(static_cast<std::size_t>(d)) + ActStride * static_cast<std::size_t>(act);
 }
 
+// Act IV's hidden boxes 6 to 9 name bits beyond the field: no such waypoint.
+constexpr std::size_t WaypointFieldBits = 32;
+
+std::size_t waypointBit(int act, int waypoint)
+{
+    return WaypointsPerAct * static_cast<std::size_t>(act) + static_cast<std::size_t>(waypoint);
+}
+
 } // namespace
 
 CharacterDocument CharacterDocument::FromBytes(std::span<const std::uint8_t> bytes)
@@ -273,11 +281,15 @@ void CharacterDocument::SetWaypointBits(Difficulty d, std::uint32_t value)
 }
 bool CharacterDocument::GetWaypoint(Difficulty d, int act, int waypoint) const
 {
-    return (GetWaypointBits(d) >> (WaypointsPerAct * static_cast<unsigned>(act) + static_cast<unsigned>(waypoint))) & 1U;
+    const std::size_t bit = waypointBit(act, waypoint);
+    return bit < WaypointFieldBits && ((GetWaypointBits(d) >> bit) & 1U);
 }
 void CharacterDocument::SetWaypoint(Difficulty d, int act, int waypoint, bool on)
 {
-    const std::uint32_t bit = 1U << (WaypointsPerAct * static_cast<unsigned>(act) + static_cast<unsigned>(waypoint));
+    const std::size_t position = waypointBit(act, waypoint);
+    if (position >= WaypointFieldBits)
+        return;
+    const std::uint32_t bit = 1U << position;
     const std::uint32_t value = GetWaypointBits(d);
     SetWaypointBits(d, on ? (value | bit) : (value & ~bit));
 }

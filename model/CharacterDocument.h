@@ -76,6 +76,8 @@ public:
     void SetQuestWord(Difficulty difficulty, int act, int quest, std::uint16_t word);
     std::uint32_t GetWaypointBits(Difficulty difficulty) const;
     void SetWaypointBits(Difficulty difficulty, std::uint32_t bits);
+    // A waypoint past the field's 32 bits (act IV has only three) reads as
+    // unset and is never stored.
     bool GetWaypoint(Difficulty difficulty, int act, int waypoint) const;
     void SetWaypoint(Difficulty difficulty, int act, int waypoint, bool on);
 

@@ -210,6 +210,22 @@ TEST(CharacterDocument, HighestDifficultyAndActAccess)
     EXPECT_FALSE(doc.IsActOpen(Difficulty::Nightmare, 1));
 }
 
+// Found by the save-file fuzzer: act IV has three waypoints, but its nine
+// boxes still ask for bits 9 * 3 + 5 and beyond, past the 32-bit field.
+TEST(CharacterDocument, WaypointsPastTheFieldDoNotExist)
+{
+    CharacterDocument doc;
+    doc.SetWaypointBits(Difficulty::Hell, 0xFFFFFFFF);
+    for (int waypoint = 5; waypoint < 9; ++waypoint) {
+        EXPECT_FALSE(doc.GetWaypoint(Difficulty::Hell, 3, waypoint)) << waypoint;
+        doc.SetWaypoint(Difficulty::Hell, 3, waypoint, false);
+        doc.SetWaypoint(Difficulty::Normal, 3, waypoint, true);
+    }
+    EXPECT_EQ(doc.GetWaypointBits(Difficulty::Hell), 0xFFFFFFFFU);
+    EXPECT_EQ(doc.GetWaypointBits(Difficulty::Normal), 0U);
+    EXPECT_TRUE(doc.GetWaypoint(Difficulty::Hell, 3, 4)) << "bit 31 is still part of the field";
+}
+
 TEST(CharacterDocument, CharacterName)
 {
     CharacterDocument doc;
