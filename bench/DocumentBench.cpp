@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "CharacterDocument.h"
+#include "RatioReporter.h"
 #include "SaveFileLayout.h"
 
 using namespace quillet;
@@ -137,37 +137,6 @@ BENCHMARK(BM_Load)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_RawWrite)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_Save)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_median[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        printRatio("load", "BM_Load", "BM_RawRead");
-        printRatio("save", "BM_Save", "BM_RawWrite");
-    }
-
-private:
-    void printRatio(const char* what, const std::string& measured, const std::string& floor) const
-    {
-        const auto m = m_median.find(measured);
-        const auto f = m_median.find(floor);
-        if (m == m_median.end() || f == m_median.end() || f->second <= 0)
-            return;
-        std::printf("%s: %.2fx its floor (median %.1f us against %.1f us; goal at most 1.30x)\n", what,
-                    m->second / f->second, m->second / 1000.0, f->second / 1000.0);
-    }
-
-    std::map<std::string, double> m_median;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -175,7 +144,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    quillet::bench::RatioReporter reporter({{"load", "BM_Load", "BM_RawRead", 1.30}, {"save", "BM_Save", "BM_RawWrite", 1.30}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::error_code ec;

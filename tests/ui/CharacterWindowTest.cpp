@@ -341,3 +341,20 @@ TEST_F(CharacterWindowTest, SavingCommitsTheBoxBeingEditedOnce)
     EXPECT_EQ(dialogs.messages.size(), 1u) << "the exit handler must run once";
     EXPECT_EQ(QApplication::focusWidget() == box(window, "GoldPersonEdit"), false);
 }
+
+TEST_F(CharacterWindowTest, TabGoesThroughTheSheetInItsOrder)
+{
+    TMDIChild* window = open();
+    QWidget* first = box(window, "CharNameEdit");
+    first->setFocus();
+    QStringList order;
+    for (QWidget* w = first; order.size() < 22; w = w->nextInFocusChain()) {
+        if (w->focusPolicy() & Qt::TabFocus && w->isVisibleTo(window))
+            order << w->objectName();
+    }
+    EXPECT_EQ(order, QStringList({"CharNameEdit", "DifficultyComboBox", "ClassComboBox", "CharSelectLevelEdit",
+                                  "SkillPointsEdit", "StatPointsEdit", "StrengthEdit", "EnergyEdit", "DexterityEdit",
+                                  "VitalityEdit", "LifeEdit", "MaxLifeEdit", "ManaEdit", "MaxManaEdit", "StaminaEdit",
+                                  "MaxStaminaEdit", "ExperienceEdit", "GoldPersonEdit", "GoldStashEdit", "LevelEdit",
+                                  "ItemEditButton", "IgnoreItemSizeCheckBox"}));
+}

@@ -1,8 +1,10 @@
 #include "Icons.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
 
 namespace quillet::ui {
 
@@ -133,9 +135,24 @@ QIcon toolIcon(ToolPicture picture)
     return iconFrom(draws[static_cast<int>(picture)], {16, 32});
 }
 
+namespace {
+
+// Every window carries the program icon, so it is drawn once; the cache
+// lives and dies with the application, as pixmaps must.
+class IconCache : public QObject {
+public:
+    using QObject::QObject;
+    QIcon program = iconFrom(drawProgram, {16, 32, 48, 64, 128});
+};
+
+} // namespace
+
 QIcon programIcon()
 {
-    return iconFrom(drawProgram, {16, 32, 48, 64, 128});
+    static QPointer<IconCache> cache;
+    if (cache.isNull())
+        cache = new IconCache(QCoreApplication::instance());
+    return cache->program;
 }
 
 } // namespace quillet::ui

@@ -1,0 +1,133 @@
+// Opening a typical save file into a shown character window, beside a floor
+// measured in the same run: an empty main window with an MDI area and one
+// empty child, created and shown the same way. Offscreen, so the figures do
+// not depend on a display.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include "CharacterDocument.h"
+#include "ChildWin/TMDIChild.h"
+#include "Main/TMainForm.h"
+#include "RatioReporter.h"
+#include "kit/Dialogs.h"
+
+using namespace quillet;
+
+namespace {
+
+std::filesystem::path benchFolder()
+{
+    static const std::filesystem::path folder = [] {
+        std::string templ = (std::filesystem::temp_directory_path() / "quillet-bench-XXXXXX").string();
+        if (::mkdtemp(templ.data()) == nullptr)
+            std::abort();
+        return std::filesystem::path(templ);
+    }();
+    return folder;
+}
+
+// All optional fields set and 200 items, as a played character has.
+QString typicalFile()
+{
+    static const QString path = [] {
+        CharacterDocument doc;
+        doc.SetCharName("Benchmark");
+        doc.SetLevel(60);
+        doc.SetExperience(128782495);
+        doc.SetHasStatPoints(true);
+        doc.SetHasSkillPoints(true);
+        doc.SetHasExperience(true);
+        doc.SetHasGoldPerson(true);
+        doc.SetHasGoldStash(true);
+        doc.UpdateFieldMask();
+        for (int i = 0; i < 200; ++i) {
+            ItemRecord record{};
+            for (std::size_t b = 0; b < record.size(); ++b)
+                record[b] = static_cast<std::uint8_t>(i * 7 + b);
+            doc.AppendItem(VarkanItem(record));
+        }
+        doc.SetItemCount(200);
+        const std::string p = (benchFolder() / "typical.vks").string();
+        if (!doc.Save(p).ok())
+            std::abort();
+        return QString::fromStdString(p);
+    }();
+    return path;
+}
+
+void settle()
+{
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void BM_EmptyChildWindow(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QMainWindow frame;
+        auto* area = new QMdiArea;
+        frame.setCentralWidget(area);
+        frame.show();
+        auto* child = new QMdiSubWindow;
+        child->setWidget(new QWidget);
+        child->setAttribute(Qt::WA_DeleteOnClose);
+        area->addSubWindow(child);
+        child->show();
+        settle();
+        benchmark::DoNotOptimize(child);
+    }
+    settle();
+}
+
+void BM_OpenCharacterWindow(benchmark::State& state)
+{
+    const QString path = typicalFile();
+    for (auto _ : state) {
+        ui::TMainForm frame;
+        frame.show();
+        if (frame.CreateMDIChild(path) == nullptr)
+            state.SkipWithError("open failed");
+        settle();
+    }
+    settle();
+}
+
+BENCHMARK(BM_EmptyChildWindow)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_OpenCharacterWindow)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
+
+} // namespace
+
+// The offscreen platform warns about every window it cannot resize itself.
+void quietOffscreenWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type != QtWarningMsg || !text.startsWith(QLatin1String("This plugin does not support")))
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+int main(int argc, char** argv)
+{
+    qInstallMessageHandler(quietOffscreenWarnings);
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    quillet::bench::RatioReporter reporter({{"open into a shown window", "BM_OpenCharacterWindow", "BM_EmptyChildWindow"}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::error_code ec;
+    std::filesystem::remove_all(benchFolder(), ec);
+    return 0;
+}
