@@ -17,7 +17,8 @@ void ExitEvents::setExitHandler(QWidget* control, std::function<void()> handler)
 
 void ExitEvents::focusChanged(QWidget* now)
 {
-    if (now == nullptr || now == m_active || !m_form->isAncestorOf(now))
+    // The form itself taking the focus (its frame clicked) is no control.
+    if (now == nullptr || now == m_active || now == m_form || !m_form->isAncestorOf(now))
         return;
     QWidget* left = m_active;
     // Recorded before the handler runs, so focus moves the handler causes
