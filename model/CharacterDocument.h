@@ -67,6 +67,8 @@ public:
     std::uint16_t GetSelectScreenLevel() const;
     void SetSelectScreenLevel(std::uint16_t level);
 
+    // Acts, quests and waypoints count from 0 here: act 0 is act I, quest 0
+    // the first quest of its act, waypoint 0 the first of its act.
     std::uint8_t GetActAccessByte(Difficulty difficulty, int act) const;
     void SetActAccessByte(Difficulty difficulty, int act, std::uint8_t value);
     bool IsActOpen(Difficulty difficulty, int act) const;

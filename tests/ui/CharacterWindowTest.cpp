@@ -29,12 +29,7 @@ const QString NotInteger = QStringLiteral("'%1' is not a valid integer value.");
 
 class CharacterWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        form.show();
-        form.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    }
+    void SetUp() override { showActive(form); }
 
     // Writes the document to a file and opens it as the user would.
     TMDIChild* open(const std::function<void(CharacterDocument&)>& edit = {})

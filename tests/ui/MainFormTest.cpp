@@ -37,12 +37,7 @@ const char* const ChildButtons[] = {"SaveBtn", "CutBtn", "CopyBtn", "PasteBtn"};
 
 class MainFormTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        form.show();
-        form.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    }
+    void SetUp() override { showActive(form); }
 
     QAction* action(const char* name) { return control<QAction>(&form, name); }
     QString status() { return form.statusBar()->currentMessage(); }

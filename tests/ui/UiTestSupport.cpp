@@ -8,6 +8,13 @@
 
 namespace quillet::testing {
 
+void showActive(QWidget& window)
+{
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
 void typeInto(QLineEdit* box, const QString& text)
 {
     box->setFocus(Qt::OtherFocusReason);

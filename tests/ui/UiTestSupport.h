@@ -61,6 +61,10 @@ T* control(QWidget* window, const char* name)
     return found;
 }
 
+// Shows the window and makes it the active one, as it is in front of a user;
+// focus changes, and so exit events, need an active window.
+void showActive(QWidget& window);
+
 // Puts the focus in the box, replaces its text as typed keys and leaves it
 // for another control of the same window, which fires its exit handler.
 void typeInto(QLineEdit* box, const QString& text);

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "CharacterRules.h"
+#include "GameNames.h"
 #include "kit/Dialogs.h"
 #include "kit/ExitEvents.h"
 #include "kit/Icons.h"
@@ -92,6 +93,11 @@ void TMDIChild::buildControls()
 {
     auto* sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("CharacterSheet"));
+    // The sheet was laid out for 8-point text; at that size it fits its
+    // designed window, which leaves room for several characters side by side.
+    QFont small = sheet->font();
+    small.setPointSize(8);
+    sheet->setFont(small);
 
     CharNameEdit = makeEdit("CharNameEdit", 15);
     CharNameEdit->setText(NewHeroCaption);
@@ -128,6 +134,9 @@ void TMDIChild::buildControls()
                            MaxManaEdit, StaminaEdit, MaxStaminaEdit})
         box->setFixedWidth(76);
     LevelEdit->setFixedWidth(48);
+    for (QWidget* field : std::initializer_list<QWidget*>{CharNameEdit, DifficultyComboBox, ClassComboBox, StatPointsEdit,
+                                                          GoldPersonEdit, GoldStashEdit, SkillPointsEdit})
+        field->setMaximumWidth(140);
 
     // Left column.
     auto* left = new QGridLayout;
@@ -172,9 +181,7 @@ void TMDIChild::buildControls()
     addRow(QStringLiteral("Gold in stash:"), GoldStashEdit);
     addRow(QStringLiteral("Available Skill Points:"), SkillPointsEdit);
 
-    SkillRow = new QWidget;
-    SkillRow->setObjectName(QStringLiteral("SkillRow"));
-    SkillRow->setMinimumHeight(24);
+    buildSkillRow();
     left->addWidget(SkillRow, row++, 0, 1, 2);
 
     auto* items = new QHBoxLayout;
@@ -203,8 +210,7 @@ void TMDIChild::buildControls()
     note->setWordWrap(true);
     experience->addWidget(note, 1);
     right->addLayout(experience);
-    ActsGroupBox = new QGroupBox(QStringLiteral("Acts and Waypoints"));
-    ActsGroupBox->setObjectName(QStringLiteral("ActsGroupBox"));
+    buildActsArea();
     right->addWidget(ActsGroupBox, 1);
 
     auto* columns = new QHBoxLayout(sheet);
@@ -218,9 +224,170 @@ void TMDIChild::buildControls()
                                  GoldPersonEdit, GoldStashEdit, LevelEdit, ItemEditButton, IgnoreItemSizeCheckBox};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i)
         QWidget::setTabOrder(const_cast<QWidget*>(tabOrder[i - 1]), const_cast<QWidget*>(tabOrder[i]));
+    // The skill row and the act area follow the sheet.
+    QList<QWidget*> rest = {SkillComboBox, SkillEdit, MaxSkillsButton, ActComboBox, ActDifficultyComboBox,
+                            ActEnabledCheckBox};
+    for (QCheckBox* box : WayPointCheckBoxes)
+        rest << box;
+    rest << SetWaypointsButton << QuestSelectionComboBox;
+    for (QCheckBox* box : QuestStatusBoxes)
+        rest << box;
+    rest << CowButton;
+    QWidget* previous = IgnoreItemSizeCheckBox;
+    for (QWidget* next : rest) {
+        QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
 
     setWidget(sheet);
     resize(sheet->sizeHint().expandedTo(QSize(678, 400)));
+}
+
+void TMDIChild::buildSkillRow()
+{
+    SkillRow = new QWidget;
+    SkillRow->setObjectName(QStringLiteral("SkillRow"));
+    QStringList slotNames;
+    for (int i = 0; i < names::SkillSlots; ++i)
+        slotNames << QString::number(i);
+    SkillComboBox = makeList("SkillComboBox", slotNames);
+    SkillComboBox->setMinimumContentsLength(16);
+    SkillEdit = makeEdit("SkillEdit", 2);
+    SkillEdit->setFixedWidth(36);
+    MaxSkillsButton = new QPushButton(QStringLiteral("Max Skills"));
+    MaxSkillsButton->setObjectName(QStringLiteral("MaxSkillsButton"));
+    auto* layout = new QHBoxLayout(SkillRow);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(makeLabel(QStringLiteral("Current Skill Levels:"), SkillComboBox));
+    layout->addWidget(SkillComboBox, 1);
+    layout->addWidget(SkillEdit);
+    layout->addWidget(MaxSkillsButton);
+}
+
+namespace {
+
+struct QuestStatusBox {
+    int bit;
+    const char* name;
+    const char* caption;
+};
+
+// The status bits of a quest word that have a box; 7, 8, 9, 13 and 14 have
+// none and are never changed here.
+const QuestStatusBox QuestStatusBits[] = {
+    {0, "QuestCompleteCheckBox1", "Completion Flag 1"},
+    {1, "RewardCheckBox", "Return for reward (free imbues and hirelings:)"},
+    {2, "QuestStartedCheckBox", "Quest Started"},
+    {3, "Stage4CheckBox", "Stage 4"},
+    {4, "Stage1CheckBox", "Stage 1 (for multi-part quests)"},
+    {5, "Stage2CheckBox", "Stage 2"},
+    {6, "Stage3CheckBox", "Stage 3"},
+    {10, "Stage5CheckBox", "Stage 5"},
+    {11, "Stage6CheckBox", "Stage 6"},
+    {12, "QuestCompleteCheckBox2", "Completion Flag 2"},
+    {15, "MultiplayerDoneCheckBox", "Quest Completed (multiplayer)"},
+};
+constexpr std::uint16_t QuestStatusMask = 0x9C7F;
+
+QCheckBox* makeCheckBox(const char* name, const QString& caption)
+{
+    auto* box = new QCheckBox(caption);
+    box->setObjectName(QLatin1String(name));
+    return box;
+}
+
+} // namespace
+
+void TMDIChild::buildActsArea()
+{
+    ActsGroupBox = new QGroupBox(QStringLiteral("Acts and Waypoints"));
+    ActsGroupBox->setObjectName(QStringLiteral("ActsGroupBox"));
+
+    ActComboBox = makeList("ActComboBox", {QStringLiteral("I"), QStringLiteral("II"), QStringLiteral("III"),
+                                           QStringLiteral("IV")});
+    ActComboBox->setMinimumContentsLength(3);
+    ActDifficultyComboBox = makeList("ActDifficultyComboBox", {QStringLiteral("Normal"), QStringLiteral("Nightmare"),
+                                                               QStringLiteral("Hell")});
+    ActEnabledCheckBox = makeCheckBox("ActEnabledCheckBox", QStringLiteral("Enabled"));
+    auto* selectors = new QHBoxLayout;
+    selectors->addWidget(makeLabel(QStringLiteral("Act:"), ActComboBox));
+    selectors->addWidget(ActComboBox);
+    selectors->addSpacing(8);
+    selectors->addWidget(makeLabel(QStringLiteral("Difficulty:"), ActDifficultyComboBox));
+    selectors->addWidget(ActDifficultyComboBox);
+    selectors->addSpacing(8);
+    selectors->addWidget(ActEnabledCheckBox);
+    selectors->addStretch();
+
+    // Boxes 1 to 4 on the left, 5 to 8 on the right, 9 below the left column.
+    auto* waypoints = new QGridLayout;
+    waypoints->setVerticalSpacing(2);
+    for (int n = 1; n <= 9; ++n) {
+        const QString name = QStringLiteral("WayPoint%1CheckBox").arg(n);
+        QCheckBox* box = makeCheckBox(name.toLatin1().constData(), name);
+        WayPointCheckBoxes[static_cast<std::size_t>(n - 1)] = box;
+        if (n <= 4)
+            waypoints->addWidget(box, n - 1, 0);
+        else if (n <= 8)
+            waypoints->addWidget(box, n - 5, 1);
+        else
+            waypoints->addWidget(box, 4, 0);
+    }
+    SetWaypointsButton = new QPushButton(QStringLiteral("Set all waypoints for xxxxx"));
+    SetWaypointsButton->setObjectName(QStringLiteral("SetWaypointsButton"));
+    waypoints->addWidget(SetWaypointsButton, 4, 1, Qt::AlignLeft);
+    waypoints->setColumnStretch(0, 1);
+    waypoints->setColumnStretch(1, 1);
+
+    QuestStatusGroupBox = new QGroupBox(QStringLiteral("Quest Status"));
+    QuestStatusGroupBox->setObjectName(QStringLiteral("QuestStatusGroupBox"));
+    QStringList quests;
+    for (int q = 1; q <= names::MaxQuests; ++q)
+        quests << QStringLiteral("Quest %1").arg(q);
+    QuestSelectionComboBox = makeList("QuestSelectionComboBox", quests);
+    QuestSelectionComboBox->setMinimumContentsLength(20);
+    auto* questLine = new QHBoxLayout;
+    questLine->addWidget(makeLabel(QStringLiteral("Quest:"), QuestSelectionComboBox));
+    questLine->addWidget(QuestSelectionComboBox);
+    questLine->addStretch();
+
+    for (std::size_t i = 0; i < std::size(QuestStatusBits); ++i)
+        QuestStatusBoxes[i] = makeCheckBox(QuestStatusBits[i].name, QLatin1String(QuestStatusBits[i].caption));
+    auto box = [this](const char* name) {
+        for (std::size_t i = 0; i < std::size(QuestStatusBits); ++i)
+            if (QLatin1String(QuestStatusBits[i].name) == QLatin1String(name))
+                return QuestStatusBoxes[i];
+        return static_cast<QCheckBox*>(nullptr);
+    };
+    // The stages down the left, the flags down the right.
+    auto* status = new QGridLayout;
+    status->setVerticalSpacing(2);
+    const char* leftColumn[] = {"QuestStartedCheckBox", "Stage1CheckBox", "Stage2CheckBox",
+                                "Stage3CheckBox",       "Stage4CheckBox", "Stage5CheckBox"};
+    const char* rightColumn[] = {"Stage6CheckBox", "QuestCompleteCheckBox1", "QuestCompleteCheckBox2",
+                                 "MultiplayerDoneCheckBox", "RewardCheckBox"};
+    for (int i = 0; i < 6; ++i)
+        status->addWidget(box(leftColumn[i]), i, 0);
+    for (int i = 0; i < 5; ++i)
+        status->addWidget(box(rightColumn[i]), i, 1);
+    CowButton = new QPushButton(QStringLiteral("COW LEVEL"));
+    CowButton->setObjectName(QStringLiteral("CowButton"));
+    status->addWidget(CowButton, 5, 1, Qt::AlignLeft);
+    auto* note = new QLabel(QStringLiteral(
+        "Note: many quests have consistency checks.  You may have to undo some completion flags for rewards or stage "
+        "checkboxes may check/uncheck themselves after running the game"));
+    note->setObjectName(QStringLiteral("QuestNoteLabel"));
+    note->setWordWrap(true);
+    note->setAlignment(Qt::AlignHCenter);
+    auto* questLayout = new QVBoxLayout(QuestStatusGroupBox);
+    questLayout->addLayout(questLine);
+    questLayout->addLayout(status);
+    questLayout->addWidget(note);
+
+    auto* layout = new QVBoxLayout(ActsGroupBox);
+    layout->addLayout(selectors);
+    layout->addLayout(waypoints);
+    layout->addWidget(QuestStatusGroupBox, 1);
 }
 
 void TMDIChild::connectHandlers()
@@ -239,6 +406,21 @@ void TMDIChild::connectHandlers()
     m_exits->setExitHandler(GoldPersonEdit, [this] { GoldPersonEditExit(); });
     m_exits->setExitHandler(GoldStashEdit, [this] { GoldStashEditExit(); });
     m_exits->setExitHandler(LevelEdit, [this] { LevelEditExit(); });
+
+    connect(SkillComboBox, &QComboBox::activated, this, &TMDIChild::UpdateSkillEdit);
+    m_exits->setExitHandler(SkillEdit, [this] { SkillEditExit(); });
+    connect(MaxSkillsButton, &QPushButton::clicked, this, &TMDIChild::MaxSkillsButtonClick);
+
+    connect(ActComboBox, &QComboBox::activated, this, &TMDIChild::UpdateActCheckBoxes);
+    connect(ActDifficultyComboBox, &QComboBox::activated, this, &TMDIChild::UpdateActCheckBoxes);
+    connect(ActEnabledCheckBox, &QCheckBox::clicked, this, &TMDIChild::ActEnabledCheckBoxClick);
+    for (QCheckBox* box : WayPointCheckBoxes)
+        connect(box, &QCheckBox::clicked, this, &TMDIChild::WayPoint5CheckBoxClick);
+    connect(SetWaypointsButton, &QPushButton::clicked, this, &TMDIChild::SetWaypointsButtonClick);
+    connect(QuestSelectionComboBox, &QComboBox::activated, this, &TMDIChild::QuestSelectionComboBoxChange);
+    for (QCheckBox* box : QuestStatusBoxes)
+        connect(box, &QCheckBox::clicked, this, &TMDIChild::QuestStatusCheckBoxClicked);
+    connect(CowButton, &QPushButton::clicked, this, &TMDIChild::CowButtonClick);
 }
 
 bool TMDIChild::FormCreate()
@@ -259,12 +441,17 @@ void TMDIChild::fillFromDocument()
     const CharacterDocument& doc = m_document;
     CharNameEdit->setText(QString::fromLatin1(QByteArray::fromStdString(doc.GetCharName())));
 
-    DifficultyComboBox->setCurrentIndex(std::min((doc.GetProgressFlags() & 0x0C) >> 2, 2));
+    const int difficulty = std::min((doc.GetProgressFlags() & 0x0C) >> 2, 2);
+    DifficultyComboBox->setCurrentIndex(difficulty);
+    ActDifficultyComboBox->setCurrentIndex(difficulty);
 
     ClassComboBox->setCurrentIndex(doc.GetCharClass() <= 4 ? doc.GetCharClass() : -1);
     UpdateSkillComboBox();
 
     CharSelectLevelEdit->setText(QString::number(doc.GetSelectScreenLevel()));
+
+    ActComboBox->setCurrentIndex(0);
+    UpdateActCheckBoxes();
 
     StrengthEdit->setText(QString::number(doc.GetStrength()));
     EnergyEdit->setText(QString::number(doc.GetEnergy()));
@@ -335,6 +522,13 @@ void TMDIChild::UpdateSkillComboBox()
     const int index = ClassComboBox->currentIndex();
     if (index >= 0)
         m_document.SetCharClass(static_cast<std::uint16_t>(index));
+    const std::uint16_t charClass = m_document.GetCharClass();
+    if (charClass < names::ClassCount) {
+        // Only the texts change: the selected slot and every level stay, so
+        // SkillEdit still shows the level of the selected slot.
+        for (int slot = 0; slot < names::SkillSlots; ++slot)
+            SkillComboBox->setItemText(slot, QLatin1String(names::SkillNameTable[charClass][static_cast<std::size_t>(slot)]));
+    }
 }
 
 void TMDIChild::CharSelectLevelEditChange()
@@ -459,6 +653,195 @@ void TMDIChild::GoldStashEditExit()
 {
     goldExit(GoldStashEdit, &CharacterDocument::SetGoldStash, &CharacterDocument::GetGoldStash,
              &CharacterDocument::SetHasGoldStash);
+}
+
+} // namespace quillet::ui
+
+namespace quillet::ui {
+
+void TMDIChild::UpdateSkillEdit()
+{
+    const int slot = SkillComboBox->currentIndex();
+    if (slot >= 0)
+        SkillEdit->setText(QString::number(m_document.GetSkillLevel(slot)));
+}
+
+void TMDIChild::SkillEditExit()
+{
+    const int slot = SkillComboBox->currentIndex();
+    if (slot < 0)
+        return;
+    const auto value = wholeNumberIn(SkillEdit);
+    if (!value)
+        return;
+    m_document.SetSkillLevel(slot, static_cast<std::uint8_t>(*value));
+    SkillEdit->setText(QString::number(m_document.GetSkillLevel(slot)));
+}
+
+void TMDIChild::MaxSkillsButtonClick()
+{
+    for (int slot = 0; slot < names::SkillSlots; ++slot)
+        m_document.SetSkillLevel(slot, 20);
+    UpdateSkillEdit();
+}
+
+int TMDIChild::shownDifficulty() const
+{
+    return ActDifficultyComboBox->currentIndex();
+}
+
+int TMDIChild::shownAct() const
+{
+    return ActComboBox->currentIndex() + 1;
+}
+
+namespace {
+
+// Clears a guard flag however the block it guards is left.
+class Guard {
+public:
+    explicit Guard(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~Guard() { m_flag = false; }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+Difficulty asDifficulty(int index)
+{
+    return static_cast<Difficulty>(index);
+}
+
+// Bit of WaypointBits for box n (1..9) of an act; act IV's boxes 4 and 5 land
+// on bits 30 and 31, boxes 6 to 9 beyond the field.
+int waypointBit(int act, int box)
+{
+    return 9 * (act - 1) + box - 1;
+}
+
+} // namespace
+
+void TMDIChild::UpdateActCheckBoxes()
+{
+    const int d = shownDifficulty();
+    const int a = shownAct();
+    if (d < 0 || a < 1)
+        return;
+    {
+        Guard filling(FillingActBoxes);
+        const bool open = m_document.GetActAccessByte(asDifficulty(d), a - 1) != 0 || a == 1;
+        ActEnabledCheckBox->setChecked(open);
+        const std::uint32_t bits = m_document.GetWaypointBits(asDifficulty(d));
+        for (int n = 1; n <= 9; ++n) {
+            QCheckBox* box = WayPointCheckBoxes[static_cast<std::size_t>(n - 1)];
+            box->setEnabled(open);
+            box->setVisible(a != 4 || n <= 3);
+            const int bit = waypointBit(a, n);
+            box->setChecked(bit < 32 && (bits >> bit) & 1u);
+            if (const char* caption = names::WaypointNames[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(n - 1)])
+                box->setText(QLatin1String(caption));
+        }
+        QuestSelectionComboBox->clear();
+        for (int q = 0; q < names::questCount(a); ++q)
+            QuestSelectionComboBox->addItem(QLatin1String(names::QuestNames[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(q)]));
+        QuestSelectionComboBox->setCurrentIndex(0);
+    }
+    QuestSelectionComboBoxChange();
+    SetWaypointsButton->setText(QStringLiteral("Set all waypoints for ") + ActDifficultyComboBox->currentText());
+}
+
+void TMDIChild::QuestSelectionComboBoxChange()
+{
+    const int d = shownDifficulty();
+    const int a = shownAct();
+    const int q = QuestSelectionComboBox->currentIndex() + 1;
+    if (d < 0 || a < 1 || q < 1)
+        return;
+    Guard filling(FillingQuestBoxes);
+    const std::uint16_t word = m_document.GetQuestWord(asDifficulty(d), a - 1, q - 1);
+    for (std::size_t i = 0; i < std::size(QuestStatusBits); ++i)
+        QuestStatusBoxes[i]->setChecked((word >> QuestStatusBits[i].bit) & 1u);
+}
+
+void TMDIChild::writeQuestStatus(int difficulty, int act, int quest)
+{
+    std::uint16_t word = m_document.GetQuestWord(asDifficulty(difficulty), act - 1, quest - 1) & ~QuestStatusMask;
+    for (std::size_t i = 0; i < std::size(QuestStatusBits); ++i)
+        if (QuestStatusBoxes[i]->isChecked())
+            word |= static_cast<std::uint16_t>(1u << QuestStatusBits[i].bit);
+    m_document.SetQuestWord(asDifficulty(difficulty), act - 1, quest - 1, word);
+}
+
+void TMDIChild::QuestStatusCheckBoxClicked()
+{
+    const int d = shownDifficulty();
+    const int a = shownAct();
+    const int q = QuestSelectionComboBox->currentIndex() + 1;
+    if (FillingQuestBoxes || d < 0 || a < 1 || q < 1)
+        return;
+    writeQuestStatus(d, a, q);
+}
+
+void TMDIChild::WayPoint5CheckBoxClick()
+{
+    const int d = shownDifficulty();
+    const int a = shownAct();
+    if (FillingActBoxes || d < 0 || a < 1)
+        return;
+    std::uint32_t bits = m_document.GetWaypointBits(asDifficulty(d));
+    for (int n = 1; n <= 9; ++n) {
+        const int bit = waypointBit(a, n);
+        if (bit >= 32)
+            break;
+        if (WayPointCheckBoxes[static_cast<std::size_t>(n - 1)]->isChecked())
+            bits |= 1u << bit;
+        else
+            bits &= ~(1u << bit);
+    }
+    m_document.SetWaypointBits(asDifficulty(d), bits);
+}
+
+void TMDIChild::ActEnabledCheckBoxClick()
+{
+    const int d = shownDifficulty();
+    const int a = shownAct();
+    if (FillingActBoxes || d < 0 || a < 1)
+        return;
+    m_document.SetActOpen(asDifficulty(d), a - 1, ActEnabledCheckBox->isChecked());
+    UpdateActCheckBoxes();
+}
+
+void TMDIChild::SetWaypointsButtonClick()
+{
+    const int d = shownDifficulty();
+    if (d < 0 || shownAct() < 1)
+        return;
+    m_document.SetWaypointBits(asDifficulty(d), m_document.GetWaypointBits(asDifficulty(d)) | 0x3FFFFFFFu);
+    for (int act : {1, 2, 3}) // acts II, III and IV
+        m_document.SetActOpen(asDifficulty(d), act, true);
+    UpdateActCheckBoxes();
+}
+
+void TMDIChild::CowButtonClick()
+{
+    const int d = shownDifficulty();
+    if (d < 0 || shownAct() < 1)
+        return;
+    const Difficulty difficulty = asDifficulty(d);
+    // The two act IV words get their completion flags; their other status
+    // bits stay as the words hold them, not as the boxes of another quest show.
+    constexpr int ActIV = 3, ActI = 0; // counted from 0, as the document does
+    for (int quest : {1, 2}) // the second and third quests
+        m_document.SetQuestWord(difficulty, ActIV, quest, m_document.GetQuestWord(difficulty, ActIV, quest) | 0x1001);
+    const std::uint16_t cain = m_document.GetQuestWord(difficulty, ActI, 3);
+    m_document.SetQuestWord(difficulty, ActI, 3, static_cast<std::uint16_t>((cain & ~QuestStatusMask) | 0x900E));
+    // Show what was written: act I with its fourth quest.
+    ActComboBox->setCurrentIndex(0);
+    UpdateActCheckBoxes();
+    QuestSelectionComboBox->setCurrentIndex(3);
+    QuestSelectionComboBoxChange();
 }
 
 } // namespace quillet::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -50,6 +51,12 @@ private:
     void connectHandlers();
     void fillFromDocument();
 
+    void buildSkillRow();
+    void buildActsArea();
+    // The shown difficulty (0..2) and act (1..4), or -1 / 0 when none is chosen.
+    int shownDifficulty() const;
+    int shownAct() const;
+
     void CharNameEditChange(const QString& text);
     void DifficultyComboBoxChange(int index);
     void UpdateSkillComboBox();
@@ -61,6 +68,21 @@ private:
     void LevelEditExit();
     void GoldPersonEditExit();
     void GoldStashEditExit();
+
+    void UpdateSkillEdit();
+    void SkillEditExit();
+    void MaxSkillsButtonClick();
+
+    void UpdateActCheckBoxes();
+    void QuestSelectionComboBoxChange();
+    void QuestStatusCheckBoxClicked();
+    void WayPoint5CheckBoxClick();
+    void ActEnabledCheckBoxClick();
+    void SetWaypointsButtonClick();
+    void CowButtonClick();
+    // Writes the eleven status boxes into the quest's word; the bits without
+    // a box stay as they are.
+    void writeQuestStatus(int difficulty, int act, int quest);
 
     // Stat and skill points share their rule: stored, and present only when positive.
     void pointsExit(QLineEdit* box, void (CharacterDocument::*set)(std::int32_t),
@@ -97,6 +119,22 @@ private:
     QLabel* ItemCountCaption = nullptr;
     QWidget* SkillRow = nullptr;
     QGroupBox* ActsGroupBox = nullptr;
+
+    QComboBox* SkillComboBox = nullptr;
+    QLineEdit* SkillEdit = nullptr;
+    QPushButton* MaxSkillsButton = nullptr;
+
+    QComboBox* ActComboBox = nullptr;
+    QComboBox* ActDifficultyComboBox = nullptr;
+    QCheckBox* ActEnabledCheckBox = nullptr;
+    std::array<QCheckBox*, 9> WayPointCheckBoxes{}; // WayPoint1CheckBox .. WayPoint9CheckBox
+    QPushButton* SetWaypointsButton = nullptr;
+    QGroupBox* QuestStatusGroupBox = nullptr;
+    QComboBox* QuestSelectionComboBox = nullptr;
+    std::array<QCheckBox*, 11> QuestStatusBoxes{}; // in the order of QuestStatusBits
+    QPushButton* CowButton = nullptr;
+    bool FillingActBoxes = false;
+    bool FillingQuestBoxes = false;
 };
 
 } // namespace quillet::ui
