@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -22,6 +23,7 @@
 #include "kit/Icons.h"
 #include "kit/NumberText.h"
 #include "kit/TypingLimit.h"
+#include "itemedit/TItemEditForm.h"
 
 namespace quillet::ui {
 
@@ -410,6 +412,7 @@ void TMDIChild::connectHandlers()
     connect(SkillComboBox, &QComboBox::activated, this, &TMDIChild::UpdateSkillEdit);
     m_exits->setExitHandler(SkillEdit, [this] { SkillEditExit(); });
     connect(MaxSkillsButton, &QPushButton::clicked, this, &TMDIChild::MaxSkillsButtonClick);
+    connect(ItemEditButton, &QPushButton::clicked, this, &TMDIChild::ItemEditButtonClick);
 
     connect(ActComboBox, &QComboBox::activated, this, &TMDIChild::UpdateActCheckBoxes);
     connect(ActDifficultyComboBox, &QComboBox::activated, this, &TMDIChild::UpdateActCheckBoxes);
@@ -493,8 +496,44 @@ void TMDIChild::SaveCharacterData(const QString& fileName)
 
 void TMDIChild::closeEvent(QCloseEvent* event)
 {
+    // The editor refers to the document's items: it goes first.
+    if (m_itemEditor) {
+        TItemEditForm* editor = m_itemEditor;
+        editor->close();
+        delete editor;
+    }
+    m_itemEditor = nullptr;
     // The document and its items go with the window (WA_DeleteOnClose).
     QMdiSubWindow::closeEvent(event);
+}
+
+void TMDIChild::ItemEditButtonClick()
+{
+    if (m_itemEditor) {
+        if (QMdiArea* area = mdiArea())
+            area->setActiveSubWindow(m_itemEditor);
+        m_itemEditor->raise();
+        return;
+    }
+    auto* editor = new TItemEditForm(this, IgnoreItemSizeCheckBox->isChecked());
+    m_itemEditor = editor;
+    if (QMdiArea* area = mdiArea()) {
+        area->addSubWindow(editor);
+        editor->show();
+        area->setActiveSubWindow(editor);
+    } else {
+        editor->show();
+    }
+}
+
+TItemEditForm* TMDIChild::itemEditor() const
+{
+    return m_itemEditor;
+}
+
+void TMDIChild::ItemEditorClosed()
+{
+    m_itemEditor = nullptr;
 }
 
 void TMDIChild::CharNameEditChange(const QString& text)

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include "CharacterDocument.h"
 
@@ -18,6 +19,7 @@ class QPushButton;
 namespace quillet::ui {
 
 class ExitEvents;
+class TItemEditForm;
 
 // The character window: one save file (or a new character), its document and
 // the controls that edit it. Every edit goes straight into the document;
@@ -41,6 +43,12 @@ public:
     void SaveCharacterData(const QString& fileName);
 
     CharacterDocument& document() { return m_document; }
+
+    // Opens this window's item editor, or brings the open one to the front.
+    void ItemEditButtonClick();
+    // Called by the item editor as it closes.
+    void ItemEditorClosed();
+    TItemEditForm* itemEditor() const;
     QString fileName() const;
 
 protected:
@@ -91,6 +99,7 @@ private:
                   std::int32_t (CharacterDocument::*get)() const, void (CharacterDocument::*setHas)(bool));
 
     QString m_fileToLoad;
+    QPointer<TItemEditForm> m_itemEditor;
     CharacterDocument m_document;
     ExitEvents* m_exits = nullptr;
 

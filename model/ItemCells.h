@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "BaseTypes.h"
+#include "CharacterDocument.h"
+#include "VarkanItem.h"
+
+namespace quillet {
+
+// The cells an item covers: rows x columns from (row, column) in the stash,
+// inventory or cube; the one cell at (row, column) in the belt, whatever the
+// size; the slot entry `row` when equipped. Nothing for None.
+struct Footprint {
+    ItemContainer container = ItemContainer::None;
+    int row = 0;
+    int column = 0;
+    int rows = 0;
+    int columns = 0;
+};
+
+Footprint footprintAt(ItemContainer container, int row, int column, std::uint32_t rows, std::uint32_t columns);
+// At the item's own decoded position, with its Rows and Columns.
+Footprint footprintOf(const VarkanItem& item);
+
+// Which item covers each cell of the four grids and each equipped slot.
+// Entries refer to the document's items and own none. Cells outside a table
+// (a footprint running past a grid's edge, a slot above 10) are never
+// written: what lies inside is entered, the rest is dropped.
+class CellTables {
+public:
+    static constexpr int EquippedEntries = 11; // slot numbers 0..10; 0 has no shape
+
+    // The item at that cell or slot entry, or nullptr (also outside the table).
+    VarkanItem* At(ItemContainer container, int column, int row) const;
+    // Sets every cell of the footprint that lies inside its table; nullptr clears.
+    void Fill(const Footprint& footprint, VarkanItem* item);
+    // The first item other than `except` found in the footprint's cells, or nullptr.
+    VarkanItem* OtherItemIn(const Footprint& footprint, const VarkanItem* except) const;
+
+    static GridSize SizeOf(ItemContainer container); // {0, 0} for None; {1, 11} for Equipped
+
+private:
+    VarkanItem** cell(ItemContainer container, int column, int row);
+
+    std::array<std::array<VarkanItem*, 4>, 6> m_stash{};
+    std::array<std::array<VarkanItem*, 4>, 10> m_inventory{};
+    std::array<std::array<VarkanItem*, 4>, 4> m_belt{};
+    std::array<std::array<VarkanItem*, 4>, 3> m_cube{};
+    std::array<VarkanItem*, EquippedEntries> m_equipped{};
+};
+
+// Gives every listed item its size from the tables and enters it where its
+// position says, in list order, so a later item wins a shared cell.
+CellTables buildCellTables(CharacterDocument& document, const ItemSizeTables& sizes);
+
+} // namespace quillet

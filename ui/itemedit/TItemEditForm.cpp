@@ -1,0 +1,594 @@
+#include "TItemEditForm.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "ChildWin/TMDIChild.h"
+#include "kit/CellGrid.h"
+#include "kit/Dialogs.h"
+#include "kit/ExitEvents.h"
+#include "kit/Icons.h"
+#include "kit/NumberText.h"
+#include "kit/SlotShape.h"
+#include "kit/TypingLimit.h"
+
+namespace quillet::ui {
+
+namespace {
+
+const QColor Black(0, 0, 0);
+const QColor Navy(0, 0, 128);
+const QColor Silver(192, 192, 192);
+const QColor Yellow(255, 255, 0);
+const QColor Gray(128, 128, 128);
+constexpr int Inset = 5; // the black frame around a selected item or place
+
+struct ShapeSpec {
+    const char* name;
+    int slot;
+    SlotShape::Outline outline;
+    QRect geometry; // within the "Equipped Items" group
+    const char* hint;
+    bool tip;
+};
+
+// Laid out as a figure: head on top, weapon and shield at the sides, rings
+// and belt below the chest, hands and feet at the bottom corners.
+const ShapeSpec Shapes[] = {
+    {"HeadShape", 1, SlotShape::Outline::Circle, {109, 14, 47, 47}, "Head slot", true},
+    {"AmuletShape", 2, SlotShape::Outline::Rectangle, {155, 49, 24, 23}, "Amulet slot", true},
+    {"ChestShape", 3, SlotShape::Outline::RoundRect, {103, 76, 64, 88}, "Chest slot", true},
+    {"WeaponShape", 4, SlotShape::Outline::Rectangle, {59, 66, 36, 97}, "Weapon slot", false},
+    {"ShieldShape", 5, SlotShape::Outline::Rectangle, {183, 64, 35, 98}, "Shield Slot", false},
+    {"RingShape1", 6, SlotShape::Outline::Rectangle, {66, 166, 24, 23}, "Ring Slot", true},
+    {"RingShape2", 7, SlotShape::Outline::Rectangle, {190, 168, 24, 23}, "Ring slot", true},
+    {"BeltShape", 8, SlotShape::Outline::Rectangle, {104, 170, 65, 24}, "Belt slot", false},
+    {"FeetShape", 9, SlotShape::Outline::Rectangle, {220, 163, 41, 45}, "Feet Slot", false},
+    {"HandShape", 10, SlotShape::Outline::Rectangle, {14, 159, 41, 45}, "Hand slot", false},
+};
+
+QLineEdit* makeEdit(const char* name, int maxLength = 0)
+{
+    auto* edit = new QLineEdit;
+    edit->setObjectName(QLatin1String(name));
+    if (maxLength > 0)
+        setTypingLimit(edit, maxLength);
+    return edit;
+}
+
+QCheckBox* makeCheckBox(const char* name, const char* caption)
+{
+    auto* box = new QCheckBox(QLatin1String(caption));
+    box->setObjectName(QLatin1String(name));
+    return box;
+}
+
+QPushButton* makeButton(const char* name, const char* caption)
+{
+    auto* button = new QPushButton(QLatin1String(caption));
+    button->setObjectName(QLatin1String(name));
+    return button;
+}
+
+CellGrid* makeGrid(const char* name, GridSize size, const char* hint)
+{
+    auto* grid = new CellGrid(size.columns, size.rows);
+    grid->setObjectName(QLatin1String(name));
+    grid->setToolTip(QLatin1String(hint));
+    return grid;
+}
+
+QWidget* labelled(const QString& text, QWidget* field)
+{
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto* label = new QLabel(text);
+    label->setBuddy(field);
+    layout->addWidget(label);
+    layout->addWidget(field, 0, Qt::AlignLeft | Qt::AlignTop);
+    return box;
+}
+
+QString rawText(const ItemRecord& raw)
+{
+    QString text;
+    text.reserve(3 * static_cast<qsizetype>(raw.size()));
+    for (std::uint8_t byte : raw)
+        text += QStringLiteral("%1 ").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+    return text;
+}
+
+} // namespace
+
+TItemEditForm::TItemEditForm(TMDIChild* characterWindow, bool ignoreItemSizes, QWidget* parent)
+    : QMdiSubWindow(parent), m_characterWindow(characterWindow), m_ignoreItemSizes(ignoreItemSizes)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("ItemEditForm"));
+    setWindowIcon(programIcon());
+    setWindowTitle(
+        QStringLiteral("Warning: Item editing has a high chance of your character getting hosed.  BACKUP FIRST"));
+    buildControls();
+    connectHandlers();
+    FormCreate();
+    if (m_characterWindow.isNull())
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+TItemEditForm::~TItemEditForm()
+{
+    delete m_exits; // no exit handler may run while the controls are torn down
+    m_exits = nullptr;
+}
+
+void TItemEditForm::FormCreate()
+{
+    m_sizes = buildItemSizeTables(m_ignoreItemSizes);
+    if (m_characterWindow)
+        m_cells = buildCellTables(m_characterWindow->document(), m_sizes);
+    UpdateSlotShapes();
+}
+
+QWidget* TItemEditForm::buildEquippedFigure()
+{
+    auto* group = new QGroupBox(QStringLiteral("Equipped Items"));
+    group->setObjectName(QStringLiteral("EquippedGroupBox"));
+    // The figure is a fixed picture: shapes keep their designed places.
+    group->setFixedSize(272, 216);
+    for (const ShapeSpec& spec : Shapes) {
+        auto* shape = new SlotShape(spec.outline, group);
+        shape->setObjectName(QLatin1String(spec.name));
+        shape->setGeometry(spec.geometry);
+        if (spec.tip)
+            shape->setToolTip(QLatin1String(spec.hint));
+        m_shapes[static_cast<std::size_t>(spec.slot)] = shape;
+    }
+    return group;
+}
+
+void TItemEditForm::buildControls()
+{
+    auto* sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("ItemSheet"));
+    QFont small = sheet->font();
+    small.setPointSize(8);
+    sheet->setFont(small);
+
+    StashGrid = makeGrid("StashGrid", StashSize, "Stash slots");
+    InventoryGrid = makeGrid("InventoryGrid", InventorySize, "Inventory slots");
+    CubeGrid = makeGrid("CubeGrid", CubeSize, "Horadric cube slots");
+    BeltGrid = makeGrid("BeltGrid", BeltSize, "Belt slots");
+
+    CurrentDurabilityEdit = makeEdit("CurrentDurabilityEdit", 3);
+    MaxDurabilityEdit = makeEdit("MaxDurabilityEdit", 3);
+    QuantityEdit = makeEdit("QuantityEdit", 7);
+    for (QLineEdit* box : {CurrentDurabilityEdit, MaxDurabilityEdit})
+        box->setFixedWidth(40);
+    QuantityEdit->setFixedWidth(64);
+    SaveButton = makeButton("SaveButton", "Save selected item");
+    LoadButton = makeButton("LoadButton", "Load item into selected slot");
+    SocketedCheckBox = makeCheckBox("SocketedCheckBox", "Socketed");
+    IdentifiedCheckBox = makeCheckBox("IdentifiedCheckBox", "Identified");
+    ItemDescriptionEdit = makeEdit("ItemDescriptionEdit");
+    ItemDescriptionEdit->setEnabled(false);
+    RemoveButton = makeButton("RemoveButton", "Remove selected item");
+    ItemTypeComboBox = new QComboBox;
+    ItemTypeComboBox->setObjectName(QStringLiteral("ItemTypeComboBox"));
+    for (std::string_view text : baseTypeTexts())
+        ItemTypeComboBox->addItem(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    ItemTypeComboBox->setCurrentIndex(-1);
+    ItemTypeComboBox->setMaxVisibleItems(15);
+    ItemTypeComboBox->setMinimumContentsLength(24);
+    ItemTypeComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    MagicCheckBox = makeCheckBox("MagicCheckBox", "Magic");
+    SetItemCheckBox = makeCheckBox("SetItemCheckBox", "Set Item");
+    RareCheckBox = makeCheckBox("RareCheckBox", "Special Flag 1");
+    NewbieCheckBox = makeCheckBox("NewbieCheckBox", "Newbie Item (1gp repairs)");
+    Flag2CheckBox = makeCheckBox("Flag2CheckBox", "Special Flag 2");
+    RowsLabel = new QLabel(QStringLiteral("Rows:"));
+    RowsLabel->setObjectName(QStringLiteral("RowsLabel"));
+    ColumnsLabel = new QLabel(QStringLiteral("Columns:"));
+    ColumnsLabel->setObjectName(QStringLiteral("ColumnsLabel"));
+    RawDataLabel = new QLabel(QStringLiteral("RawDataLabel"));
+    RawDataLabel->setObjectName(QStringLiteral("RawDataLabel"));
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSize(8);
+    RawDataLabel->setFont(fixed);
+    RawDataLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    // Top: the figure, the belt over the cube, the properties.
+    auto* beltAndCube = new QVBoxLayout;
+    beltAndCube->addWidget(labelled(QStringLiteral("Belt:"), BeltGrid));
+    beltAndCube->addWidget(labelled(QStringLiteral("Horadric Cube:"), CubeGrid));
+    beltAndCube->addStretch();
+
+    auto* properties = new QGridLayout;
+    properties->setVerticalSpacing(4);
+    auto* durability = new QHBoxLayout;
+    durability->addWidget(CurrentDurabilityEdit);
+    durability->addWidget(new QLabel(QStringLiteral(" / ")));
+    durability->addWidget(MaxDurabilityEdit);
+    durability->addStretch();
+    auto* durabilityLabel = new QLabel(QStringLiteral("Durability:"));
+    durabilityLabel->setBuddy(CurrentDurabilityEdit);
+    properties->addWidget(durabilityLabel, 0, 0);
+    properties->addLayout(durability, 0, 1);
+    auto* quantityLabel = new QLabel(QStringLiteral("Quantity:"));
+    quantityLabel->setBuddy(QuantityEdit);
+    properties->addWidget(quantityLabel, 1, 0);
+    properties->addWidget(QuantityEdit, 1, 1, Qt::AlignLeft);
+    auto* flags = new QHBoxLayout;
+    flags->addWidget(SocketedCheckBox);
+    flags->addWidget(IdentifiedCheckBox);
+    flags->addStretch();
+    properties->addLayout(flags, 2, 0, 1, 2);
+    properties->addWidget(NewbieCheckBox, 3, 0, 1, 2);
+    auto* size = new QHBoxLayout;
+    size->addWidget(RowsLabel);
+    size->addSpacing(12);
+    size->addWidget(ColumnsLabel);
+    size->addStretch();
+    properties->addLayout(size, 4, 0, 1, 2);
+    properties->addWidget(SaveButton, 5, 0, 1, 2);
+    properties->addWidget(LoadButton, 6, 0, 1, 2);
+    properties->addWidget(RemoveButton, 7, 0, 1, 2);
+    properties->setRowStretch(8, 1);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(buildEquippedFigure(), 0, Qt::AlignTop);
+    top->addLayout(beltAndCube);
+    top->addSpacing(6);
+    top->addLayout(properties, 1);
+
+    // Bottom: stash and inventory, then the description, type and raw lines.
+    auto* grids = new QHBoxLayout;
+    grids->addWidget(labelled(QStringLiteral("Stash:"), StashGrid));
+    grids->addSpacing(10);
+    grids->addWidget(labelled(QStringLiteral("Inventory:"), InventoryGrid));
+    grids->addStretch();
+
+    auto* description = new QHBoxLayout;
+    auto* descriptionLabel = new QLabel(QStringLiteral("Item Description:"));
+    descriptionLabel->setBuddy(ItemDescriptionEdit);
+    description->addWidget(descriptionLabel);
+    description->addWidget(ItemDescriptionEdit, 1);
+
+    auto* type = new QHBoxLayout;
+    auto* typeLabel = new QLabel(QStringLiteral("Item base type:"));
+    typeLabel->setBuddy(ItemTypeComboBox);
+    type->addWidget(typeLabel);
+    type->addWidget(ItemTypeComboBox, 1);
+    for (QCheckBox* box : {MagicCheckBox, SetItemCheckBox, RareCheckBox, Flag2CheckBox})
+        type->addWidget(box);
+
+    auto* layout = new QVBoxLayout(sheet);
+    layout->addLayout(top);
+    layout->addLayout(grids);
+    layout->addLayout(description);
+    layout->addLayout(type);
+    layout->addWidget(RawDataLabel);
+
+    QWidget* const order[] = {StashGrid,         InventoryGrid,   CubeGrid,        BeltGrid,
+                              CurrentDurabilityEdit, MaxDurabilityEdit, QuantityEdit, SaveButton,
+                              LoadButton,        SocketedCheckBox, IdentifiedCheckBox, ItemDescriptionEdit,
+                              RemoveButton,      ItemTypeComboBox, MagicCheckBox,   SetItemCheckBox,
+                              RareCheckBox,      NewbieCheckBox,  Flag2CheckBox};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+
+    setWidget(sheet);
+    resize(sheet->sizeHint());
+}
+
+void TItemEditForm::connectHandlers()
+{
+    m_exits = new ExitEvents(this);
+    connect(StashGrid, &CellGrid::selectCell, this, &TItemEditForm::StashGridSelectCell);
+    connect(InventoryGrid, &CellGrid::selectCell, this, &TItemEditForm::InventoryGridSelectCell);
+    connect(CubeGrid, &CellGrid::selectCell, this, &TItemEditForm::CubeGridSelectCell);
+    connect(BeltGrid, &CellGrid::selectCell, this, &TItemEditForm::BeltGridSelectCell);
+    StashGrid->setDrawCell([this](QPainter& p, const QRect& r, int c, int row) {
+        drawGridCell(ItemContainer::Stash, StashGrid, p, r, c, row);
+    });
+    InventoryGrid->setDrawCell([this](QPainter& p, const QRect& r, int c, int row) {
+        drawGridCell(ItemContainer::Inventory, InventoryGrid, p, r, c, row);
+    });
+    CubeGrid->setDrawCell([this](QPainter& p, const QRect& r, int c, int row) {
+        drawGridCell(ItemContainer::Cube, CubeGrid, p, r, c, row);
+    });
+    BeltGrid->setDrawCell([this](QPainter& p, const QRect& r, int c, int row) { BeltGridDrawCell(p, r, c, row); });
+    for (int slot = 1; slot <= EquippedSlotCount; ++slot)
+        connect(m_shapes[static_cast<std::size_t>(slot)], &SlotShape::pressed, this, [this, slot] { selectSlot(slot); });
+
+    m_exits->setExitHandler(CurrentDurabilityEdit, [this] { CurrentDurabilityEditExit(); });
+    m_exits->setExitHandler(MaxDurabilityEdit, [this] { MaxDurabilityEditExit(); });
+    m_exits->setExitHandler(QuantityEdit, [this] { QuantityEditExit(); });
+    m_exits->setExitHandler(ItemDescriptionEdit, [this] { ItemDescriptionEditExit(); });
+    connect(SocketedCheckBox, &QCheckBox::clicked, this, &TItemEditForm::SocketedCheckBoxClick);
+    connect(IdentifiedCheckBox, &QCheckBox::clicked, this, &TItemEditForm::IdentifiedCheckBoxClick);
+    connect(NewbieCheckBox, &QCheckBox::clicked, this, &TItemEditForm::NewbieCheckBoxClick);
+    connect(Flag2CheckBox, &QCheckBox::clicked, this, &TItemEditForm::Flag2CheckBoxClick);
+    connect(MagicCheckBox, &QCheckBox::clicked, this, &TItemEditForm::MagicCheckBoxClick);
+    connect(SetItemCheckBox, &QCheckBox::clicked, this, &TItemEditForm::SetItemCheckBoxClick);
+    connect(RareCheckBox, &QCheckBox::clicked, this, &TItemEditForm::RareCheckBoxClick);
+}
+
+void TItemEditForm::closeEvent(QCloseEvent* event)
+{
+    if (m_characterWindow)
+        m_characterWindow->ItemEditorClosed();
+    m_characterWindow = nullptr;
+    m_selectedItem = nullptr;
+    QMdiSubWindow::closeEvent(event);
+}
+
+// Selecting -----------------------------------------------------------------
+
+void TItemEditForm::StashGridSelectCell(int column, int row) { selectGridCell(ItemContainer::Stash, column, row); }
+void TItemEditForm::InventoryGridSelectCell(int column, int row) { selectGridCell(ItemContainer::Inventory, column, row); }
+void TItemEditForm::CubeGridSelectCell(int column, int row) { selectGridCell(ItemContainer::Cube, column, row); }
+
+void TItemEditForm::selectGridCell(ItemContainer container, int column, int row)
+{
+    m_selectedContainer = container;
+    m_selectedRow = row;
+    m_selectedColumn = column;
+    VarkanItem* item = m_cells.At(container, column, row);
+    if (item != nullptr) // the selection moves to the item's top-left cell
+        item->GetPosition(m_selectedContainer, m_selectedRow, m_selectedColumn);
+    ShowSelectedItem(item);
+}
+
+void TItemEditForm::BeltGridSelectCell(int column, int row)
+{
+    m_selectedContainer = ItemContainer::Belt;
+    m_selectedRow = row;
+    m_selectedColumn = column;
+    ShowSelectedItem(m_cells.At(ItemContainer::Belt, column, row));
+}
+
+void TItemEditForm::selectSlot(int slot)
+{
+    // Shapes take no focus, so a value still being typed is applied first,
+    // as leaving its box would; otherwise the refill below would drop it.
+    m_exits->commitActiveControl();
+    m_selectedContainer = ItemContainer::Equipped;
+    m_selectedRow = slot;
+    ShowSelectedItem(m_cells.At(ItemContainer::Equipped, 0, slot));
+}
+
+// Painting ------------------------------------------------------------------
+
+void TItemEditForm::drawGridCell(ItemContainer container, const CellGrid* grid, QPainter& painter, const QRect& rect,
+                                 int column, int row) const
+{
+    painter.fillRect(rect, Black);
+    const VarkanItem* entry = m_cells.At(container, column, row);
+    const bool current = column == grid->currentColumn() && row == grid->currentRow();
+    const bool highlighted =
+        (current && m_selectedContainer == container) || (m_selectedItem != nullptr && entry == m_selectedItem);
+    if (!highlighted) {
+        painter.fillRect(rect, entry != nullptr ? Navy : Silver);
+        return;
+    }
+    if (entry == nullptr) {
+        painter.fillRect(rect.adjusted(Inset, Inset, -Inset, -Inset), Gray);
+        return;
+    }
+    // One yellow block for the whole item, framed in black along its outline.
+    ItemContainer itemContainer = ItemContainer::None;
+    int r0 = row;
+    int c0 = column;
+    entry->GetPosition(itemContainer, r0, c0);
+    QRect block = rect;
+    if (r0 == row)
+        block.setTop(block.top() + Inset);
+    if (c0 == column)
+        block.setLeft(block.left() + Inset);
+    if (r0 + static_cast<int>(entry->Rows()) == row + 1)
+        block.setBottom(block.bottom() - Inset);
+    if (c0 + static_cast<int>(entry->Columns()) == column + 1)
+        block.setRight(block.right() - Inset);
+    painter.fillRect(block, Yellow);
+}
+
+void TItemEditForm::BeltGridDrawCell(QPainter& painter, const QRect& rect, int column, int row) const
+{
+    painter.fillRect(rect, Black);
+    const bool occupied = m_cells.At(ItemContainer::Belt, column, row) != nullptr;
+    if (column == BeltGrid->currentColumn() && row == BeltGrid->currentRow()
+        && m_selectedContainer == ItemContainer::Belt)
+        painter.fillRect(rect.adjusted(Inset, Inset, -Inset, -Inset), occupied ? Yellow : Gray);
+    else
+        painter.fillRect(rect, occupied ? Navy : Silver);
+}
+
+void TItemEditForm::UpdateSlotShapes()
+{
+    for (int slot = 1; slot <= EquippedSlotCount; ++slot) {
+        SlotShape* shape = m_shapes[static_cast<std::size_t>(slot)];
+        const bool selected = m_selectedContainer == ItemContainer::Equipped && m_selectedRow == slot;
+        const bool occupied = m_cells.At(ItemContainer::Equipped, 0, slot) != nullptr;
+        shape->setFill(selected ? (occupied ? Yellow : Gray) : (occupied ? Navy : Silver));
+        shape->setPenWidth(selected ? Inset : 1);
+    }
+}
+
+// Showing the selection -----------------------------------------------------
+
+void TItemEditForm::ShowSelectedItem(VarkanItem* item)
+{
+    m_selectedItem = item;
+    if (item != nullptr) {
+        CurrentDurabilityEdit->setText(QString::number(item->GetCurrentDurability()));
+        MaxDurabilityEdit->setText(QString::number(item->GetMaxDurability()));
+        QuantityEdit->setText(QString::number(item->GetQuantity()));
+        IdentifiedCheckBox->setChecked(item->IsIdentified());
+        SocketedCheckBox->setChecked(item->IsSocketed());
+        RowsLabel->setText(QStringLiteral("Rows: ") + QString::number(item->Rows()));
+        ColumnsLabel->setText(QStringLiteral("Columns: ") + QString::number(item->Columns()));
+        ItemDescriptionEdit->setText(QString::fromLatin1(item->Description().data(),
+                                                         static_cast<qsizetype>(item->Description().size())));
+        ItemTypeComboBox->setCurrentIndex(static_cast<int>(item->GetBaseType()));
+        RawDataLabel->setText(rawText(item->Raw()));
+        MagicCheckBox->setChecked(item->IsMagic());
+        SetItemCheckBox->setChecked(item->IsSetItem());
+        RareCheckBox->setChecked(item->IsRare());
+        NewbieCheckBox->setChecked(item->IsNewbie());
+        Flag2CheckBox->setChecked(item->IsFlag2());
+    }
+    const bool any = item != nullptr;
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             CurrentDurabilityEdit, MaxDurabilityEdit, QuantityEdit, IdentifiedCheckBox, SaveButton, RemoveButton,
+             ItemTypeComboBox, NewbieCheckBox, MagicCheckBox, SetItemCheckBox, Flag2CheckBox, ItemDescriptionEdit})
+        control->setEnabled(any);
+    SocketedCheckBox->setEnabled(any && item->GetGemCount() == 0);
+    LoadButton->setEnabled(!any || item->GetGemCount() == 0);
+    UpdateSlotShapes();
+    for (CellGrid* grid : {StashGrid, InventoryGrid, BeltGrid, CubeGrid})
+        grid->update();
+}
+
+// Property handlers ---------------------------------------------------------
+
+namespace {
+
+constexpr std::int32_t MaxDurability = 255;
+constexpr std::int32_t MaxQuantity = 524287;
+
+// A typed number for a field that takes 0..max, or nothing with a message
+// saying why it does not fit.
+std::optional<std::uint32_t> withinLimits(QWidget* window, std::int32_t value, std::int32_t max, const char* field)
+{
+    if (value > max) {
+        showMessage(window, QStringLiteral("Number too big"),
+                    QStringLiteral("Max %1 is %2").arg(QLatin1String(field)).arg(max));
+        return std::nullopt;
+    }
+    if (value < 0) {
+        showMessage(window, QStringLiteral("Number too small"), QStringLiteral("Min %1 is 0").arg(QLatin1String(field)));
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+} // namespace
+
+void TItemEditForm::CurrentDurabilityEditExit()
+{
+    if (m_selectedItem == nullptr)
+        return;
+    const auto typed = wholeNumberIn(CurrentDurabilityEdit);
+    if (!typed)
+        return;
+    if (const auto value = withinLimits(this, *typed, MaxDurability, "durability"))
+        m_selectedItem->SetCurrentDurability(static_cast<std::uint8_t>(*value));
+    ShowSelectedItem(m_selectedItem);
+}
+
+void TItemEditForm::MaxDurabilityEditExit()
+{
+    if (m_selectedItem == nullptr)
+        return;
+    const auto typed = wholeNumberIn(MaxDurabilityEdit);
+    if (!typed)
+        return;
+    if (const auto value = withinLimits(this, *typed, MaxDurability, "durability"))
+        m_selectedItem->SetMaxDurability(static_cast<std::uint8_t>(*value));
+    ShowSelectedItem(m_selectedItem);
+}
+
+void TItemEditForm::QuantityEditExit()
+{
+    if (m_selectedItem == nullptr)
+        return;
+    const auto typed = wholeNumberIn(QuantityEdit);
+    if (!typed)
+        return;
+    if (const auto value = withinLimits(this, *typed, MaxQuantity, "quantity"))
+        m_selectedItem->SetQuantity(*value);
+    ShowSelectedItem(m_selectedItem);
+}
+
+void TItemEditForm::SocketedCheckBoxClick(bool checked)
+{
+    if (m_selectedItem == nullptr)
+        return;
+    m_selectedItem->SetSocketed(checked);
+    ShowSelectedItem(m_selectedItem);
+}
+
+void TItemEditForm::IdentifiedCheckBoxClick(bool checked)
+{
+    if (m_selectedItem == nullptr)
+        return;
+    m_selectedItem->SetIdentified(checked);
+    ShowSelectedItem(m_selectedItem);
+}
+
+void TItemEditForm::NewbieCheckBoxClick(bool checked)
+{
+    if (m_selectedItem == nullptr)
+        return;
+    m_selectedItem->SetNewbie(checked);
+    ShowSelectedItem(m_selectedItem);
+}
+
+void TItemEditForm::Flag2CheckBoxClick(bool checked)
+{
+    if (m_selectedItem == nullptr)
+        return;
+    m_selectedItem->SetFlag2(checked);
+    ShowSelectedItem(m_selectedItem);
+}
+
+void TItemEditForm::MagicCheckBoxClick(bool checked)
+{
+    if (m_selectedItem == nullptr)
+        return;
+    m_selectedItem->SetMagic(checked); // clearing magic clears set item too
+    if (!checked)
+        SetItemCheckBox->setChecked(false);
+    ShowSelectedItem(m_selectedItem);
+}
+
+void TItemEditForm::SetItemCheckBoxClick(bool checked)
+{
+    if (m_selectedItem == nullptr)
+        return;
+    m_selectedItem->SetSetItem(checked); // a set item is magic
+    if (checked)
+        MagicCheckBox->setChecked(true);
+    ShowSelectedItem(m_selectedItem);
+}
+
+void TItemEditForm::RareCheckBoxClick(bool checked)
+{
+    if (m_selectedItem == nullptr)
+        return;
+    m_selectedItem->SetRare(checked); // "special flag 1" is magic too
+    if (checked)
+        MagicCheckBox->setChecked(true);
+    ShowSelectedItem(m_selectedItem);
+}
+
+void TItemEditForm::ItemDescriptionEditExit()
+{
+    if (m_selectedItem != nullptr)
+        m_selectedItem->SetDescription(ItemDescriptionEdit->text().toLatin1().toStdString());
+}
+
+} // namespace quillet::ui

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+
+#include <QRect>
+#include <QWidget>
+
+namespace quillet::ui {
+
+// A grid of square 25-pixel cells with lines between them. The owner paints
+// each cell and is told when the user selects one, by mouse or by the arrow
+// keys; the grid keeps a current cell (initially column 0, row 0).
+class CellGrid : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int CellSize = 25;
+    static constexpr int LineWidth = 1;
+
+    // Paints one cell: the painter, the cell's rectangle, its column and row.
+    using DrawCell = std::function<void(QPainter&, const QRect&, int column, int row)>;
+
+    CellGrid(int columns, int rows, QWidget* parent = nullptr);
+
+    void setDrawCell(DrawCell draw) { m_draw = std::move(draw); }
+
+    int columns() const { return m_columns; }
+    int rows() const { return m_rows; }
+    int currentColumn() const { return m_currentColumn; }
+    int currentRow() const { return m_currentRow; }
+
+    // The rectangle of a cell in the grid's own coordinates.
+    Q_INVOKABLE QRect cellRect(int column, int row) const;
+
+    QSize sizeHint() const override;
+
+signals:
+    void selectCell(int column, int row);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void select(int column, int row);
+
+    int m_columns;
+    int m_rows;
+    int m_currentColumn = 0;
+    int m_currentRow = 0;
+    DrawCell m_draw;
+};
+
+} // namespace quillet::ui

@@ -1,0 +1,69 @@
+#include "SlotShape.h"
+
+#include <algorithm>
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace quillet::ui {
+
+SlotShape::SlotShape(Outline outline, QWidget* parent) : QWidget(parent), m_outline(outline)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void SlotShape::setFill(const QColor& fill)
+{
+    if (fill != m_fill) {
+        m_fill = fill;
+        update();
+    }
+}
+
+void SlotShape::setPenWidth(int width)
+{
+    if (width != m_penWidth) {
+        m_penWidth = width;
+        update();
+    }
+}
+
+void SlotShape::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    // The outline lies inside the widget: half the pen on each side of the
+    // path, so a wide pen grows inward.
+    const qreal half = m_penWidth / 2.0;
+    QRectF area = QRectF(rect()).adjusted(half, half, -half, -half);
+    QPen pen(Qt::black, m_penWidth);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.setBrush(m_fill);
+    switch (m_outline) {
+    case Outline::Circle: {
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal side = std::min(area.width(), area.height());
+        QRectF circle(0, 0, side, side);
+        circle.moveCenter(area.center());
+        painter.drawEllipse(circle);
+        break;
+    }
+    case Outline::Rectangle:
+        painter.drawRect(area);
+        break;
+    case Outline::RoundRect: {
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal radius = std::min(area.width(), area.height()) / 4;
+        painter.drawRoundedRect(area, radius, radius);
+        break;
+    }
+    }
+}
+
+void SlotShape::mousePressEvent(QMouseEvent* event)
+{
+    emit pressed();
+    event->accept();
+}
+
+} // namespace quillet::ui

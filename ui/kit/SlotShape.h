@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+namespace quillet::ui {
+
+// A filled outline (circle, rectangle or rounded rectangle) that reports a
+// mouse press. It takes no keyboard focus.
+class SlotShape : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Outline { Circle, Rectangle, RoundRect };
+
+    SlotShape(Outline outline, QWidget* parent = nullptr);
+
+    QColor fill() const { return m_fill; }
+    void setFill(const QColor& fill);
+    int penWidth() const { return m_penWidth; }
+    void setPenWidth(int width);
+
+signals:
+    void pressed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    Outline m_outline;
+    QColor m_fill = QColor(192, 192, 192);
+    int m_penWidth = 1;
+};
+
+} // namespace quillet::ui
