@@ -1,7 +1,8 @@
-// Opening a typical save file into a shown character window, beside a floor
-// measured in the same run: an empty main window with an MDI area and one
-// empty child, created and shown the same way. Offscreen, so the figures do
-// not depend on a display.
+// Window figures, each beside a floor measured in the same run, offscreen so
+// they do not depend on a display: opening a typical save file into a shown
+// character window against an empty main window with one empty child; and
+// opening and painting the item editor of a character with 200 items against
+// the same editor with none.
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "CharacterDocument.h"
 #include "ChildWin/TMDIChild.h"
 #include "Main/TMainForm.h"
+#include "itemedit/TItemEditForm.h"
 #include "RatioReporter.h"
 #include "kit/Dialogs.h"
 
@@ -103,8 +105,61 @@ void BM_OpenCharacterWindow(benchmark::State& state)
     settle();
 }
 
+// A character whose items fill every container: 200 of them, spread over
+// the stash, inventory, cube, belt and equipped slots.
+QString characterWithItems(int count)
+{
+    const std::string p = (benchFolder() / ("items" + std::to_string(count) + ".vks")).string();
+    CharacterDocument doc;
+    const ItemContainer places[] = {ItemContainer::Stash, ItemContainer::Inventory, ItemContainer::Cube,
+                                    ItemContainer::Belt, ItemContainer::Equipped};
+    for (int i = 0; i < count; ++i) {
+        VarkanItem item;
+        item.SetBaseType(static_cast<unsigned>(i * 7 % 512));
+        const ItemContainer place = places[i % 5];
+        item.SetPosition(place, place == ItemContainer::Equipped ? 1 + i % 10 : i % 4, i % 3);
+        doc.AppendItem(item);
+    }
+    doc.SetItemCount(static_cast<std::uint16_t>(count));
+    if (!doc.Save(p).ok())
+        std::abort();
+    return QString::fromStdString(p);
+}
+
+// Opens the item editor of an open character window, paints it once and
+// closes it again.
+void openItemEditor(benchmark::State& state, int items)
+{
+    ui::TMainForm frame;
+    frame.show();
+    ui::TMDIChild* character = frame.CreateMDIChild(characterWithItems(items));
+    if (character == nullptr) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    for (auto _ : state) {
+        character->ItemEditButtonClick();
+        ui::TItemEditForm* editor = character->itemEditor();
+        benchmark::DoNotOptimize(editor->grab());
+        editor->close();
+        settle();
+    }
+}
+
+void BM_ItemEditorEmpty(benchmark::State& state)
+{
+    openItemEditor(state, 0);
+}
+
+void BM_ItemEditor200Items(benchmark::State& state)
+{
+    openItemEditor(state, 200);
+}
+
 BENCHMARK(BM_EmptyChildWindow)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_OpenCharacterWindow)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_ItemEditorEmpty)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_ItemEditor200Items)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
 
 } // namespace
 
@@ -124,7 +179,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    quillet::bench::RatioReporter reporter({{"open into a shown window", "BM_OpenCharacterWindow", "BM_EmptyChildWindow"}});
+    quillet::bench::RatioReporter reporter({{"open into a shown window", "BM_OpenCharacterWindow", "BM_EmptyChildWindow"},
+                                            {"item editor with 200 items", "BM_ItemEditor200Items", "BM_ItemEditorEmpty"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::error_code ec;
