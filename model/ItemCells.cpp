@@ -97,6 +97,119 @@ VarkanItem* CellTables::OtherItemIn(const Footprint& footprint, const VarkanItem
     return nullptr;
 }
 
+void CellTables::Forget(const VarkanItem* item)
+{
+    auto clear = [item](auto& table) {
+        for (auto& column : table)
+            for (auto& entry : column)
+                if (entry == item)
+                    entry = nullptr;
+    };
+    clear(m_stash);
+    clear(m_inventory);
+    clear(m_belt);
+    clear(m_cube);
+    for (auto& entry : m_equipped)
+        if (entry == item)
+            entry = nullptr;
+}
+
+namespace {
+
+bool isGrid(ItemContainer container)
+{
+    return container == ItemContainer::Stash || container == ItemContainer::Inventory || container == ItemContainer::Cube;
+}
+
+// Both sums in 64 bits: rows and columns come from a table but are 32-bit.
+bool beyond(int start, std::uint32_t length, int limit)
+{
+    return static_cast<std::int64_t>(start) + length > limit;
+}
+
+} // namespace
+
+PlacementRefusal PlacementCheck(const CellTables& cells, const Place& place, const VarkanItem* replaced,
+                                std::uint32_t rows, std::uint32_t columns)
+{
+    if (static_cast<std::uint64_t>(rows) + columns <= 2)
+        return PlacementRefusal::None;
+    if (place.container != ItemContainer::Equipped && beyond(place.row, rows, 4))
+        return PlacementRefusal::TooFarDown;
+    switch (place.container) {
+    case ItemContainer::Stash:
+        if (beyond(place.column, columns, StashSize.columns))
+            return PlacementRefusal::OutOfStash;
+        break;
+    case ItemContainer::Inventory:
+        if (beyond(place.column, columns, InventorySize.columns))
+            return PlacementRefusal::OutOfInventory;
+        break;
+    case ItemContainer::Cube:
+        if (beyond(place.column, columns, CubeSize.columns))
+            return PlacementRefusal::OutOfCube;
+        break;
+    case ItemContainer::Belt:
+        return PlacementRefusal::BeltTakesOneCell;
+    case ItemContainer::Equipped:
+    case ItemContainer::None:
+        return PlacementRefusal::None;
+    }
+    if (cells.OtherItemIn(footprintAt(place.container, place.row, place.column, rows, columns), replaced) != nullptr)
+        return PlacementRefusal::Occupied;
+    return PlacementRefusal::None;
+}
+
+TypeChangeRefusal TypeChangeCheck(const CellTables& cells, const Place& place, const VarkanItem& item,
+                                  std::uint32_t rows, std::uint32_t columns)
+{
+    if (place.container != ItemContainer::Equipped && beyond(place.row, rows, 4))
+        return TypeChangeRefusal::OutTheBottom;
+    if (isGrid(place.container) && beyond(place.column, columns, CellTables::SizeOf(place.container).columns))
+        return TypeChangeRefusal::OutTheRightSide;
+    if (place.container == ItemContainer::Belt && static_cast<std::uint64_t>(rows) + columns > 2)
+        return TypeChangeRefusal::BeltTakesOneCell;
+    if (isGrid(place.container)
+        && cells.OtherItemIn(footprintAt(place.container, place.row, place.column, rows, columns), &item) != nullptr)
+        return TypeChangeRefusal::Overlap;
+    return TypeChangeRefusal::None;
+}
+
+VarkanItem& PutItemAtPlace(CharacterDocument& document, CellTables& cells, const Place& place, VarkanItem* replaced,
+                           VarkanItem item)
+{
+    item.SetPosition(place.container, place.row, place.column);
+    if (replaced != nullptr)
+        RemoveItem(document, cells, replaced); // counted back in below: one item replaced another
+    document.SetItemCount(static_cast<std::uint16_t>(document.GetItemCount() + 1));
+    VarkanItem& added = document.AppendItem(std::move(item));
+    cells.Fill(footprintAt(place.container, place.row, place.column, added.Rows(), added.Columns()), &added);
+    return added;
+}
+
+void RemoveItem(CharacterDocument& document, CellTables& cells, VarkanItem* item)
+{
+    // Every cell that refers to the item is cleared, not its footprint: a
+    // later item lying over part of it keeps its cells.
+    cells.Forget(item);
+    const std::size_t index = document.IndexOfItem(item);
+    if (index < document.ItemListCount())
+        document.DeleteItem(index);
+    document.SetItemCount(static_cast<std::uint16_t>(document.GetItemCount() - 1));
+}
+
+void ChangeItemType(CellTables& cells, const Place& place, VarkanItem& item, unsigned baseType, std::uint32_t rows,
+                    std::uint32_t columns)
+{
+    if (isGrid(place.container)) {
+        cells.Forget(&item);
+        cells.Fill(footprintAt(place.container, place.row, place.column, rows, columns), &item);
+    }
+    item.SetRows(rows);
+    item.SetColumns(columns);
+    item.SetBaseType(baseType);
+}
+
 CellTables buildCellTables(CharacterDocument& document, const ItemSizeTables& sizes)
 {
     CellTables tables;

@@ -38,6 +38,8 @@ public:
     void Fill(const Footprint& footprint, VarkanItem* item);
     // The first item other than `except` found in the footprint's cells, or nullptr.
     VarkanItem* OtherItemIn(const Footprint& footprint, const VarkanItem* except) const;
+    // Clears every entry that refers to the item, wherever it is.
+    void Forget(const VarkanItem* item);
 
     static GridSize SizeOf(ItemContainer container); // {0, 0} for None; {1, 11} for Equipped
 
@@ -50,6 +52,43 @@ private:
     std::array<std::array<VarkanItem*, 4>, 3> m_cube{};
     std::array<VarkanItem*, EquippedEntries> m_equipped{};
 };
+
+// A selected place: a grid cell, or an equipped slot (row = slot number).
+struct Place {
+    ItemContainer container = ItemContainer::None;
+    int row = 0;
+    int column = 0;
+};
+
+// Why a new item may not go to a place, checked in this order.
+enum class PlacementRefusal { None, TooFarDown, OutOfStash, OutOfInventory, OutOfCube, BeltTakesOneCell, Occupied };
+
+// Whether a new item of rows x columns may go to the place, replacing the
+// item there (`replaced`, or nullptr). A 1 x 1 item always may; equipped
+// slots take any size.
+PlacementRefusal PlacementCheck(const CellTables& cells, const Place& place, const VarkanItem* replaced,
+                                std::uint32_t rows, std::uint32_t columns);
+
+// Why an item at its place may not take a base type of rows x columns; it
+// keeps its top-left cell and grows or shrinks right and down.
+enum class TypeChangeRefusal { None, OutTheBottom, OutTheRightSide, BeltTakesOneCell, Overlap };
+TypeChangeRefusal TypeChangeCheck(const CellTables& cells, const Place& place, const VarkanItem& item,
+                                  std::uint32_t rows, std::uint32_t columns);
+
+// The operations below keep the cells, the document's ItemList and its
+// ItemCount (unsigned 16-bit) in step. A new item always goes to the end of
+// the list, so it is written last.
+
+// Puts a new item that passed PlacementCheck at the place, replacing
+// `replaced` if set (which is destroyed). Returns the listed item.
+VarkanItem& PutItemAtPlace(CharacterDocument& document, CellTables& cells, const Place& place, VarkanItem* replaced,
+                           VarkanItem item);
+// Takes the item out of the list and every cell, and destroys it.
+void RemoveItem(CharacterDocument& document, CellTables& cells, VarkanItem* item);
+// Gives an item that passed TypeChangeCheck its new type and size; its grid
+// cells follow, belt and slot entries stay.
+void ChangeItemType(CellTables& cells, const Place& place, VarkanItem& item, unsigned baseType, std::uint32_t rows,
+                    std::uint32_t columns);
 
 // Gives every listed item its size from the tables and enters it where its
 // position says, in list order, so a later item wins a shared cell.

@@ -76,3 +76,98 @@ TEST(ItemCells, ItemsThatDoNotFitEnterOnlyTheCellsInsideTheirGrid)
     EXPECT_EQ(t.At(ItemContainer::Equipped, 0, 15), nullptr) << "outside the table reads as empty";
     EXPECT_EQ(t.At(ItemContainer::Stash, -1, 0), nullptr);
 }
+
+TEST(ItemPlacement, NewItemsAreCheckedInOrder)
+{
+    CharacterDocument doc;
+    doc.AppendItem(itemAt(ItemContainer::Inventory, 0, 0, 22)); // 2 x 2
+    VarkanItem& selected = doc.AppendItem(itemAt(ItemContainer::Stash, 0, 0, 23));  // 2 x 3
+    const CellTables t = buildCellTables(doc, sizes());
+    using R = PlacementRefusal;
+    const struct {
+        ItemContainer container;
+        int row, column;
+        std::uint32_t rows, columns;
+        const VarkanItem* replaced;
+        R expected;
+    } cases[] = {
+        {ItemContainer::Inventory, 2, 8, 2, 2, nullptr, R::None},
+        {ItemContainer::Inventory, 3, 8, 2, 2, nullptr, R::TooFarDown},
+        {ItemContainer::Inventory, 2, 9, 2, 2, nullptr, R::OutOfInventory},
+        {ItemContainer::Inventory, 1, 1, 2, 2, nullptr, R::Occupied},
+        {ItemContainer::Inventory, 1, 1, 1, 1, nullptr, R::None}, // 1 x 1 is never tested
+        {ItemContainer::Stash, 0, 0, 2, 3, &selected, R::None},   // only the item it replaces
+        {ItemContainer::Stash, 0, 5, 1, 2, nullptr, R::OutOfStash},
+        {ItemContainer::Cube, 0, 2, 1, 2, nullptr, R::OutOfCube},
+        {ItemContainer::Belt, 2, 0, 3, 1, nullptr, R::TooFarDown},
+        {ItemContainer::Belt, 0, 0, 3, 1, nullptr, R::BeltTakesOneCell},
+        {ItemContainer::Belt, 3, 3, 1, 1, nullptr, R::None},
+        {ItemContainer::Equipped, 1, 0, 4, 2, nullptr, R::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.container) << " " << c.row << "," << c.column << " " << c.rows << "x" << c.columns);
+        EXPECT_EQ(PlacementCheck(t, {c.container, c.row, c.column}, c.replaced, c.rows, c.columns), c.expected);
+    }
+}
+
+TEST(ItemPlacement, TypeChangesAreCheckedFromTheItemsTopLeftCell)
+{
+    CharacterDocument doc;
+    VarkanItem& inv = doc.AppendItem(itemAt(ItemContainer::Inventory, 0, 8, 11));
+    doc.AppendItem(itemAt(ItemContainer::Inventory, 2, 8, 11));
+    VarkanItem& stash = doc.AppendItem(itemAt(ItemContainer::Stash, 3, 5, 11));
+    VarkanItem& belt = doc.AppendItem(itemAt(ItemContainer::Belt, 0, 0, 11));
+    VarkanItem& head = doc.AppendItem(itemAt(ItemContainer::Equipped, 1, 0, 11));
+    const CellTables t = buildCellTables(doc, sizes());
+    using R = TypeChangeRefusal;
+    EXPECT_EQ(TypeChangeCheck(t, {ItemContainer::Inventory, 0, 8}, inv, 2, 2), R::None);
+    EXPECT_EQ(TypeChangeCheck(t, {ItemContainer::Inventory, 0, 8}, inv, 3, 1), R::Overlap);
+    EXPECT_EQ(TypeChangeCheck(t, {ItemContainer::Inventory, 0, 8}, inv, 1, 3), R::OutTheRightSide);
+    EXPECT_EQ(TypeChangeCheck(t, {ItemContainer::Stash, 3, 5}, stash, 2, 1), R::OutTheBottom);
+    EXPECT_EQ(TypeChangeCheck(t, {ItemContainer::Stash, 3, 5}, stash, 1, 2), R::OutTheRightSide);
+    EXPECT_EQ(TypeChangeCheck(t, {ItemContainer::Belt, 0, 0}, belt, 1, 2), R::BeltTakesOneCell);
+    EXPECT_EQ(TypeChangeCheck(t, {ItemContainer::Belt, 0, 0}, belt, 1, 1), R::None);
+    EXPECT_EQ(TypeChangeCheck(t, {ItemContainer::Equipped, 1, 0}, head, 4, 2), R::None);
+}
+
+TEST(ItemPlacement, PuttingRemovingAndRetypingKeepCellsListAndCountInStep)
+{
+    CharacterDocument doc;
+    VarkanItem& big = doc.AppendItem(itemAt(ItemContainer::Inventory, 0, 0, 32)); // 3 x 2
+    VarkanItem& over = doc.AppendItem(itemAt(ItemContainer::Inventory, 2, 1, 11)); // lies over big's last cell
+    doc.SetItemCount(2);
+    CellTables t = buildCellTables(doc, sizes());
+
+    // A 1 x 1 item replaces the big one: its other cells empty, the later item keeps its cell.
+    VarkanItem small = itemAt(ItemContainer::None, 0, 0, 11);
+    small.SetRows(1);
+    small.SetColumns(1);
+    VarkanItem& placed = PutItemAtPlace(doc, t, {ItemContainer::Inventory, 0, 0}, &big, small);
+    EXPECT_EQ(doc.GetItemCount(), 2);
+    ASSERT_EQ(doc.ItemListCount(), 2u);
+    EXPECT_EQ(&doc.Item(1), &placed) << "new items go to the end";
+    EXPECT_EQ(t.At(ItemContainer::Inventory, 0, 0), &placed);
+    EXPECT_EQ(t.At(ItemContainer::Inventory, 1, 0), nullptr);
+    EXPECT_EQ(t.At(ItemContainer::Inventory, 0, 2), nullptr);
+    EXPECT_EQ(t.At(ItemContainer::Inventory, 1, 2), &over);
+    ItemContainer c{};
+    int row = -1, column = -1;
+    placed.GetPosition(c, row, column);
+    EXPECT_EQ(c, ItemContainer::Inventory);
+
+    // Growing keeps the top-left cell; shrinking frees the rest.
+    ChangeItemType(t, {ItemContainer::Inventory, 0, 0}, placed, 22, 2, 2);
+    EXPECT_EQ(t.At(ItemContainer::Inventory, 1, 1), &placed);
+    ChangeItemType(t, {ItemContainer::Inventory, 0, 0}, placed, 11, 1, 1);
+    EXPECT_EQ(t.At(ItemContainer::Inventory, 1, 1), nullptr);
+    EXPECT_EQ(placed.GetBaseType(), 11u);
+
+    RemoveItem(doc, t, &placed);
+    EXPECT_EQ(doc.GetItemCount(), 1);
+    EXPECT_EQ(doc.ItemListCount(), 1u);
+    EXPECT_EQ(t.At(ItemContainer::Inventory, 0, 0), nullptr);
+
+    doc.SetItemCount(0); // the count wraps as the 16-bit field it is
+    RemoveItem(doc, t, &over);
+    EXPECT_EQ(doc.GetItemCount(), 65535);
+}

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 #include <QComboBox>
@@ -13,6 +14,12 @@
 #include <QWidget>
 
 #include "kit/Dialogs.h"
+
+// Failed comparisons of texts print the texts.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace quillet::testing {
 

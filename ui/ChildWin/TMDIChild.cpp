@@ -474,7 +474,12 @@ void TMDIChild::fillFromDocument()
     GoldPersonEdit->setText(QString::number(doc.HasGoldPerson() ? doc.GetGoldPerson() : 0));
     GoldStashEdit->setText(QString::number(doc.HasGoldStash() ? doc.GetGoldStash() : 0));
 
-    ItemCountCaption->setText(QStringLiteral("Number of items: ") + QString::number(doc.GetItemCount()));
+    ShowItemCount();
+}
+
+void TMDIChild::ShowItemCount()
+{
+    ItemCountCaption->setText(QStringLiteral("Number of items: ") + QString::number(m_document.GetItemCount()));
 }
 
 void TMDIChild::SaveCharacterData(const QString& fileName)

@@ -49,6 +49,9 @@ public:
     // Called by the item editor as it closes.
     void ItemEditorClosed();
     TItemEditForm* itemEditor() const;
+    // "Number of items: " with the document's ItemCount; the item editor
+    // calls it after each change so the two windows agree.
+    void ShowItemCount();
     QString fileName() const;
 
 protected:

@@ -13,6 +13,7 @@
 
 #include "ChildWin/TMDIChild.h"
 #include "Main/TAboutBox.h"
+#include "itemedit/TItemEditForm.h"
 #include "kit/Icons.h"
 
 namespace quillet::ui {
@@ -96,9 +97,11 @@ void TMainForm::buildMenus()
             &TMainForm::FileExitItemClick);
 
     QMenu* edit = addMenu("Edit1", QStringLiteral("&Edit"), QString());
-    QAction* cut = addItem(edit, "CutItem", QStringLiteral("Cu&t"), QStringLiteral("Cut to clipboard"), nullptr);
-    QAction* copy = addItem(edit, "CopyItem", QStringLiteral("&Copy"), QStringLiteral("Copy to clipboard"), nullptr);
-    QAction* paste = addItem(edit, "PasteItem", QStringLiteral("&Paste"), QStringLiteral("Paste from clipboard"), nullptr);
+    QAction* cut = addItem(edit, "CutItem", QStringLiteral("Cu&t"), QStringLiteral("Cut to clipboard"), &TMainForm::CutClick);
+    QAction* copy =
+        addItem(edit, "CopyItem", QStringLiteral("&Copy"), QStringLiteral("Copy to clipboard"), &TMainForm::CopyClick);
+    QAction* paste = addItem(edit, "PasteItem", QStringLiteral("&Paste"), QStringLiteral("Paste from clipboard"),
+                             &TMainForm::PasteClick);
 
     m_windowMenu = addMenu("Window1", QStringLiteral("&Window"),
                            QStringLiteral("Window related commands such as Tile and Cascade"));
@@ -148,9 +151,9 @@ void TMainForm::buildSpeedPanel()
     addButton("OpenBtn", ToolPicture::Open, QStringLiteral("Open"), &TMainForm::FileOpenItemClick);
     QToolButton* save = addButton("SaveBtn", ToolPicture::Save, QStringLiteral("Save"), &TMainForm::FileSaveItemClick);
     panel->addSeparator();
-    QToolButton* cut = addButton("CutBtn", ToolPicture::Cut, QStringLiteral("Cut"), nullptr);
-    QToolButton* copy = addButton("CopyBtn", ToolPicture::Copy, QStringLiteral("Copy"), nullptr);
-    QToolButton* paste = addButton("PasteBtn", ToolPicture::Paste, QStringLiteral("Paste"), nullptr);
+    QToolButton* cut = addButton("CutBtn", ToolPicture::Cut, QStringLiteral("Cut"), &TMainForm::CutClick);
+    QToolButton* copy = addButton("CopyBtn", ToolPicture::Copy, QStringLiteral("Copy"), &TMainForm::CopyClick);
+    QToolButton* paste = addButton("PasteBtn", ToolPicture::Paste, QStringLiteral("Paste"), &TMainForm::PasteClick);
     panel->addSeparator();
     addButton("ExitBtn", ToolPicture::Exit, QStringLiteral("Exit"), &TMainForm::FileExitItemClick);
 
@@ -233,7 +236,34 @@ TMDIChild* TMainForm::CreateMDIChild(const QString& fileName)
 
 TMDIChild* TMainForm::targetCharacterWindow() const
 {
+    // With an item editor active, its character is the one to save.
+    if (TItemEditForm* editor = activeItemEditor())
+        return editor->CharacterWindow();
     return qobject_cast<TMDIChild*>(m_mdiArea->currentSubWindow());
+}
+
+TItemEditForm* TMainForm::activeItemEditor() const
+{
+    return qobject_cast<TItemEditForm*>(m_mdiArea->currentSubWindow());
+}
+
+void TMainForm::CopyClick()
+{
+    if (TItemEditForm* editor = activeItemEditor())
+        m_clipboardItem = editor->CopySelectedItem();
+}
+
+void TMainForm::CutClick()
+{
+    if (TItemEditForm* editor = activeItemEditor())
+        m_clipboardItem = editor->CutSelectedItem();
+}
+
+void TMainForm::PasteClick()
+{
+    TItemEditForm* editor = activeItemEditor();
+    if (editor != nullptr && m_clipboardItem)
+        editor->PasteItemAtSelection(&*m_clipboardItem);
 }
 
 void TMainForm::FileNewItemClick()

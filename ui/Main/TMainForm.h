@@ -1,6 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include <QMainWindow>
+
+#include "VarkanItem.h"
 
 #include "kit/Dialogs.h"
 
@@ -11,6 +15,7 @@ class QToolButton;
 
 namespace quillet::ui {
 
+class TItemEditForm;
 class TMDIChild;
 
 // The frame that holds every other window of the program as a child window.
@@ -41,6 +46,13 @@ public:
     void WindowArrangeItemClick();
     void WindowMinimizeItemClick();
     void HelpAboutItemClick();
+    void CutClick();
+    void CopyClick();
+    void PasteClick();
+
+    // The one item held by Cut and Copy: private to the program, and kept
+    // after the window it came from has closed.
+    const std::optional<VarkanItem>& ClipboardItem() const { return m_clipboardItem; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,7 +66,10 @@ private:
     void ShowHint(const QString& hint);
     TMDIChild* targetCharacterWindow() const;
 
+    TItemEditForm* activeItemEditor() const;
+
     QMdiArea* m_mdiArea;
+    std::optional<VarkanItem> m_clipboardItem;
     QMenu* m_windowMenu = nullptr;
     QList<QAction*> m_windowListActions;
     // The fourteen controls that follow the number of child windows.

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "ChildWin/TMDIChild.h"
+#include "ItemFile.h"
 #include "kit/CellGrid.h"
 #include "kit/Dialogs.h"
 #include "kit/ExitEvents.h"
@@ -114,7 +116,14 @@ QString rawText(const ItemRecord& raw)
 } // namespace
 
 TItemEditForm::TItemEditForm(TMDIChild* characterWindow, bool ignoreItemSizes, QWidget* parent)
-    : QMdiSubWindow(parent), m_characterWindow(characterWindow), m_ignoreItemSizes(ignoreItemSizes)
+    : QMdiSubWindow(parent),
+      m_characterWindow(characterWindow),
+      m_ignoreItemSizes(ignoreItemSizes),
+      OpenDialog1(FileDialogRequest::Kind::Open, QStringLiteral("Choose an item file to put in the selected slot"),
+                  QStringLiteral("item files (*.item;*.ite)|*.item;*.ite|All files (*.*)|*.*"), QStringLiteral("item")),
+      SaveDialog1(FileDialogRequest::Kind::Save, QStringLiteral("Save item as..."),
+                  QStringLiteral("Item files (*.item,*.ite)|*.item;*.ite|All files (*.*)|*.*"), QStringLiteral("ite"),
+                  QStringLiteral("*.ite"))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("ItemEditForm"));
@@ -324,6 +333,12 @@ void TItemEditForm::connectHandlers()
     connect(MagicCheckBox, &QCheckBox::clicked, this, &TItemEditForm::MagicCheckBoxClick);
     connect(SetItemCheckBox, &QCheckBox::clicked, this, &TItemEditForm::SetItemCheckBoxClick);
     connect(RareCheckBox, &QCheckBox::clicked, this, &TItemEditForm::RareCheckBoxClick);
+    // A pick from the list counts; moving the highlight in the open list does not.
+    connect(ItemTypeComboBox, &QComboBox::activated, this, &TItemEditForm::ItemTypeComboBoxChange);
+    m_exits->setExitHandler(ItemTypeComboBox, [this] { ItemTypeComboBoxExit(); });
+    connect(SaveButton, &QPushButton::clicked, this, &TItemEditForm::SaveButtonClick);
+    connect(LoadButton, &QPushButton::clicked, this, &TItemEditForm::LoadButtonClick);
+    connect(RemoveButton, &QPushButton::clicked, this, &TItemEditForm::RemoveButtonClick);
 }
 
 void TItemEditForm::closeEvent(QCloseEvent* event)
@@ -589,6 +604,180 @@ void TItemEditForm::ItemDescriptionEditExit()
 {
     if (m_selectedItem != nullptr)
         m_selectedItem->SetDescription(ItemDescriptionEdit->text().toLatin1().toStdString());
+}
+
+// Base type ------------------------------------------------------------------
+
+void TItemEditForm::ItemTypeComboBoxChange(int index)
+{
+    if (m_selectedItem == nullptr) {
+        ShowSelectedItem(nullptr);
+        return;
+    }
+    if (index < 0)
+        return;
+    const std::uint32_t rows = m_sizes.ItemTypeRows[static_cast<std::size_t>(index)];
+    const std::uint32_t columns = m_sizes.ItemTypeColumns[static_cast<std::size_t>(index)];
+    // A refusal is silent here; leaving the list says why and puts the
+    // item's own type back.
+    if (TypeChangeCheck(m_cells, selectedPlace(), *m_selectedItem, rows, columns) != TypeChangeRefusal::None)
+        return;
+    ChangeItemType(m_cells, selectedPlace(), *m_selectedItem, static_cast<unsigned>(index), rows, columns);
+    ShowSelectedItem(m_selectedItem);
+}
+
+void TItemEditForm::ItemTypeComboBoxExit()
+{
+    if (m_selectedItem == nullptr)
+        return;
+    const int index = ItemTypeComboBox->currentIndex();
+    if (index < 0)
+        return;
+    const std::uint32_t rows = m_sizes.ItemTypeRows[static_cast<std::size_t>(index)];
+    const std::uint32_t columns = m_sizes.ItemTypeColumns[static_cast<std::size_t>(index)];
+    const char* reason = nullptr;
+    switch (TypeChangeCheck(m_cells, selectedPlace(), *m_selectedItem, rows, columns)) {
+    case TypeChangeRefusal::None: break;
+    case TypeChangeRefusal::OutTheBottom: reason = "Item would extend out the bottom"; break;
+    case TypeChangeRefusal::OutTheRightSide: reason = "Item would extend out the right side"; break;
+    case TypeChangeRefusal::BeltTakesOneCell: reason = "Only 1x1 items can go in the belt"; break;
+    case TypeChangeRefusal::Overlap: reason = "That item would overlap another item in this position"; break;
+    }
+    if (reason != nullptr) {
+        showMessage(this, QStringLiteral("Error"), QLatin1String(reason));
+        ItemTypeComboBox->setCurrentIndex(static_cast<int>(m_selectedItem->GetBaseType()));
+        return;
+    }
+    ChangeItemType(m_cells, selectedPlace(), *m_selectedItem, static_cast<unsigned>(index), rows, columns);
+    if (m_selectedItem->GetGemCount() > 0)
+        showMessage(this, QStringLiteral("Warning"),
+                    QStringLiteral("The selected item is gemmed.  This can cause problems if the new itemtype doesn't "
+                                   "have enough sockets"));
+    ShowSelectedItem(m_selectedItem);
+}
+
+// Item operations ------------------------------------------------------------
+
+bool TItemEditForm::refusedAsGemmed()
+{
+    if (m_selectedItem == nullptr || m_selectedItem->GetGemCount() == 0)
+        return false;
+    showMessage(this, QStringLiteral("Sorry, can't do that yet"),
+                QStringLiteral("The selected item is gemmed.  Gemmed items cannot currently be moved/removed."));
+    return true;
+}
+
+bool TItemEditForm::PlacementCheck(std::uint32_t rows, std::uint32_t columns)
+{
+    const char* reason = nullptr;
+    switch (quillet::PlacementCheck(m_cells, selectedPlace(), m_selectedItem, rows, columns)) {
+    case PlacementRefusal::None: return true;
+    case PlacementRefusal::TooFarDown: reason = "Item would extend too far down from that space"; break;
+    case PlacementRefusal::OutOfStash: reason = "Item would be out the right side of the stash"; break;
+    case PlacementRefusal::OutOfInventory: reason = "Item would be out the right side of inventory"; break;
+    case PlacementRefusal::OutOfCube: reason = "Item would be out the right side of the cube"; break;
+    case PlacementRefusal::BeltTakesOneCell: reason = "Only items that are 1x1 can be loaded into the belt"; break;
+    case PlacementRefusal::Occupied:
+        reason = "The space that item would take is already occupied (by an item besides the selected one)";
+        break;
+    }
+    showMessage(this, QStringLiteral("Error"), QLatin1String(reason));
+    return false;
+}
+
+void TItemEditForm::PutItemAtSelection(VarkanItem item)
+{
+    VarkanItem* replaced = m_selectedItem;
+    m_selectedItem = nullptr; // destroyed below if it is replaced
+    VarkanItem& placed = PutItemAtPlace(m_characterWindow->document(), m_cells, selectedPlace(), replaced, std::move(item));
+    itemsChanged();
+    ShowSelectedItem(&placed);
+}
+
+void TItemEditForm::itemsChanged()
+{
+    if (m_characterWindow)
+        m_characterWindow->ShowItemCount();
+}
+
+void TItemEditForm::SaveButtonClick()
+{
+    if (m_selectedItem == nullptr)
+        return;
+    if (m_selectedItem->GetGemCount() > 0)
+        showMessage(this, QStringLiteral("Notice:"),
+                    QStringLiteral("Selected item is gemmed, and the gems will NOT be saved with it"));
+    if (!SaveDialog1.Execute(this))
+        return;
+    // Written beside the target and renamed over it, so a failed export
+    // never destroys a file that was there.
+    switch (writeItemFile(QFile::encodeName(SaveDialog1.FileName()).toStdString(), *m_selectedItem)) {
+    case ItemFileWrite::Written: break;
+    case ItemFileWrite::CannotCreate: showMessage(this, QStringLiteral("Error"), QStringLiteral("Failed to open file")); break;
+    case ItemFileWrite::WriteFailed: showMessage(this, QStringLiteral("Error"), QStringLiteral("Error writing to file")); break;
+    }
+}
+
+void TItemEditForm::LoadButtonClick()
+{
+    // Nothing selected yet: an item must never land where the user cannot see it.
+    if (m_selectedContainer == ItemContainer::None || m_characterWindow.isNull())
+        return;
+    if (refusedAsGemmed())
+        return;
+    if (!OpenDialog1.Execute(this))
+        return;
+    ItemFileReadResult read = readItemFile(QFile::encodeName(OpenDialog1.FileName()).toStdString());
+    if (read.status != ItemFileRead::Read || !read.item) {
+        showMessage(this, QStringLiteral("Error opening file"), QStringLiteral("Error opening file"));
+        return;
+    }
+    VarkanItem item = std::move(*read.item); // gem count already cleared
+    // The sizes of this editor's table count, not the ones in the file.
+    item.SetRows(m_sizes.ItemTypeRows[item.GetBaseType()]);
+    item.SetColumns(m_sizes.ItemTypeColumns[item.GetBaseType()]);
+    if (PlacementCheck(item.Rows(), item.Columns()))
+        PutItemAtSelection(std::move(item));
+}
+
+void TItemEditForm::RemoveButtonClick()
+{
+    if (refusedAsGemmed() || m_selectedItem == nullptr || m_characterWindow.isNull())
+        return;
+    VarkanItem* item = m_selectedItem;
+    m_selectedItem = nullptr;
+    RemoveItem(m_characterWindow->document(), m_cells, item);
+    itemsChanged();
+    ShowSelectedItem(nullptr); // the place stays selected for a following load or paste
+}
+
+std::optional<VarkanItem> TItemEditForm::CopySelectedItem() const
+{
+    if (m_selectedItem == nullptr)
+        return std::nullopt;
+    return *m_selectedItem;
+}
+
+std::optional<VarkanItem> TItemEditForm::CutSelectedItem()
+{
+    std::optional<VarkanItem> copy = CopySelectedItem();
+    if (copy)
+        RemoveButtonClick(); // a gemmed item stays, and the copy is still given
+    return copy;
+}
+
+void TItemEditForm::PasteItemAtSelection(const VarkanItem* held)
+{
+    if (held == nullptr || m_selectedContainer == ItemContainer::None || m_characterWindow.isNull())
+        return;
+    if (refusedAsGemmed())
+        return;
+    // Sizes travel with the held item; the description does not.
+    VarkanItem item(held->Raw());
+    item.SetRows(held->Rows());
+    item.SetColumns(held->Columns());
+    if (PlacementCheck(item.Rows(), item.Columns()))
+        PutItemAtSelection(std::move(item));
 }
 
 } // namespace quillet::ui

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include "BaseTypes.h"
 #include "ItemCells.h"
 #include "VarkanItem.h"
+#include "kit/Dialogs.h"
 
 class QCheckBox;
 class QComboBox;
@@ -46,6 +48,13 @@ public:
     VarkanItem* SelectedItem() const { return m_selectedItem; }
     const CellTables& Cells() const { return m_cells; }
 
+    // The clipboard's side of the editor: a copy of the selected item (or
+    // none), the same with the item removed, and placing a new copy of a held
+    // item at the selection. The held item stays the caller's.
+    std::optional<VarkanItem> CopySelectedItem() const;
+    std::optional<VarkanItem> CutSelectedItem();
+    void PasteItemAtSelection(const VarkanItem* held);
+
     // Makes the item (or none) the selected one and fills every property
     // control from it; never runs a property handler.
     void ShowSelectedItem(VarkanItem* item);
@@ -82,6 +91,20 @@ private:
     void SetItemCheckBoxClick(bool checked);
     void RareCheckBoxClick(bool checked);
     void ItemDescriptionEditExit();
+    void ItemTypeComboBoxChange(int index);
+    void ItemTypeComboBoxExit();
+
+    void SaveButtonClick();
+    void LoadButtonClick();
+    void RemoveButtonClick();
+    // Shared by load and paste: says why a new item of that size cannot go to
+    // the selection, or places it there.
+    bool PlacementCheck(std::uint32_t rows, std::uint32_t columns);
+    void PutItemAtSelection(VarkanItem item);
+    // True (after saying so) when the selected item has gems and must stay.
+    bool refusedAsGemmed();
+    Place selectedPlace() const { return {m_selectedContainer, m_selectedRow, m_selectedColumn}; }
+    void itemsChanged();
 
     QPointer<TMDIChild> m_characterWindow;
     const bool m_ignoreItemSizes;
@@ -92,6 +115,8 @@ private:
     int m_selectedColumn = 0;
     VarkanItem* m_selectedItem = nullptr;
     ExitEvents* m_exits = nullptr;
+    FileDialog OpenDialog1;
+    FileDialog SaveDialog1;
 
     CellGrid* StashGrid = nullptr;
     CellGrid* InventoryGrid = nullptr;

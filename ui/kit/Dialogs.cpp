@@ -28,7 +28,8 @@ public:
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setFileMode(QFileDialog::AnyFile);
         }
-        if (!request.initialName.isEmpty())
+        // A pattern such as "*.ite" is no name to offer.
+        if (!request.initialName.isEmpty() && !request.initialName.contains(QLatin1Char('*')))
             dialog.selectFile(request.initialName);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return {};
@@ -74,7 +75,9 @@ QString qtFilter(const QString& pipeFilter)
     return filters.join(QStringLiteral(";;"));
 }
 
-FileDialog::FileDialog(FileDialogRequest::Kind kind, QString title, QString filter, QString defaultExtension)
+FileDialog::FileDialog(FileDialogRequest::Kind kind, QString title, QString filter, QString defaultExtension,
+                       QString initialName)
+    : m_fileName(std::move(initialName))
 {
     m_request.kind = kind;
     m_request.title = std::move(title);

@@ -46,7 +46,8 @@ QString qtFilter(const QString& pipeFilter);
 // dialog components did.
 class FileDialog {
 public:
-    FileDialog(FileDialogRequest::Kind kind, QString title, QString filter, QString defaultExtension);
+    FileDialog(FileDialogRequest::Kind kind, QString title, QString filter, QString defaultExtension,
+               QString initialName = QString());
     // True when the user chose a file; FileName() then holds it.
     bool Execute(QWidget* parent);
     const QString& FileName() const { return m_fileName; }
