@@ -2,7 +2,8 @@
 // they do not depend on a display: opening a typical save file into a shown
 // character window against an empty main window with one empty child; and
 // opening and painting the item editor of a character with 200 items against
-// the same editor with none.
+// the same editor with none; and paste-and-remove cycles in an open editor
+// against the same number of appends and deletes on the item list alone.
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -22,6 +24,7 @@
 #include "Main/TMainForm.h"
 #include "itemedit/TItemEditForm.h"
 #include "RatioReporter.h"
+#include "kit/CellGrid.h"
 #include "kit/Dialogs.h"
 
 using namespace quillet;
@@ -156,10 +159,64 @@ void BM_ItemEditor200Items(benchmark::State& state)
     openItemEditor(state, 200);
 }
 
+constexpr int Cycles = 1000;
+
+// The floor: the same number of appends and deletes on the item list alone.
+void BM_ListAppendDelete(benchmark::State& state)
+{
+    CharacterDocument doc = CharacterDocument::FromBytes({});
+    for (int i = 0; i < 200; ++i)
+        doc.AppendItem(VarkanItem{});
+    VarkanItem held;
+    held.SetBaseType(333);
+    for (auto _ : state) {
+        for (int i = 0; i < Cycles; ++i) {
+            VarkanItem& added = doc.AppendItem(held);
+            doc.DeleteItem(doc.IndexOfItem(&added));
+        }
+        benchmark::DoNotOptimize(doc.ItemListCount());
+    }
+}
+
+// Paste into an empty inventory cell, then remove, in the editor of a
+// character with 200 items.
+void BM_PasteAndRemove(benchmark::State& state)
+{
+    ui::TMainForm frame;
+    frame.show();
+    ui::TMDIChild* character = frame.CreateMDIChild(characterWithItems(200));
+    if (character == nullptr) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    character->ItemEditButtonClick();
+    ui::TItemEditForm* editor = character->itemEditor();
+    auto* grid = editor->findChild<ui::CellGrid*>(QStringLiteral("InventoryGrid"));
+    auto* remove = editor->findChild<QPushButton*>(QStringLiteral("RemoveButton"));
+    emit grid->selectCell(9, 3);
+    VarkanItem held;
+    held.SetBaseType(333);
+    held.SetRows(1);
+    held.SetColumns(1);
+    settle();
+    for (auto _ : state) {
+        for (int i = 0; i < Cycles; ++i) {
+            editor->PasteItemAtSelection(&held);
+            remove->click();
+        }
+        benchmark::DoNotOptimize(character->document().ItemListCount());
+    }
+    if (character->document().ItemListCount() != 200)
+        state.SkipWithError("the list did not come back to its size");
+    settle();
+}
+
 BENCHMARK(BM_EmptyChildWindow)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_OpenCharacterWindow)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_ItemEditorEmpty)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_ItemEditor200Items)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_ListAppendDelete)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_PasteAndRemove)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
 
 } // namespace
 
@@ -180,7 +237,8 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     quillet::bench::RatioReporter reporter({{"open into a shown window", "BM_OpenCharacterWindow", "BM_EmptyChildWindow"},
-                                            {"item editor with 200 items", "BM_ItemEditor200Items", "BM_ItemEditorEmpty"}});
+                                            {"item editor with 200 items", "BM_ItemEditor200Items", "BM_ItemEditorEmpty"},
+                                            {"1000 paste-and-remove cycles", "BM_PasteAndRemove", "BM_ListAppendDelete"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::error_code ec;

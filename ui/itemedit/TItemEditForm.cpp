@@ -104,12 +104,15 @@ QWidget* labelled(const QString& text, QWidget* field)
     return box;
 }
 
+// Each byte as two upper-case hexadecimal digits and a blank.
 QString rawText(const ItemRecord& raw)
 {
-    QString text;
-    text.reserve(3 * static_cast<qsizetype>(raw.size()));
-    for (std::uint8_t byte : raw)
-        text += QStringLiteral("%1 ").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    QString text(3 * static_cast<qsizetype>(raw.size()), QLatin1Char(' '));
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        text[static_cast<qsizetype>(3 * i)] = QLatin1Char(Digits[raw[i] >> 4]);
+        text[static_cast<qsizetype>(3 * i + 1)] = QLatin1Char(Digits[raw[i] & 0x0F]);
+    }
     return text;
 }
 
