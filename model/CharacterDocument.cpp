@@ -22,6 +22,8 @@ std::string_view SaveResult::text() const
         return "Failed to write character header.  File may be corrupted";
     case SaveError::WriteFailed:
         return "Error writing to file";
+    case SaveError::BackupFailed:
+        return "Could not make a backup copy of the existing file";
     }
     return "Error writing to file";
 }
@@ -183,10 +185,13 @@ LoadResult CharacterDocument::Load(const std::string& fileName)
     }
 }
 
-SaveResult CharacterDocument::Save(const std::string& fileName)
+SaveResult CharacterDocument::Save(const std::string& fileName, SaveBackup backup)
 {
     fileio::WriteOutcome outcome;
     try {
+        if (backup == SaveBackup::KeepOriginal
+            && fileio::backUpOnce(fileName, MaxFileSize) == fileio::BackupStatus::Failed)
+            return {SaveError::BackupFailed};
         outcome = fileio::replaceFileContents(fileName, ToBytes());
     } catch (const std::bad_alloc&) {
         return {SaveError::WriteFailed}; // nothing reached the disk

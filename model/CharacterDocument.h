@@ -22,7 +22,10 @@ enum class HighestDifficulty : std::uint8_t { Normal = 0, Nightmare = 1, Hell = 
 
 enum class LoadResult { Loaded, CannotOpen };
 
-enum class SaveError { None, CouldNotWritePath, HeaderWriteFailed, WriteFailed };
+enum class SaveError { None, CouldNotWritePath, HeaderWriteFailed, WriteFailed, BackupFailed };
+
+// Whether a save first keeps the file it replaces as "<name>.bak".
+enum class SaveBackup { None, KeepOriginal };
 
 struct SaveResult {
     SaveError error = SaveError::None;
@@ -44,8 +47,10 @@ public:
 
     // On CannotOpen the document is left as it was.
     LoadResult Load(const std::string& fileName);
-    // On failure the document, FileName included, is unchanged.
-    SaveResult Save(const std::string& fileName);
+    // On failure the document, FileName included, is unchanged. With
+    // KeepOriginal an existing file is first copied to "<fileName>.bak"
+    // unless that exists already; if the copy cannot be made nothing is saved.
+    SaveResult Save(const std::string& fileName, SaveBackup backup = SaveBackup::None);
 
     // The same layout without a file. A short input loads what it has and
     // leaves the rest zero, as a short file does.

@@ -200,4 +200,28 @@ WriteOutcome replaceFileContents(const std::string& path, std::span<const std::u
     return {WriteStatus::Written, written};
 }
 
+BackupStatus backUpOnce(const std::string& path, std::size_t maxBytes)
+{
+    struct stat original {};
+    if (path.empty() || ::stat(path.c_str(), &original) != 0 || !S_ISREG(original.st_mode))
+        return BackupStatus::NotNeeded;
+    const std::string backup = path + ".bak";
+    struct stat existing {};
+    if (::lstat(backup.c_str(), &existing) == 0) {
+        // A file of that name is the player's original: keep it. Anything
+        // else in its place (a folder, a dangling link) leaves no backup.
+        struct stat target {};
+        return ::stat(backup.c_str(), &target) == 0 && S_ISREG(target.st_mode) ? BackupStatus::AlreadyThere
+                                                                               : BackupStatus::Failed;
+    }
+    const auto bytes = readRegularFile(path, maxBytes);
+    if (!bytes)
+        return BackupStatus::Failed;
+    if (replaceFileContents(backup, *bytes).status == WriteStatus::Written)
+        return BackupStatus::Made;
+    // A partial copy would pass for the original next time.
+    ::unlink(backup.c_str());
+    return BackupStatus::Failed;
+}
+
 } // namespace quillet::fileio

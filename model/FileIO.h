@@ -37,4 +37,16 @@ struct WriteOutcome {
 // failure then stays on disk).
 WriteOutcome replaceFileContents(const std::string& path, std::span<const std::uint8_t> data);
 
+enum class BackupStatus {
+    NotNeeded,    // there is no regular file at `path` to keep
+    AlreadyThere, // `<path>.bak` exists: the first backup is never replaced
+    Made,
+    Failed,       // nothing usable could be written; no partial backup is left
+};
+
+// Before a file is replaced for the first time, keeps a byte-for-byte copy of
+// it beside it as `<path>.bak` (of the file a symbolic link points to, when
+// `path` is one), written with the same care as replaceFileContents.
+BackupStatus backUpOnce(const std::string& path, std::size_t maxBytes);
+
 } // namespace quillet::fileio

@@ -1,5 +1,6 @@
 #include "SaveFileBuilder.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -76,6 +77,7 @@ std::vector<std::string> TempDir::entries() const
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(m_path))
         names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
     return names;
 }
 

@@ -38,7 +38,7 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return m_path; }
     std::string file(const std::string& name) const { return (m_path / name).string(); }
-    // Names in the folder, for spotting leftover temporary files.
+    // Names in the folder, sorted, for spotting leftover temporary files.
     std::vector<std::string> entries() const;
 
 private:

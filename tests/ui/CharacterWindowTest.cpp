@@ -1,6 +1,8 @@
 // The character sheet driven as a user drives it: type, leave the box,
 // choose from lists, save; then read the bytes that reached the file.
 
+#include <filesystem>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -352,4 +354,29 @@ TEST_F(CharacterWindowTest, TabGoesThroughTheSheetInItsOrder)
                                   "VitalityEdit", "LifeEdit", "MaxLifeEdit", "ManaEdit", "MaxManaEdit", "StaminaEdit",
                                   "MaxStaminaEdit", "ExperienceEdit", "GoldPersonEdit", "GoldStashEdit", "LevelEdit",
                                   "ItemEditButton", "IgnoreItemSizeCheckBox"}));
+}
+
+TEST_F(CharacterWindowTest, SavingKeepsTheOriginalOnceAndRefusesWithoutIt)
+{
+    TMDIChild* window = open([](CharacterDocument& d) { d.SetLevel(3); });
+    const std::vector<std::uint8_t> original = readBytes(path);
+    typeAndLeave(box(window, "LevelEdit"), "4", elsewhere(window));
+    window->SaveCharacterData(QString());
+    EXPECT_EQ(readBytes(path + ".bak"), original);
+    typeAndLeave(box(window, "LevelEdit"), "5", elsewhere(window));
+    window->SaveCharacterData(QString());
+    EXPECT_EQ(readBytes(path + ".bak"), original);
+    EXPECT_EQ(CharacterDocument::FromBytes(readBytes(path)).GetLevel(), 5);
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    // Another file whose backup name is taken by a folder: nothing is saved.
+    const std::string other = dir.file("other.vks");
+    writeBytes(other, original);
+    std::filesystem::create_directory(other + ".bak");
+    window->SaveCharacterData(QString::fromStdString(other));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, "Error saving the character");
+    EXPECT_EQ(dialogs.messages[0].text, "Could not make a backup copy of the existing file");
+    EXPECT_EQ(readBytes(other), original);
+    EXPECT_EQ(window->windowTitle(), QString::fromStdString(path));
 }

@@ -487,8 +487,9 @@ void TMDIChild::SaveCharacterData(const QString& fileName)
     const QString path = fileName.isEmpty() ? this->fileName() : fileName;
     m_exits->commitActiveControl();
     try {
-        const SaveResult result = m_document.Save(localPath(path));
-        if (result.error != SaveError::CouldNotWritePath && result.error != SaveError::HeaderWriteFailed)
+        // The player's untouched original is kept beside the file, once.
+        const SaveResult result = m_document.Save(localPath(path), SaveBackup::KeepOriginal);
+        if (result.error == SaveError::None || result.error == SaveError::WriteFailed)
             CharNameEdit->setText(QString::fromLatin1(QByteArray::fromStdString(m_document.GetCharName())));
         if (result.ok())
             setWindowTitle(path);
