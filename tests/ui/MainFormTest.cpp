@@ -8,6 +8,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QUrl>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -255,4 +259,36 @@ TEST_F(MainFormTest, EachAboutClickMakesAnotherBoxThatGoesAwayOnOk)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watched.isNull());
     EXPECT_EQ(form.findChildren<TAboutBox*>().size(), 1);
+}
+
+TEST_F(MainFormTest, DroppedFilesOpenAndOtherDropsAreRefused)
+{
+    const QString a = QString::fromStdString(writeSave("a.vks", 1));
+    const QString b = QString::fromStdString(writeSave("b.vks", 2));
+    auto dropOnto = [&](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint at = form.mdiArea()->geometry().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &drop);
+        return true;
+    };
+
+    EXPECT_FALSE(dropOnto({QUrl("https://example.org/hero.vks")}));
+    EXPECT_FALSE(dropOnto({QUrl::fromLocalFile(a), QUrl("https://example.org/hero.vks")}));
+    EXPECT_EQ(children(), 0);
+
+    EXPECT_TRUE(dropOnto({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)}));
+    ASSERT_EQ(children(), 2);
+    EXPECT_EQ(form.mdiArea()->subWindowList()[0]->windowTitle(), a);
+    EXPECT_EQ(form.mdiArea()->subWindowList()[1]->windowTitle(), b);
+
+    EXPECT_TRUE(dropOnto({QUrl::fromLocalFile(QString::fromStdString(dir.file("gone.vks")))}));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Failed to open file");
+    EXPECT_EQ(children(), 2);
 }
