@@ -323,3 +323,20 @@ TEST_F(ItemEditorTest, TypedValuesReachTheirItemBeforeTheSelectionMoves)
     EXPECT_EQ(box("ItemDescriptionEdit")->text(), QStringLiteral("Zoë's"));
     EXPECT_EQ(box("CurrentDurabilityEdit")->text(), "0");
 }
+
+TEST_F(ItemEditorTest, TheArrowKeysSelectCellsLikeTheMouse)
+{
+    openEditor({item(Sallet, ItemContainer::Cube, 1, 1)});
+    CellGrid* cube = grid("CubeGrid");
+    clickCell("CubeGrid", 0, 0);
+    QTest::keyClick(cube, Qt::Key_Down);
+    EXPECT_EQ(editor->SelectedItem(), nullptr);
+    EXPECT_EQ(editor->SelectedRow(), 1);
+    QTest::keyClick(cube, Qt::Key_Right);
+    EXPECT_EQ(editor->SelectedItem(), &docItem(0));
+    QTest::keyClick(cube, Qt::Key_Right);
+    QTest::keyClick(cube, Qt::Key_Right); // the edge stops the move
+    EXPECT_EQ(cube->currentColumn(), 2);
+    EXPECT_EQ(editor->SelectedColumn(), 1) << "still the item's top-left cell";
+    EXPECT_EQ(cube->toolTip(), "Horadric cube slots");
+}
