@@ -1,6 +1,7 @@
 // The item editor driven through its grids, shapes and property controls;
 // colours are read from grabbed pixels, values from the document's items.
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -339,4 +340,15 @@ TEST_F(ItemEditorTest, TheArrowKeysSelectCellsLikeTheMouse)
     EXPECT_EQ(cube->currentColumn(), 2);
     EXPECT_EQ(editor->SelectedColumn(), 1) << "still the item's top-left cell";
     EXPECT_EQ(cube->toolTip(), "Horadric cube slots");
+}
+
+TEST_F(ItemEditorTest, SavingTheCharacterTakesAValueStillBeingTypedInTheEditor)
+{
+    openEditor({item(Dagger, ItemContainer::Stash, 0, 0)});
+    clickCell("StashGrid", 0, 0);
+    typeInto(box("QuantityEdit"), "321");
+    control<QAction>(&form, "FileSaveItem")->trigger();
+    const CharacterDocument saved = CharacterDocument::FromBytes(readBytes(path));
+    ASSERT_EQ(saved.ItemListCount(), 1u);
+    EXPECT_EQ(saved.Item(0).GetQuantity(), 321u);
 }

@@ -485,7 +485,10 @@ void TMDIChild::ShowItemCount()
 void TMDIChild::SaveCharacterData(const QString& fileName)
 {
     const QString path = fileName.isEmpty() ? this->fileName() : fileName;
+    // A value still being typed, here or in the item editor, goes in first.
     m_exits->commitActiveControl();
+    if (m_itemEditor)
+        m_itemEditor->commitEdit();
     try {
         // The player's untouched original is kept beside the file, once.
         const SaveResult result = m_document.Save(localPath(path), SaveBackup::KeepOriginal);

@@ -378,6 +378,11 @@ void TItemEditForm::BeltGridSelectCell(int column, int row)
     ShowSelectedItem(m_cells.At(ItemContainer::Belt, column, row));
 }
 
+void TItemEditForm::commitEdit()
+{
+    m_exits->commitActiveControl();
+}
+
 void TItemEditForm::selectSlot(int slot)
 {
     // Shapes take no focus, so a value still being typed is applied first,

@@ -55,6 +55,10 @@ public:
     std::optional<VarkanItem> CutSelectedItem();
     void PasteItemAtSelection(const VarkanItem* held);
 
+    // Applies a value still being typed in one of the editor's boxes, as
+    // leaving the box would; the character's save calls it first.
+    void commitEdit();
+
     // Makes the item (or none) the selected one and fills every property
     // control from it; never runs a property handler.
     void ShowSelectedItem(VarkanItem* item);
