@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "CharacterDocument.h"
+#include "BenchSupport.h"
 #include "RatioReporter.h"
 #include "SaveFileLayout.h"
 
@@ -22,36 +23,12 @@ using namespace quillet;
 
 namespace {
 
-std::filesystem::path benchFolder()
-{
-    static const std::filesystem::path folder = [] {
-        std::string templ = (std::filesystem::temp_directory_path() / "quillet-bench-XXXXXX").string();
-        if (::mkdtemp(templ.data()) == nullptr)
-            std::abort();
-        return std::filesystem::path(templ);
-    }();
-    return folder;
-}
+using bench::benchFolder;
 
 // All five optional fields, 200 items and a few trailing bytes.
 std::vector<std::uint8_t> typicalFile()
 {
-    CharacterDocument doc;
-    doc.SetCharName("Benchmark");
-    doc.SetHasStatPoints(true);
-    doc.SetHasSkillPoints(true);
-    doc.SetHasExperience(true);
-    doc.SetHasGoldPerson(true);
-    doc.SetHasGoldStash(true);
-    doc.UpdateFieldMask();
-    for (int i = 0; i < 200; ++i) {
-        ItemRecord record{};
-        for (std::size_t b = 0; b < record.size(); ++b)
-            record[b] = static_cast<std::uint8_t>(i * 7 + b);
-        doc.AppendItem(VarkanItem(record));
-    }
-    doc.SetItemCount(200);
-    std::vector<std::uint8_t> bytes = doc.ToBytes();
+    std::vector<std::uint8_t> bytes = bench::typicalDocument().ToBytes();
     bytes.insert(bytes.end(), {1, 2, 3, 4, 5});
     return bytes;
 }

@@ -23,6 +23,7 @@
 #include "ChildWin/TMDIChild.h"
 #include "Main/TMainForm.h"
 #include "itemedit/TItemEditForm.h"
+#include "BenchSupport.h"
 #include "RatioReporter.h"
 #include "kit/CellGrid.h"
 #include "kit/Dialogs.h"
@@ -31,38 +32,13 @@ using namespace quillet;
 
 namespace {
 
-std::filesystem::path benchFolder()
-{
-    static const std::filesystem::path folder = [] {
-        std::string templ = (std::filesystem::temp_directory_path() / "quillet-bench-XXXXXX").string();
-        if (::mkdtemp(templ.data()) == nullptr)
-            std::abort();
-        return std::filesystem::path(templ);
-    }();
-    return folder;
-}
+using bench::benchFolder;
 
 // All optional fields set and 200 items, as a played character has.
 QString typicalFile()
 {
     static const QString path = [] {
-        CharacterDocument doc;
-        doc.SetCharName("Benchmark");
-        doc.SetLevel(60);
-        doc.SetExperience(128782495);
-        doc.SetHasStatPoints(true);
-        doc.SetHasSkillPoints(true);
-        doc.SetHasExperience(true);
-        doc.SetHasGoldPerson(true);
-        doc.SetHasGoldStash(true);
-        doc.UpdateFieldMask();
-        for (int i = 0; i < 200; ++i) {
-            ItemRecord record{};
-            for (std::size_t b = 0; b < record.size(); ++b)
-                record[b] = static_cast<std::uint8_t>(i * 7 + b);
-            doc.AppendItem(VarkanItem(record));
-        }
-        doc.SetItemCount(200);
+        CharacterDocument doc = bench::typicalDocument();
         const std::string p = (benchFolder() / "typical.vks").string();
         if (!doc.Save(p).ok())
             std::abort();

@@ -17,6 +17,7 @@
 #include "ChildWin/TMDIChild.h"
 #include "Main/TMainForm.h"
 #include "SaveFileBuilder.h"
+#include "ItemFixtures.h"
 #include "UiTestSupport.h"
 #include "itemedit/TItemEditForm.h"
 #include "kit/CellGrid.h"
@@ -32,26 +33,7 @@ using quillet::ui::TMDIChild;
 
 namespace {
 
-// Base types with known sizes (rows x columns).
-constexpr unsigned Axe = 1;         // 3 x 2
-constexpr unsigned Sallet = 222;    // 2 x 2
-constexpr unsigned Dagger = 39;     // 2 x 1
-constexpr unsigned Emerald = 333;   // 1 x 1
-
 const QColor Black(0, 0, 0), Navy(0, 0, 128), Silver(192, 192, 192), Yellow(255, 255, 0), Gray(128, 128, 128);
-
-VarkanItem item(unsigned type, ItemContainer container, int row, int column, unsigned gems = 0)
-{
-    VarkanItem it;
-    it.SetBaseType(type);
-    it.SetPosition(container, row, column);
-    if (gems != 0) {
-        ItemRecord raw = it.Raw();
-        raw[6] = static_cast<std::uint8_t>(raw[6] | gems << 5); // gem count: record bits 53 and 54
-        it = VarkanItem(raw);
-    }
-    return it;
-}
 
 class ItemEditorTest : public ::testing::Test {
 protected:

@@ -18,11 +18,11 @@
 
 #include "CharacterRules.h"
 #include "GameNames.h"
+#include "kit/Controls.h"
 #include "kit/Dialogs.h"
 #include "kit/ExitEvents.h"
 #include "kit/Icons.h"
 #include "kit/NumberText.h"
-#include "kit/TypingLimit.h"
 #include "itemedit/TItemEditForm.h"
 
 namespace quillet::ui {
@@ -30,24 +30,6 @@ namespace quillet::ui {
 namespace {
 
 const QString NewHeroCaption = QStringLiteral("NewHero");
-
-QLineEdit* makeEdit(const char* name, int maxLength = 0)
-{
-    auto* edit = new QLineEdit;
-    edit->setObjectName(QLatin1String(name));
-    if (maxLength > 0)
-        setTypingLimit(edit, maxLength);
-    return edit;
-}
-
-QComboBox* makeList(const char* name, const QStringList& entries)
-{
-    auto* list = new QComboBox;
-    list->setObjectName(QLatin1String(name));
-    list->addItems(entries);
-    list->setCurrentIndex(-1);
-    return list;
-}
 
 QLabel* makeLabel(const QString& text, QWidget* buddy)
 {
@@ -123,10 +105,8 @@ void TMDIChild::buildControls()
     GoldPersonEdit = makeEdit("GoldPersonEdit");
     GoldStashEdit = makeEdit("GoldStashEdit");
     LevelEdit = makeEdit("LevelEdit");
-    ItemEditButton = new QPushButton(QStringLiteral("Edit Items"));
-    ItemEditButton->setObjectName(QStringLiteral("ItemEditButton"));
-    IgnoreItemSizeCheckBox = new QCheckBox(QStringLiteral("Ignore Item Sizes?"));
-    IgnoreItemSizeCheckBox->setObjectName(QStringLiteral("IgnoreItemSizeCheckBox"));
+    ItemEditButton = makeButton("ItemEditButton", QStringLiteral("Edit Items"));
+    IgnoreItemSizeCheckBox = makeCheckBox("IgnoreItemSizeCheckBox", QStringLiteral("Ignore Item Sizes?"));
     ItemCountCaption = new QLabel(QStringLiteral("Number of Items: "));
     ItemCountCaption->setObjectName(QStringLiteral("ItemCountCaption"));
 
@@ -256,8 +236,7 @@ void TMDIChild::buildSkillRow()
     SkillComboBox->setMinimumContentsLength(16);
     SkillEdit = makeEdit("SkillEdit", 2);
     SkillEdit->setFixedWidth(36);
-    MaxSkillsButton = new QPushButton(QStringLiteral("Max Skills"));
-    MaxSkillsButton->setObjectName(QStringLiteral("MaxSkillsButton"));
+    MaxSkillsButton = makeButton("MaxSkillsButton", QStringLiteral("Max Skills"));
     auto* layout = new QHBoxLayout(SkillRow);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(makeLabel(QStringLiteral("Current Skill Levels:"), SkillComboBox));
@@ -290,13 +269,6 @@ const QuestStatusBox QuestStatusBits[] = {
     {15, "MultiplayerDoneCheckBox", "Quest Completed (multiplayer)"},
 };
 constexpr std::uint16_t QuestStatusMask = 0x9C7F;
-
-QCheckBox* makeCheckBox(const char* name, const QString& caption)
-{
-    auto* box = new QCheckBox(caption);
-    box->setObjectName(QLatin1String(name));
-    return box;
-}
 
 } // namespace
 
@@ -335,8 +307,7 @@ void TMDIChild::buildActsArea()
         else
             waypoints->addWidget(box, 4, 0);
     }
-    SetWaypointsButton = new QPushButton(QStringLiteral("Set all waypoints for xxxxx"));
-    SetWaypointsButton->setObjectName(QStringLiteral("SetWaypointsButton"));
+    SetWaypointsButton = makeButton("SetWaypointsButton", QStringLiteral("Set all waypoints for xxxxx"));
     waypoints->addWidget(SetWaypointsButton, 4, 1, Qt::AlignLeft);
     waypoints->setColumnStretch(0, 1);
     waypoints->setColumnStretch(1, 1);
@@ -372,8 +343,7 @@ void TMDIChild::buildActsArea()
         status->addWidget(box(leftColumn[i]), i, 0);
     for (int i = 0; i < 5; ++i)
         status->addWidget(box(rightColumn[i]), i, 1);
-    CowButton = new QPushButton(QStringLiteral("COW LEVEL"));
-    CowButton->setObjectName(QStringLiteral("CowButton"));
+    CowButton = makeButton("CowButton", QStringLiteral("COW LEVEL"));
     status->addWidget(CowButton, 5, 1, Qt::AlignLeft);
     auto* note = new QLabel(QStringLiteral(
         "Note: many quests have consistency checks.  You may have to undo some completion flags for rewards or stage "

@@ -18,12 +18,12 @@
 #include "ChildWin/TMDIChild.h"
 #include "ItemFile.h"
 #include "kit/CellGrid.h"
+#include "kit/Controls.h"
 #include "kit/Dialogs.h"
 #include "kit/ExitEvents.h"
 #include "kit/Icons.h"
 #include "kit/NumberText.h"
 #include "kit/SlotShape.h"
-#include "kit/TypingLimit.h"
 
 namespace quillet::ui {
 
@@ -59,29 +59,6 @@ const ShapeSpec Shapes[] = {
     {"FeetShape", 9, SlotShape::Outline::Rectangle, {220, 163, 41, 45}, "Feet Slot", false},
     {"HandShape", 10, SlotShape::Outline::Rectangle, {14, 159, 41, 45}, "Hand slot", false},
 };
-
-QLineEdit* makeEdit(const char* name, int maxLength = 0)
-{
-    auto* edit = new QLineEdit;
-    edit->setObjectName(QLatin1String(name));
-    if (maxLength > 0)
-        setTypingLimit(edit, maxLength);
-    return edit;
-}
-
-QCheckBox* makeCheckBox(const char* name, const char* caption)
-{
-    auto* box = new QCheckBox(QLatin1String(caption));
-    box->setObjectName(QLatin1String(name));
-    return box;
-}
-
-QPushButton* makeButton(const char* name, const char* caption)
-{
-    auto* button = new QPushButton(QLatin1String(caption));
-    button->setObjectName(QLatin1String(name));
-    return button;
-}
 
 CellGrid* makeGrid(const char* name, GridSize size, const char* hint)
 {
@@ -190,13 +167,13 @@ void TItemEditForm::buildControls()
     for (QLineEdit* box : {CurrentDurabilityEdit, MaxDurabilityEdit})
         box->setFixedWidth(40);
     QuantityEdit->setFixedWidth(64);
-    SaveButton = makeButton("SaveButton", "Save selected item");
-    LoadButton = makeButton("LoadButton", "Load item into selected slot");
-    SocketedCheckBox = makeCheckBox("SocketedCheckBox", "Socketed");
-    IdentifiedCheckBox = makeCheckBox("IdentifiedCheckBox", "Identified");
+    SaveButton = makeButton("SaveButton", QStringLiteral("Save selected item"));
+    LoadButton = makeButton("LoadButton", QStringLiteral("Load item into selected slot"));
+    SocketedCheckBox = makeCheckBox("SocketedCheckBox", QStringLiteral("Socketed"));
+    IdentifiedCheckBox = makeCheckBox("IdentifiedCheckBox", QStringLiteral("Identified"));
     ItemDescriptionEdit = makeEdit("ItemDescriptionEdit");
     ItemDescriptionEdit->setEnabled(false);
-    RemoveButton = makeButton("RemoveButton", "Remove selected item");
+    RemoveButton = makeButton("RemoveButton", QStringLiteral("Remove selected item"));
     ItemTypeComboBox = new QComboBox;
     ItemTypeComboBox->setObjectName(QStringLiteral("ItemTypeComboBox"));
     for (std::string_view text : baseTypeTexts())
@@ -205,11 +182,11 @@ void TItemEditForm::buildControls()
     ItemTypeComboBox->setMaxVisibleItems(15);
     ItemTypeComboBox->setMinimumContentsLength(24);
     ItemTypeComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    MagicCheckBox = makeCheckBox("MagicCheckBox", "Magic");
-    SetItemCheckBox = makeCheckBox("SetItemCheckBox", "Set Item");
-    RareCheckBox = makeCheckBox("RareCheckBox", "Special Flag 1");
-    NewbieCheckBox = makeCheckBox("NewbieCheckBox", "Newbie Item (1gp repairs)");
-    Flag2CheckBox = makeCheckBox("Flag2CheckBox", "Special Flag 2");
+    MagicCheckBox = makeCheckBox("MagicCheckBox", QStringLiteral("Magic"));
+    SetItemCheckBox = makeCheckBox("SetItemCheckBox", QStringLiteral("Set Item"));
+    RareCheckBox = makeCheckBox("RareCheckBox", QStringLiteral("Special Flag 1"));
+    NewbieCheckBox = makeCheckBox("NewbieCheckBox", QStringLiteral("Newbie Item (1gp repairs)"));
+    Flag2CheckBox = makeCheckBox("Flag2CheckBox", QStringLiteral("Special Flag 2"));
     RowsLabel = new QLabel(QStringLiteral("Rows:"));
     RowsLabel->setObjectName(QStringLiteral("RowsLabel"));
     ColumnsLabel = new QLabel(QStringLiteral("Columns:"));

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace quillet::ui {
+
+// Controls made with their design name as objectName, so tests and tools
+// find them by it.
+QLineEdit* makeEdit(const char* name, int typingLimit = 0); // 0: no limit
+QComboBox* makeList(const char* name, const QStringList& entries); // nothing chosen
+QCheckBox* makeCheckBox(const char* name, const QString& caption);
+QPushButton* makeButton(const char* name, const QString& caption);
+
+} // namespace quillet::ui
