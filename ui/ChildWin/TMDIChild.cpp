@@ -114,11 +114,11 @@ void TMDIChild::buildControls()
         box->setFixedWidth(48);
     for (QLineEdit* box : {StrengthEdit, EnergyEdit, DexterityEdit, VitalityEdit, LifeEdit, MaxLifeEdit, ManaEdit,
                            MaxManaEdit, StaminaEdit, MaxStaminaEdit})
-        box->setFixedWidth(76);
+        box->setFixedWidth(64);
     LevelEdit->setFixedWidth(48);
     for (QWidget* field : std::initializer_list<QWidget*>{CharNameEdit, DifficultyComboBox, ClassComboBox, StatPointsEdit,
                                                           GoldPersonEdit, GoldStashEdit, SkillPointsEdit})
-        field->setMaximumWidth(140);
+        field->setMaximumWidth(120);
 
     // Left column.
     auto* left = new QGridLayout;
@@ -233,7 +233,7 @@ void TMDIChild::buildSkillRow()
     for (int i = 0; i < names::SkillSlots; ++i)
         slotNames << QString::number(i);
     SkillComboBox = makeList("SkillComboBox", slotNames);
-    SkillComboBox->setMinimumContentsLength(16);
+    SkillComboBox->setMinimumContentsLength(12);
     SkillEdit = makeEdit("SkillEdit", 2);
     SkillEdit->setFixedWidth(36);
     MaxSkillsButton = makeButton("MaxSkillsButton", QStringLiteral("Max Skills"));
@@ -332,19 +332,21 @@ void TMDIChild::buildActsArea()
                 return QuestStatusBoxes[i];
         return static_cast<QCheckBox*>(nullptr);
     };
-    // The stages down the left, the flags down the right.
+    // The stages down the left, the flags and the button down the right, the
+    // long reward caption across both below them.
     auto* status = new QGridLayout;
     status->setVerticalSpacing(2);
     const char* leftColumn[] = {"QuestStartedCheckBox", "Stage1CheckBox", "Stage2CheckBox",
                                 "Stage3CheckBox",       "Stage4CheckBox", "Stage5CheckBox"};
     const char* rightColumn[] = {"Stage6CheckBox", "QuestCompleteCheckBox1", "QuestCompleteCheckBox2",
-                                 "MultiplayerDoneCheckBox", "RewardCheckBox"};
+                                 "MultiplayerDoneCheckBox"};
     for (int i = 0; i < 6; ++i)
         status->addWidget(box(leftColumn[i]), i, 0);
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 4; ++i)
         status->addWidget(box(rightColumn[i]), i, 1);
     CowButton = makeButton("CowButton", QStringLiteral("COW LEVEL"));
-    status->addWidget(CowButton, 5, 1, Qt::AlignLeft);
+    status->addWidget(CowButton, 4, 1, 2, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    status->addWidget(box("RewardCheckBox"), 6, 0, 1, 2);
     auto* note = new QLabel(QStringLiteral(
         "Note: many quests have consistency checks.  You may have to undo some completion flags for rewards or stage "
         "checkboxes may check/uncheck themselves after running the game"));
