@@ -38,11 +38,6 @@ QLabel* makeLabel(const QString& text, QWidget* buddy)
     return label;
 }
 
-std::string localPath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
-
 } // namespace
 
 TMDIChild::TMDIChild(QWidget* parent) : QMdiSubWindow(parent)

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFile>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -36,7 +35,7 @@ const QColor Yellow(255, 255, 0);
 const QColor Gray(128, 128, 128);
 constexpr int Inset = 5; // the black frame around a selected item or place
 
-struct ShapeSpec {
+struct SlotPlace {
     const char* name;
     int slot;
     SlotShape::Outline outline;
@@ -47,7 +46,7 @@ struct ShapeSpec {
 
 // Laid out as a figure: head on top, weapon and shield at the sides, rings
 // and belt below the chest, hands and feet at the bottom corners.
-const ShapeSpec Shapes[] = {
+const SlotPlace Slots[] = {
     {"HeadShape", 1, SlotShape::Outline::Circle, {109, 14, 47, 47}, "Head slot", true},
     {"AmuletShape", 2, SlotShape::Outline::Rectangle, {155, 49, 24, 23}, "Amulet slot", true},
     {"ChestShape", 3, SlotShape::Outline::RoundRect, {103, 76, 64, 88}, "Chest slot", true},
@@ -137,13 +136,13 @@ QWidget* TItemEditForm::buildEquippedFigure()
     group->setObjectName(QStringLiteral("EquippedGroupBox"));
     // The figure is a fixed picture: shapes keep their designed places.
     group->setFixedSize(272, 216);
-    for (const ShapeSpec& spec : Shapes) {
-        auto* shape = new SlotShape(spec.outline, group);
-        shape->setObjectName(QLatin1String(spec.name));
-        shape->setGeometry(spec.geometry);
-        if (spec.tip)
-            shape->setToolTip(QLatin1String(spec.hint));
-        m_shapes[static_cast<std::size_t>(spec.slot)] = shape;
+    for (const SlotPlace& place : Slots) {
+        auto* shape = new SlotShape(place.outline, group);
+        shape->setObjectName(QLatin1String(place.name));
+        shape->setGeometry(place.geometry);
+        if (place.tip)
+            shape->setToolTip(QLatin1String(place.hint));
+        m_shapes[static_cast<std::size_t>(place.slot)] = shape;
     }
     return group;
 }
@@ -696,7 +695,7 @@ void TItemEditForm::SaveButtonClick()
         return;
     // Written beside the target and renamed over it, so a failed export
     // never destroys a file that was there.
-    switch (writeItemFile(QFile::encodeName(SaveDialog1.FileName()).toStdString(), *m_selectedItem)) {
+    switch (writeItemFile(localPath(SaveDialog1.FileName()), *m_selectedItem)) {
     case ItemFileWrite::Written: break;
     case ItemFileWrite::CannotCreate: showMessage(this, QStringLiteral("Error"), QStringLiteral("Failed to open file")); break;
     case ItemFileWrite::WriteFailed: showMessage(this, QStringLiteral("Error"), QStringLiteral("Error writing to file")); break;
@@ -712,7 +711,7 @@ void TItemEditForm::LoadButtonClick()
         return;
     if (!OpenDialog1.Execute(this))
         return;
-    ItemFileReadResult read = readItemFile(QFile::encodeName(OpenDialog1.FileName()).toStdString());
+    ItemFileReadResult read = readItemFile(localPath(OpenDialog1.FileName()));
     if (read.status != ItemFileRead::Read || !read.item) {
         showMessage(this, QStringLiteral("Error opening file"), QStringLiteral("Error opening file"));
         return;

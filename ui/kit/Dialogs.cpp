@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStringList>
@@ -55,6 +56,11 @@ void setDialogs(DialogSeam* seam)
 void showMessage(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon)
 {
     dialogs().showMessage(parent, caption, text, icon);
+}
+
+std::string localPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
 }
 
 QString qtFilter(const QString& pipeFilter)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <QString>
 
 class QWidget;
@@ -38,6 +40,9 @@ void setDialogs(DialogSeam* seam);
 
 // A one-line modal box with a single OK button.
 void showMessage(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon = MessageIcon::None);
+
+// A path from a dialog or a caption as the file system names it.
+std::string localPath(const QString& path);
 
 // "Text (*.x)|*.x|All (*.*)|*.*" in Qt's form: "Text (*.x);;All (*.*)".
 QString qtFilter(const QString& pipeFilter);
