@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -122,7 +123,11 @@ int main(int argc, char** argv)
     auto* inventory = editor->findChild<ui::CellGrid*>(QStringLiteral("InventoryGrid"));
     QTest::mouseClick(inventory, Qt::LeftButton, {}, inventory->cellRect(5, 1).center());
     QApplication::processEvents();
-    if (!form.grab().save(out))
+    // The window's flat colours fit a palette, and strong compression keeps
+    // the picture small in the repository.
+    const QImage picture =
+        form.grab().toImage().convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+    if (!picture.save(out, "PNG", 10))
         return 1;
     return 0;
 }

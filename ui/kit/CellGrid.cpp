@@ -26,7 +26,8 @@ QRect CellGrid::cellRect(int column, int row) const
 void CellGrid::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Mid));
+    // Dark lines, so empty silver cells still read as separate cells.
+    painter.fillRect(rect(), QColor(64, 64, 64));
     for (int row = 0; row < m_rows; ++row)
         for (int column = 0; column < m_columns; ++column) {
             const QRect cell = cellRect(column, row);
