@@ -53,6 +53,10 @@ TEST(Dialogs, FiltersAreTranslatedToQtsForm)
     EXPECT_EQ(qtFilter("Varkan II save files (*.vks)|*.vks|All files (*.*)|*.*"),
               "Varkan II save files (*.vks);;All files (*.*)");
     EXPECT_EQ(qtFilter("Item files|*.ite;*.item"), "Item files (*.ite *.item)");
+    // Patterns already named in the text, in another form, are shown once.
+    EXPECT_EQ(qtFilter("Item files (*.item,*.ite)|*.item;*.ite|All files (*.*)|*.*"),
+              "Item files (*.item *.ite);;All files (*.*)");
+    EXPECT_EQ(qtFilter("item files (*.item;*.ite)|*.item;*.ite"), "item files (*.item *.ite)");
 }
 
 namespace {

@@ -23,6 +23,8 @@
 #include "kit/ExitEvents.h"
 #include "kit/Icons.h"
 #include "kit/NumberText.h"
+#include "kit/SheetScrollArea.h"
+#include "kit/SubWindowPlacement.h"
 #include "itemedit/TItemEditForm.h"
 
 namespace quillet::ui {
@@ -105,28 +107,30 @@ void TMDIChild::buildControls()
     ItemCountCaption = new QLabel(QStringLiteral("Number of Items: "));
     ItemCountCaption->setObjectName(QStringLiteral("ItemCountCaption"));
 
-    for (QLineEdit* box : {CharSelectLevelEdit})
+    for (QLineEdit* box : {CharSelectLevelEdit, LevelEdit})
         box->setFixedWidth(48);
     for (QLineEdit* box : {StrengthEdit, EnergyEdit, DexterityEdit, VitalityEdit, LifeEdit, MaxLifeEdit, ManaEdit,
                            MaxManaEdit, StaminaEdit, MaxStaminaEdit})
         box->setFixedWidth(64);
-    LevelEdit->setFixedWidth(48);
     for (QWidget* field : std::initializer_list<QWidget*>{CharNameEdit, DifficultyComboBox, ClassComboBox, StatPointsEdit,
-                                                          GoldPersonEdit, GoldStashEdit, SkillPointsEdit})
-        field->setMaximumWidth(120);
+                                                          SkillPointsEdit, ExperienceEdit, GoldPersonEdit, GoldStashEdit})
+        field->setFixedWidth(120);
 
-    // Left column.
+    // The left column holds the sheet top to bottom in the order Tab takes:
+    // what the eye reads next is where the focus goes next.
     auto* left = new QGridLayout;
     left->setVerticalSpacing(4);
     int row = 0;
     auto addRow = [&](const QString& text, QWidget* field) {
         left->addWidget(makeLabel(text, field), row, 0);
-        left->addWidget(field, row, 1);
+        left->addWidget(field, row, 1, Qt::AlignLeft);
         ++row;
     };
     addRow(QStringLiteral("Character Name:"), CharNameEdit);
     addRow(QStringLiteral("Difficulty allowed:"), DifficultyComboBox);
     addRow(QStringLiteral("Class:"), ClassComboBox);
+    addRow(QStringLiteral("Level shown on char select screen:"), CharSelectLevelEdit);
+    addRow(QStringLiteral("Available Skill Points:"), SkillPointsEdit);
     addRow(QStringLiteral("Available Stat Points"), StatPointsEdit);
 
     auto* attributes = new QFrame;
@@ -134,6 +138,7 @@ void TMDIChild::buildControls()
     attributes->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     auto* panel = new QGridLayout(attributes);
     panel->setVerticalSpacing(3);
+    panel->setHorizontalSpacing(6);
     const std::pair<const char*, QLineEdit*> leftBoxes[] = {
         {"Strength:", StrengthEdit}, {"Energy:", EnergyEdit}, {"Dexterity:", DexterityEdit}, {"Vitality:", VitalityEdit}};
     const std::pair<const char*, QLineEdit*> rightBoxes[] = {
@@ -141,83 +146,78 @@ void TMDIChild::buildControls()
     for (int i = 0; i < 4; ++i) {
         panel->addWidget(makeLabel(QLatin1String(leftBoxes[i].first), leftBoxes[i].second), i, 0);
         panel->addWidget(leftBoxes[i].second, i, 1);
-        panel->addWidget(makeLabel(QLatin1String(rightBoxes[i].first), rightBoxes[i].second), i, 2);
-        panel->addWidget(rightBoxes[i].second, i, 3);
+        panel->addWidget(makeLabel(QLatin1String(rightBoxes[i].first), rightBoxes[i].second), i, 3);
+        panel->addWidget(rightBoxes[i].second, i, 4);
     }
+    panel->setColumnMinimumWidth(2, 10);
     auto* stamina = new QHBoxLayout;
-    stamina->addWidget(makeLabel(QStringLiteral("Stamina:"), StaminaEdit));
-    stamina->addSpacing(4);
+    stamina->setSpacing(6);
     stamina->addWidget(StaminaEdit);
     stamina->addWidget(new QLabel(QStringLiteral("/")));
     stamina->addWidget(MaxStaminaEdit);
     stamina->addStretch();
-    panel->addLayout(stamina, 4, 0, 1, 4);
+    panel->addWidget(makeLabel(QStringLiteral("Stamina:"), StaminaEdit), 4, 0);
+    panel->addLayout(stamina, 4, 1, 1, 4);
     left->addWidget(attributes, row++, 0, 1, 2);
 
+    addRow(QStringLiteral("Experience:"), ExperienceEdit);
     addRow(QStringLiteral("Gold on person:"), GoldPersonEdit);
     addRow(QStringLiteral("Gold in stash:"), GoldStashEdit);
-    addRow(QStringLiteral("Available Skill Points:"), SkillPointsEdit);
-
-    buildSkillRow();
-    left->addWidget(SkillRow, row++, 0, 1, 2);
+    addRow(QStringLiteral("Level:"), LevelEdit);
+    auto* note = new QLabel(QStringLiteral("Note: exp and level must match or game will crash when you kill something"));
+    note->setObjectName(QStringLiteral("ExperienceNoteLabel"));
+    note->setWordWrap(true);
+    left->addWidget(note, row++, 0, 1, 2);
 
     auto* items = new QHBoxLayout;
+    items->setSpacing(6);
     items->addWidget(ItemCountCaption);
+    items->addSpacing(6);
     items->addWidget(ItemEditButton);
+    items->addSpacing(6);
     items->addWidget(IgnoreItemSizeCheckBox);
     items->addStretch();
     left->addLayout(items, row++, 0, 1, 2);
     left->setRowStretch(row, 1);
 
-    // Right column.
+    // The right column: the skill row, then the acts area.
     auto* right = new QVBoxLayout;
-    auto* levels = new QHBoxLayout;
-    levels->addWidget(makeLabel(QStringLiteral("Level shown on char select screen:"), CharSelectLevelEdit));
-    levels->addWidget(CharSelectLevelEdit);
-    levels->addSpacing(12);
-    levels->addWidget(makeLabel(QStringLiteral("Level:"), LevelEdit));
-    levels->addWidget(LevelEdit);
-    levels->addStretch();
-    right->addLayout(levels);
-    auto* experience = new QHBoxLayout;
-    experience->addWidget(makeLabel(QStringLiteral("Experience:"), ExperienceEdit));
-    experience->addWidget(ExperienceEdit);
-    auto* note = new QLabel(QStringLiteral("Note: exp and level must match or game will crash when you kill something"));
-    note->setObjectName(QStringLiteral("ExperienceNoteLabel"));
-    note->setWordWrap(true);
-    experience->addWidget(note, 1);
-    right->addLayout(experience);
+    buildSkillRow();
+    right->addWidget(SkillRow);
     buildActsArea();
     right->addWidget(ActsGroupBox, 1);
 
     auto* columns = new QHBoxLayout(sheet);
     columns->addLayout(left);
-    columns->addSpacing(8);
+    columns->addSpacing(12);
     columns->addLayout(right, 1);
 
-    const QWidget* tabOrder[] = {CharNameEdit, DifficultyComboBox, ClassComboBox, CharSelectLevelEdit, SkillPointsEdit,
-                                 StatPointsEdit, StrengthEdit, EnergyEdit, DexterityEdit, VitalityEdit, LifeEdit,
-                                 MaxLifeEdit, ManaEdit, MaxManaEdit, StaminaEdit, MaxStaminaEdit, ExperienceEdit,
-                                 GoldPersonEdit, GoldStashEdit, LevelEdit, ItemEditButton, IgnoreItemSizeCheckBox};
-    for (std::size_t i = 1; i < std::size(tabOrder); ++i)
-        QWidget::setTabOrder(const_cast<QWidget*>(tabOrder[i - 1]), const_cast<QWidget*>(tabOrder[i]));
-    // The skill row and the act area follow the sheet.
-    QList<QWidget*> rest = {SkillComboBox, SkillEdit, MaxSkillsButton, ActComboBox, ActDifficultyComboBox,
-                            ActEnabledCheckBox};
+    QList<QWidget*> order = {CharNameEdit, DifficultyComboBox, ClassComboBox, CharSelectLevelEdit, SkillPointsEdit,
+                             StatPointsEdit, StrengthEdit, EnergyEdit, DexterityEdit, VitalityEdit, LifeEdit,
+                             MaxLifeEdit, ManaEdit, MaxManaEdit, StaminaEdit, MaxStaminaEdit, ExperienceEdit,
+                             GoldPersonEdit, GoldStashEdit, LevelEdit, ItemEditButton, IgnoreItemSizeCheckBox,
+                             // The skill row and the act area follow the sheet.
+                             SkillComboBox, SkillEdit, MaxSkillsButton, ActComboBox, ActDifficultyComboBox,
+                             ActEnabledCheckBox};
     for (QCheckBox* box : WayPointCheckBoxes)
-        rest << box;
-    rest << SetWaypointsButton << QuestSelectionComboBox;
+        order << box;
+    order << SetWaypointsButton << QuestSelectionComboBox;
     for (QCheckBox* box : QuestStatusBoxes)
-        rest << box;
-    rest << CowButton;
-    QWidget* previous = IgnoreItemSizeCheckBox;
-    for (QWidget* next : rest) {
-        QWidget::setTabOrder(previous, next);
-        previous = next;
-    }
+        order << box;
+    order << CowButton;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 
-    setWidget(sheet);
-    resize(sheet->sizeHint().expandedTo(QSize(678, 400)));
+    // Room for the longest texts these take later, so the window's natural
+    // size never depends on the character shown.
+    const QFontMetrics metrics(small);
+    ItemCountCaption->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("Number of items: 65535")));
+    SetWaypointsButton->setMinimumWidth(SetWaypointsButton->sizeHint().width()
+                                        + metrics.horizontalAdvance(QStringLiteral("Nightmare"))
+                                        - metrics.horizontalAdvance(QStringLiteral("xxxxx")));
+
+    setWidget(new SheetScrollArea(sheet));
+    resize(sizeHint());
 }
 
 void TMDIChild::buildSkillRow()
@@ -228,7 +228,9 @@ void TMDIChild::buildSkillRow()
     for (int i = 0; i < names::SkillSlots; ++i)
         slotNames << QString::number(i);
     SkillComboBox = makeList("SkillComboBox", slotNames);
-    SkillComboBox->setMinimumContentsLength(12);
+    // Lists and captions filled later never change the window's size.
+    SkillComboBox->setMinimumContentsLength(20);
+    SkillComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     SkillEdit = makeEdit("SkillEdit", 2);
     SkillEdit->setFixedWidth(36);
     MaxSkillsButton = makeButton("MaxSkillsButton", QStringLiteral("Max Skills"));
@@ -288,19 +290,15 @@ void TMDIChild::buildActsArea()
     selectors->addWidget(ActEnabledCheckBox);
     selectors->addStretch();
 
-    // Boxes 1 to 4 on the left, 5 to 8 on the right, 9 below the left column.
+    // Boxes 1 to 5 down the left, 6 to 9 and the button down the right, so
+    // reading down the columns follows the focus.
     auto* waypoints = new QGridLayout;
     waypoints->setVerticalSpacing(2);
     for (int n = 1; n <= 9; ++n) {
         const QString name = QStringLiteral("WayPoint%1CheckBox").arg(n);
         QCheckBox* box = makeCheckBox(name.toLatin1().constData(), name);
         WayPointCheckBoxes[static_cast<std::size_t>(n - 1)] = box;
-        if (n <= 4)
-            waypoints->addWidget(box, n - 1, 0);
-        else if (n <= 8)
-            waypoints->addWidget(box, n - 5, 1);
-        else
-            waypoints->addWidget(box, 4, 0);
+        waypoints->addWidget(box, (n - 1) % 5, (n - 1) / 5);
     }
     SetWaypointsButton = makeButton("SetWaypointsButton", QStringLiteral("Set all waypoints for xxxxx"));
     waypoints->addWidget(SetWaypointsButton, 4, 1, Qt::AlignLeft);
@@ -313,7 +311,8 @@ void TMDIChild::buildActsArea()
     for (int q = 1; q <= names::MaxQuests; ++q)
         quests << QStringLiteral("Quest %1").arg(q);
     QuestSelectionComboBox = makeList("QuestSelectionComboBox", quests);
-    QuestSelectionComboBox->setMinimumContentsLength(20);
+    QuestSelectionComboBox->setMinimumContentsLength(25);
+    QuestSelectionComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     auto* questLine = new QHBoxLayout;
     questLine->addWidget(makeLabel(QStringLiteral("Quest:"), QuestSelectionComboBox));
     questLine->addWidget(QuestSelectionComboBox);
@@ -321,27 +320,17 @@ void TMDIChild::buildActsArea()
 
     for (std::size_t i = 0; i < std::size(QuestStatusBits); ++i)
         QuestStatusBoxes[i] = makeCheckBox(QuestStatusBits[i].name, QLatin1String(QuestStatusBits[i].caption));
-    auto box = [this](const char* name) {
-        for (std::size_t i = 0; i < std::size(QuestStatusBits); ++i)
-            if (QLatin1String(QuestStatusBits[i].name) == QLatin1String(name))
-                return QuestStatusBoxes[i];
-        return static_cast<QCheckBox*>(nullptr);
-    };
-    // The stages down the left, the flags and the button down the right, the
-    // long reward caption across both below them.
+    // In bit order down the left column, then down the right one, with the
+    // button last: the focus moves down the columns as the eye does.
     auto* status = new QGridLayout;
     status->setVerticalSpacing(2);
-    const char* leftColumn[] = {"QuestStartedCheckBox", "Stage1CheckBox", "Stage2CheckBox",
-                                "Stage3CheckBox",       "Stage4CheckBox", "Stage5CheckBox"};
-    const char* rightColumn[] = {"Stage6CheckBox", "QuestCompleteCheckBox1", "QuestCompleteCheckBox2",
-                                 "MultiplayerDoneCheckBox"};
-    for (int i = 0; i < 6; ++i)
-        status->addWidget(box(leftColumn[i]), i, 0);
-    for (int i = 0; i < 4; ++i)
-        status->addWidget(box(rightColumn[i]), i, 1);
+    constexpr int LeftColumnBoxes = 6;
+    for (std::size_t i = 0; i < std::size(QuestStatusBits); ++i) {
+        const int at = static_cast<int>(i);
+        status->addWidget(QuestStatusBoxes[i], at % LeftColumnBoxes, at / LeftColumnBoxes);
+    }
     CowButton = makeButton("CowButton", QStringLiteral("COW LEVEL"));
-    status->addWidget(CowButton, 4, 1, 2, 1, Qt::AlignLeft | Qt::AlignVCenter);
-    status->addWidget(box("RewardCheckBox"), 6, 0, 1, 2);
+    status->addWidget(CowButton, LeftColumnBoxes - 1, 1, Qt::AlignLeft | Qt::AlignVCenter);
     auto* note = new QLabel(QStringLiteral(
         "Note: many quests have consistency checks.  You may have to undo some completion flags for rewards or stage "
         "checkboxes may check/uncheck themselves after running the game"));
@@ -449,7 +438,7 @@ void TMDIChild::ShowItemCount()
     ItemCountCaption->setText(QStringLiteral("Number of items: ") + QString::number(m_document.GetItemCount()));
 }
 
-void TMDIChild::SaveCharacterData(const QString& fileName)
+bool TMDIChild::SaveCharacterData(const QString& fileName)
 {
     const QString path = fileName.isEmpty() ? this->fileName() : fileName;
     // A value still being typed, here or in the item editor, goes in first.
@@ -461,13 +450,15 @@ void TMDIChild::SaveCharacterData(const QString& fileName)
         const SaveResult result = m_document.Save(localPath(path), SaveBackup::KeepOriginal);
         if (result.error == SaveError::None || result.error == SaveError::WriteFailed)
             CharNameEdit->setText(QString::fromLatin1(QByteArray::fromStdString(m_document.GetCharName())));
-        if (result.ok())
+        if (result.ok()) {
             setWindowTitle(path);
-        else
-            showMessage(this, QStringLiteral("Error saving the character"), QString::fromLatin1(result.text()));
+            return true;
+        }
+        showMessage(this, QStringLiteral("Error saving the character"), QString::fromLatin1(result.text()));
     } catch (const std::exception&) {
         showMessage(this, QStringLiteral("Error saving the character"), QStringLiteral("An unknown error has occured"));
     }
+    return false;
 }
 
 void TMDIChild::closeEvent(QCloseEvent* event)
@@ -494,7 +485,7 @@ void TMDIChild::ItemEditButtonClick()
     auto* editor = new TItemEditForm(this, IgnoreItemSizeCheckBox->isChecked());
     m_itemEditor = editor;
     if (QMdiArea* area = mdiArea()) {
-        area->addSubWindow(editor);
+        addAtNextCascadePosition(area, editor);
         editor->show();
         area->setActiveSubWindow(editor);
     } else {

@@ -39,8 +39,9 @@ public:
     bool FormCreate();
 
     // Writes the document to fileName, or to its own file name when empty,
-    // after committing the edit in progress. Failures are reported here.
-    void SaveCharacterData(const QString& fileName);
+    // after committing the edit in progress. Failures are reported here;
+    // true when the file was written.
+    bool SaveCharacterData(const QString& fileName);
 
     CharacterDocument& document() { return m_document; }
 

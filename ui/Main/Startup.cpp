@@ -16,7 +16,7 @@ int runEditor(QApplication& app)
     // Not the display name: Qt would append that to every window caption.
     QApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
     TMainForm mainForm;
-    mainForm.show();
+    mainForm.showAtOpeningSize();
     return app.exec();
 }
 

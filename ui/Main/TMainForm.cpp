@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
@@ -19,6 +20,7 @@
 #include "Main/TAboutBox.h"
 #include "itemedit/TItemEditForm.h"
 #include "kit/Icons.h"
+#include "kit/SubWindowPlacement.h"
 
 namespace quillet::ui {
 
@@ -47,6 +49,9 @@ TMainForm::TMainForm(QWidget* parent)
     setWindowIcon(programIcon());
     resize(670, 547);
     m_mdiArea->setObjectName(QStringLiteral("MDIClient"));
+    // A child that reaches past the area is scrolled to, either way.
+    m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdiArea);
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->setSizeGripEnabled(true);
@@ -54,6 +59,7 @@ TMainForm::TMainForm(QWidget* parent)
     setAcceptDrops(true);
     buildMenus();
     buildSpeedPanel();
+    addWindowSwitching();
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &TMainForm::UpdateMenuItems);
     UpdateMenuItems();
 }
@@ -75,6 +81,8 @@ void TMainForm::buildMenus()
         menu->setObjectName(QLatin1String(name));
         menu->menuAction()->setObjectName(QLatin1String(name));
         menu->menuAction()->setStatusTip(hint);
+        // A highlighted item's hint goes when its menu does.
+        connect(menu, &QMenu::aboutToHide, statusBar(), &QStatusBar::clearMessage);
         return menu;
     };
     auto addItem = [&](QMenu* menu, const char* name, const QString& caption, const QString& hint,
@@ -125,6 +133,32 @@ void TMainForm::buildMenus()
     addItem(help, "HelpAboutItem", QStringLiteral("&About"), QString(), &TMainForm::HelpAboutItemClick);
 
     m_childCommands = {close, save, saveAs, cut, copy, paste, cascade, tile, arrange, minimize};
+}
+
+void TMainForm::showAtOpeningSize()
+{
+    const QSize least(670, 547);
+    // Measured inside the area, where a child has its title bar and frame.
+    TMDIChild measure;
+    QSize natural;
+    {
+        const QSignalBlocker quiet(m_mdiArea);
+        m_mdiArea->addSubWindow(&measure);
+        natural = naturalSize(&measure);
+        m_mdiArea->removeSubWindow(&measure);
+    }
+    resize(sizeToHold(this, m_mdiArea, natural, least));
+    centreOnScreen(this);
+    show();
+}
+
+void TMainForm::addWindowSwitching()
+{
+    // Not menu items: the menus carry no shortcuts.
+    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
+    connect(next, &QShortcut::activated, m_mdiArea, &QMdiArea::activateNextSubWindow);
+    auto* previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this);
+    connect(previous, &QShortcut::activated, m_mdiArea, &QMdiArea::activatePreviousSubWindow);
 }
 
 void TMainForm::buildSpeedPanel()
@@ -265,7 +299,7 @@ void TMainForm::fillWindowList()
 
 void TMainForm::showChild(TMDIChild* child)
 {
-    m_mdiArea->addSubWindow(child);
+    addAtNextCascadePosition(m_mdiArea, child);
     // The list is read after the window is really gone, not while it dies.
     connect(child, &QObject::destroyed, this, &TMainForm::UpdateMenuItems, Qt::QueuedConnection);
     child->show();
@@ -338,15 +372,15 @@ void TMainForm::FileCloseItemClick()
 
 void TMainForm::FileSaveItemClick()
 {
-    if (TMDIChild* target = targetCharacterWindow())
-        target->SaveCharacterData(QString());
+    if (TMDIChild* target = targetCharacterWindow(); target != nullptr && target->SaveCharacterData(QString()))
+        statusBar()->showMessage(QStringLiteral("Saved ") + target->fileName());
 }
 
 void TMainForm::FileSaveAsItemClick()
 {
     TMDIChild* target = targetCharacterWindow();
-    if (target != nullptr && SaveDialog1.Execute(this))
-        target->SaveCharacterData(SaveDialog1.FileName());
+    if (target != nullptr && SaveDialog1.Execute(this) && target->SaveCharacterData(SaveDialog1.FileName()))
+        statusBar()->showMessage(QStringLiteral("Saved ") + target->fileName());
 }
 
 void TMainForm::FileExitItemClick()

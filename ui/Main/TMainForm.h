@@ -28,6 +28,10 @@ public:
 
     QMdiArea* mdiArea() const { return m_mdiArea; }
 
+    // Shows the window centred on its screen, large enough for a character
+    // window at its natural size where the screen has room.
+    void showAtOpeningSize();
+
     // Creates a character window for the file and captions it with the path;
     // nullptr when the file could not be opened (the window reported it).
     TMDIChild* CreateMDIChild(const QString& fileName);
@@ -65,6 +69,7 @@ private:
     void buildMenus();
     void buildSpeedPanel();
     void fillWindowList();
+    void addWindowSwitching();
     void showChild(TMDIChild* child);
     // Puts the part of a hint after "|" (or all of it) into the status line.
     void ShowHint(const QString& hint);

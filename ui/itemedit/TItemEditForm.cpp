@@ -22,6 +22,7 @@
 #include "kit/ExitEvents.h"
 #include "kit/Icons.h"
 #include "kit/NumberText.h"
+#include "kit/SheetScrollArea.h"
 #include "kit/SlotShape.h"
 
 namespace quillet::ui {
@@ -134,16 +135,23 @@ QWidget* TItemEditForm::buildEquippedFigure()
 {
     auto* group = new QGroupBox(QStringLiteral("Equipped Items"));
     group->setObjectName(QStringLiteral("EquippedGroupBox"));
-    // The figure is a fixed picture: shapes keep their designed places.
-    group->setFixedSize(272, 216);
+    // The figure is a fixed picture: shapes keep their designed places on a
+    // canvas of their own, which the box's frame and title go around.
+    auto* figure = new QWidget;
+    figure->setObjectName(QStringLiteral("EquippedFigure"));
+    figure->setFixedSize(272, 216);
     for (const SlotPlace& place : Slots) {
-        auto* shape = new SlotShape(place.outline, group);
+        auto* shape = new SlotShape(place.outline, figure);
         shape->setObjectName(QLatin1String(place.name));
         shape->setGeometry(place.geometry);
         if (place.tip)
             shape->setToolTip(QLatin1String(place.hint));
         m_shapes[static_cast<std::size_t>(place.slot)] = shape;
     }
+    auto* layout = new QVBoxLayout(group);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(figure);
+    group->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return group;
 }
 
@@ -178,7 +186,7 @@ void TItemEditForm::buildControls()
     for (std::string_view text : baseTypeTexts())
         ItemTypeComboBox->addItem(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
     ItemTypeComboBox->setCurrentIndex(-1);
-    ItemTypeComboBox->setMaxVisibleItems(15);
+    limitOpenListLines(ItemTypeComboBox, 15);
     ItemTypeComboBox->setMinimumContentsLength(24);
     ItemTypeComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     MagicCheckBox = makeCheckBox("MagicCheckBox", QStringLiteral("Magic"));
@@ -197,76 +205,60 @@ void TItemEditForm::buildControls()
     RawDataLabel->setFont(fixed);
     RawDataLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    // Top: the figure, the belt over the cube, the properties.
-    auto* beltAndCube = new QVBoxLayout;
-    beltAndCube->addWidget(labelled(QStringLiteral("Belt:"), BeltGrid));
-    beltAndCube->addWidget(labelled(QStringLiteral("Horadric Cube:"), CubeGrid));
-    beltAndCube->addStretch();
+    // The four grids across the top in the order Tab visits them, then the
+    // figure and, right of it, the properties top to bottom in their tab
+    // order: what the eye reads next is where the focus goes next.
+    auto* grids = new QHBoxLayout;
+    grids->setSpacing(10);
+    grids->addWidget(labelled(QStringLiteral("Stash:"), StashGrid), 0, Qt::AlignTop);
+    grids->addWidget(labelled(QStringLiteral("Inventory:"), InventoryGrid), 0, Qt::AlignTop);
+    grids->addWidget(labelled(QStringLiteral("Horadric Cube:"), CubeGrid), 0, Qt::AlignTop);
+    grids->addWidget(labelled(QStringLiteral("Belt:"), BeltGrid), 0, Qt::AlignTop);
+    grids->addStretch();
 
     auto* properties = new QGridLayout;
     properties->setVerticalSpacing(4);
-    auto* durability = new QHBoxLayout;
-    durability->addWidget(CurrentDurabilityEdit);
-    durability->addWidget(new QLabel(QStringLiteral(" / ")));
-    durability->addWidget(MaxDurabilityEdit);
-    durability->addStretch();
-    auto* durabilityLabel = new QLabel(QStringLiteral("Durability:"));
-    durabilityLabel->setBuddy(CurrentDurabilityEdit);
-    properties->addWidget(durabilityLabel, 0, 0);
-    properties->addLayout(durability, 0, 1);
-    auto* quantityLabel = new QLabel(QStringLiteral("Quantity:"));
-    quantityLabel->setBuddy(QuantityEdit);
-    properties->addWidget(quantityLabel, 1, 0);
-    properties->addWidget(QuantityEdit, 1, 1, Qt::AlignLeft);
-    auto* flags = new QHBoxLayout;
-    flags->addWidget(SocketedCheckBox);
-    flags->addWidget(IdentifiedCheckBox);
-    flags->addStretch();
-    properties->addLayout(flags, 2, 0, 1, 2);
-    properties->addWidget(NewbieCheckBox, 3, 0, 1, 2);
-    auto* size = new QHBoxLayout;
-    size->addWidget(RowsLabel);
-    size->addSpacing(12);
-    size->addWidget(ColumnsLabel);
-    size->addStretch();
-    properties->addLayout(size, 4, 0, 1, 2);
-    properties->addWidget(SaveButton, 5, 0, 1, 2);
-    properties->addWidget(LoadButton, 6, 0, 1, 2);
-    properties->addWidget(RemoveButton, 7, 0, 1, 2);
-    properties->setRowStretch(8, 1);
+    properties->setHorizontalSpacing(6);
+    int row = 0;
+    auto addLabelled = [&](const QString& text, QWidget* buddy, QWidget* field) {
+        auto* label = new QLabel(text);
+        label->setBuddy(buddy);
+        properties->addWidget(label, row, 0);
+        properties->addWidget(field, row++, 1);
+    };
+    auto line = [](std::initializer_list<QWidget*> widgets, int spacing) {
+        auto* box = new QWidget;
+        auto* layout = new QHBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(spacing);
+        for (QWidget* widget : widgets)
+            layout->addWidget(widget);
+        layout->addStretch();
+        return box;
+    };
+    auto addWide = [&](QWidget* widget) { properties->addWidget(widget, row++, 0, 1, 2); };
+    addLabelled(QStringLiteral("Durability:"), CurrentDurabilityEdit,
+                line({CurrentDurabilityEdit, new QLabel(QStringLiteral(" / ")), MaxDurabilityEdit}, 2));
+    addLabelled(QStringLiteral("Quantity:"), QuantityEdit, line({QuantityEdit}, 0));
+    addWide(line({SaveButton, LoadButton}, 6));
+    addWide(line({SocketedCheckBox, IdentifiedCheckBox}, 12));
+    addLabelled(QStringLiteral("Item Description:"), ItemDescriptionEdit, ItemDescriptionEdit);
+    addWide(line({RemoveButton}, 0));
+    addLabelled(QStringLiteral("Item base type:"), ItemTypeComboBox, ItemTypeComboBox);
+    addWide(line({MagicCheckBox, SetItemCheckBox}, 12));
+    addWide(line({RareCheckBox, NewbieCheckBox}, 12));
+    addWide(line({Flag2CheckBox}, 0));
+    addWide(line({RowsLabel, ColumnsLabel}, 12));
+    properties->setRowStretch(row, 1);
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(buildEquippedFigure(), 0, Qt::AlignTop);
-    top->addLayout(beltAndCube);
-    top->addSpacing(6);
-    top->addLayout(properties, 1);
-
-    // Bottom: stash and inventory, then the description, type and raw lines.
-    auto* grids = new QHBoxLayout;
-    grids->addWidget(labelled(QStringLiteral("Stash:"), StashGrid));
-    grids->addSpacing(10);
-    grids->addWidget(labelled(QStringLiteral("Inventory:"), InventoryGrid));
-    grids->addStretch();
-
-    auto* description = new QHBoxLayout;
-    auto* descriptionLabel = new QLabel(QStringLiteral("Item Description:"));
-    descriptionLabel->setBuddy(ItemDescriptionEdit);
-    description->addWidget(descriptionLabel);
-    description->addWidget(ItemDescriptionEdit, 1);
-
-    auto* type = new QHBoxLayout;
-    auto* typeLabel = new QLabel(QStringLiteral("Item base type:"));
-    typeLabel->setBuddy(ItemTypeComboBox);
-    type->addWidget(typeLabel);
-    type->addWidget(ItemTypeComboBox, 1);
-    for (QCheckBox* box : {MagicCheckBox, SetItemCheckBox, RareCheckBox, Flag2CheckBox})
-        type->addWidget(box);
+    auto* lower = new QHBoxLayout;
+    lower->addWidget(buildEquippedFigure(), 0, Qt::AlignTop);
+    lower->addSpacing(12);
+    lower->addLayout(properties, 1);
 
     auto* layout = new QVBoxLayout(sheet);
-    layout->addLayout(top);
     layout->addLayout(grids);
-    layout->addLayout(description);
-    layout->addLayout(type);
+    layout->addLayout(lower);
     layout->addWidget(RawDataLabel);
 
     QWidget* const order[] = {StashGrid,         InventoryGrid,   CubeGrid,        BeltGrid,
@@ -277,8 +269,8 @@ void TItemEditForm::buildControls()
     for (std::size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 
-    setWidget(sheet);
-    resize(sheet->sizeHint());
+    setWidget(new SheetScrollArea(sheet));
+    resize(sizeHint());
 }
 
 void TItemEditForm::connectHandlers()

@@ -1,8 +1,10 @@
 #include "Controls.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 
 #include "TypingLimit.h"
@@ -25,6 +27,32 @@ QComboBox* makeList(const char* name, const QStringList& entries)
     list->addItems(entries);
     list->setCurrentIndex(-1);
     return list;
+}
+
+namespace {
+
+// Some styles open a list as a menu over the whole screen, ignoring the
+// number of lines it should show; this one keeps the list's own popup.
+class ScrollingPopupStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
+void limitOpenListLines(QComboBox* list, int lines)
+{
+    auto* style = new ScrollingPopupStyle(QApplication::style()->name());
+    style->setParent(list);
+    list->setStyle(style);
+    list->setMaxVisibleItems(lines);
 }
 
 QCheckBox* makeCheckBox(const char* name, const QString& caption)

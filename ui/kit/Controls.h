@@ -13,6 +13,9 @@ namespace quillet::ui {
 // find them by it.
 QLineEdit* makeEdit(const char* name, int typingLimit = 0); // 0: no limit
 QComboBox* makeList(const char* name, const QStringList& entries); // nothing chosen
+// An open list shows at most `lines` entries and scrolls the rest, whatever
+// the style would do.
+void limitOpenListLines(QComboBox* list, int lines);
 QCheckBox* makeCheckBox(const char* name, const QString& caption);
 QPushButton* makeButton(const char* name, const QString& caption);
 

@@ -2,12 +2,30 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QStyle>
 #include <QStringList>
 
 namespace quillet::ui {
 
 namespace {
+
+// A message box is as wide as its text, and the window manager cuts a
+// longer caption short: room for the caption, its icon and the title bar's
+// buttons is added below the text.
+void keepCaptionWhole(QMessageBox& box)
+{
+    auto* layout = qobject_cast<QGridLayout*>(box.layout());
+    if (layout == nullptr)
+        return;
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int titleBar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + 5 * titleBar;
+    layout->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), layout->rowCount(), 0, 1,
+                    layout->columnCount());
+}
 
 class QtDialogs final : public DialogSeam {
 public:
@@ -15,6 +33,7 @@ public:
     {
         QMessageBox box(icon == MessageIcon::Stop ? QMessageBox::Critical : QMessageBox::NoIcon, caption, text,
                         QMessageBox::Ok, parent);
+        keepCaptionWhole(box);
         box.exec();
     }
 
@@ -71,12 +90,16 @@ QString qtFilter(const QString& pipeFilter)
         const QString& text = parts[i];
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        // Qt reads the patterns from a trailing "(...)"; keep a text that
-        // already ends in its own patterns as it is.
-        if (text.endsWith(QLatin1Char('(') + patterns + QLatin1Char(')')))
-            filters << text;
-        else
-            filters << text + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        // Qt reads the patterns from a trailing "(...)". A text that already
+        // names its patterns there, in whatever form, shows them once, in
+        // the form that matches.
+        QString shown = text.trimmed();
+        if (shown.endsWith(QLatin1Char(')'))) {
+            const qsizetype open = shown.lastIndexOf(QLatin1Char('('));
+            if (open > 0)
+                shown = shown.left(open).trimmed();
+        }
+        filters << shown + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
     return filters.join(QStringLiteral(";;"));
 }

@@ -1,0 +1,88 @@
+#include "SubWindowPlacement.h"
+
+#include <algorithm>
+
+#include <QAbstractScrollArea>
+#include <QLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QStyle>
+#include <QWidget>
+
+namespace quillet::ui {
+
+namespace {
+
+const char* const NextCascadeProperty = "quilletNextCascade";
+
+// The window manager's frame is only known once a window is shown; until
+// then a title bar and a thin border are assumed.
+QSize decorationOf(const QWidget* window)
+{
+    const QSize known = window->frameGeometry().size() - window->size();
+    if (window->isVisible() && known.width() >= 0 && known.height() > 0)
+        return known;
+    const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    return {8, title + 8};
+}
+
+} // namespace
+
+QSize naturalSize(QWidget* window)
+{
+    for (QLayout* layout : window->findChildren<QLayout*>())
+        layout->invalidate();
+    return window->sizeHint();
+}
+
+QPoint cascadePosition(QSize area, QSize window, int index, int step)
+{
+    if (step <= 0 || index <= 0 || window.width() > area.width() || window.height() > area.height())
+        return {0, 0};
+    const int roomX = (area.width() - window.width()) / step;
+    const int roomY = (area.height() - window.height()) / step;
+    const int positions = std::min(roomX, roomY) + 1;
+    const int at = index % positions;
+    return {at * step, at * step};
+}
+
+void addAtNextCascadePosition(QMdiArea* area, QMdiSubWindow* window)
+{
+    area->addSubWindow(window);
+    window->resize(naturalSize(window));
+    const int step = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    const int index = area->property(NextCascadeProperty).toInt();
+    const QPoint at = cascadePosition(area->viewport()->size(), window->size(), index, step);
+    // A window that started over at the corner starts the next cascade too.
+    area->setProperty(NextCascadeProperty, at.isNull() ? 1 : index + 1);
+    window->move(at);
+}
+
+QSize sizeToHold(QWidget* mainWindow, const QAbstractScrollArea* centralArea, QSize content, QSize least)
+{
+    if (QLayout* layout = mainWindow->layout())
+        layout->activate();
+    // The area's viewport is laid out only when it is shown; its frame is
+    // what lies between the two.
+    const int areaFrame = 2 * centralArea->frameWidth();
+    const QSize chrome = mainWindow->size() - centralArea->size() + QSize(areaFrame, areaFrame);
+    const QSize wanted = (content + chrome).expandedTo(least);
+    const QScreen* screen = mainWindow->screen();
+    if (screen == nullptr)
+        return wanted;
+    return wanted.boundedTo(screen->availableGeometry().size() - decorationOf(mainWindow));
+}
+
+void centreOnScreen(QWidget* window)
+{
+    const QScreen* screen = window->screen();
+    if (screen == nullptr)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QSize outer = window->size() + decorationOf(window);
+    const QRect frame = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, outer, available);
+    window->move(frame.topLeft());
+}
+
+} // namespace quillet::ui

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QPoint>
+#include <QSize>
+
+class QAbstractScrollArea;
+class QMdiArea;
+class QMdiSubWindow;
+class QWidget;
+
+namespace quillet::ui {
+
+// Where the index-th new window of a cascade goes in an area of the given
+// size: each one `step` pixels right of and below the one before, starting
+// over at the top-left corner when the window would no longer fit. A window
+// larger than the area always goes to the top-left corner.
+QPoint cascadePosition(QSize area, QSize window, int index, int step);
+
+// A window's size hint with every layout under it asked afresh: a layout
+// nested in another keeps sizes it measured before the window was filled
+// until it is next shown.
+QSize naturalSize(QWidget* window);
+
+// Adds a new window to the area at its natural size and at the area's next
+// cascade position, inside the visible part of the area.
+void addAtNextCascadePosition(QMdiArea* area, QMdiSubWindow* window);
+
+// The size a main window needs so that its central area shows `content`
+// whole (frame and menus of the window counted), kept between `least` and
+// what the screen under the window has room for.
+QSize sizeToHold(QWidget* mainWindow, const QAbstractScrollArea* centralArea, QSize content, QSize least);
+
+// Puts a top-level window at the centre of the available part of its screen.
+void centreOnScreen(QWidget* window);
+
+} // namespace quillet::ui
