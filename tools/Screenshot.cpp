@@ -109,17 +109,14 @@ int main(int argc, char** argv)
     if (ec || !sampleCharacter().Save(path).ok())
         return 1;
 
+    // Sizes and places as the program chooses them for a user.
     ui::TMainForm form;
-    form.resize(1180, 820);
-    form.show();
+    form.showAtOpeningSize();
     ui::TMDIChild* character = form.CreateMDIChild(QString::fromStdString(path));
     if (character == nullptr)
         return 1;
-    character->move(0, 0);
     character->ItemEditButtonClick();
     ui::TItemEditForm* editor = character->itemEditor();
-    editor->move(form.mdiArea()->viewport()->width() - editor->width(),
-                 form.mdiArea()->viewport()->height() - editor->height());
     auto* inventory = editor->findChild<ui::CellGrid*>(QStringLiteral("InventoryGrid"));
     QTest::mouseClick(inventory, Qt::LeftButton, {}, inventory->cellRect(5, 1).center());
     QApplication::processEvents();

@@ -97,6 +97,7 @@ TEST_F(MainFormTest, TheStatusLineShowsMenuHintsAndClearsOverToolButtons)
     file->setActiveAction(action("FileOpenItem"));
     EXPECT_EQ(status(), "Open an existing file");
     file->close();
+    EXPECT_EQ(status(), "") << "a hint goes with its menu";
 
     form.statusBar()->showMessage("something");
     QEvent enter(QEvent::Enter);
@@ -168,6 +169,7 @@ TEST_F(MainFormTest, SaveAndSaveAs)
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_EQ(dialogs.messages[1].text, "Could not write to the specified path");
     EXPECT_EQ(hero->windowTitle(), "NewHero");
+    EXPECT_EQ(status(), "") << "no success to tell";
 
     // Save As writes the zero document and takes the new name; Save follows it.
     const QString target = QString::fromStdString(dir.file("hero.vks"));
@@ -180,11 +182,14 @@ TEST_F(MainFormTest, SaveAndSaveAs)
     EXPECT_EQ(dialogs.messages.size(), 2u);
     EXPECT_EQ(hero->windowTitle(), target);
     EXPECT_EQ(readBytes(target.toStdString()), CharacterDocument().ToBytes()) << "no name typed: the name stays empty";
+    EXPECT_EQ(status(), "Saved " + target);
+    form.statusBar()->clearMessage();
 
     typeAndLeave(control<QLineEdit>(hero, "LevelEdit"), "4", control<QLineEdit>(hero, "CharNameEdit"));
     control<QToolButton>(&form, "SaveBtn")->click();
     EXPECT_EQ(CharacterDocument::FromBytes(readBytes(target.toStdString())).GetLevel(), 4);
     EXPECT_EQ(dialogs.requests.size(), 2u) << "Save never asks";
+    EXPECT_EQ(status(), "Saved " + target);
 }
 
 TEST_F(MainFormTest, TheWindowMenuListsTheChildrenAndActivatesTheChosenOne)

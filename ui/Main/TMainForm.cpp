@@ -10,7 +10,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QShortcut>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
@@ -59,7 +58,6 @@ TMainForm::TMainForm(QWidget* parent)
     setAcceptDrops(true);
     buildMenus();
     buildSpeedPanel();
-    addWindowSwitching();
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &TMainForm::UpdateMenuItems);
     UpdateMenuItems();
 }
@@ -150,15 +148,8 @@ void TMainForm::showAtOpeningSize()
     resize(sizeToHold(this, m_mdiArea, natural, least));
     centreOnScreen(this);
     show();
-}
-
-void TMainForm::addWindowSwitching()
-{
-    // Not menu items: the menus carry no shortcuts.
-    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
-    connect(next, &QShortcut::activated, m_mdiArea, &QMdiArea::activateNextSubWindow);
-    auto* previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this);
-    connect(previous, &QShortcut::activated, m_mdiArea, &QMdiArea::activatePreviousSubWindow);
+    // Again with the frame the window system gave it, where it tells.
+    centreOnScreen(this);
 }
 
 void TMainForm::buildSpeedPanel()

@@ -69,7 +69,6 @@ private:
     void buildMenus();
     void buildSpeedPanel();
     void fillWindowList();
-    void addWindowSwitching();
     void showChild(TMDIChild* child);
     // Puts the part of a hint after "|" (or all of it) into the status line.
     void ShowHint(const QString& hint);

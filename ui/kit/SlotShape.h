@@ -15,6 +15,7 @@ public:
 
     SlotShape(Outline outline, QWidget* parent = nullptr);
 
+    Outline outline() const { return m_outline; }
     QColor fill() const { return m_fill; }
     void setFill(const QColor& fill);
     int penWidth() const { return m_penWidth; }
