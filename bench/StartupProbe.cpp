@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "Main/Startup.h"
-#include "Main/TMainForm.h"
+#include "main/Startup.h"
+#include "main/TMainForm.h"
 
 int main(int argc, char** argv)
 {

@@ -20,9 +20,9 @@
 #include <benchmark/benchmark.h>
 
 #include "CharacterDocument.h"
-#include "ChildWin/TMDIChild.h"
-#include "Main/TMainForm.h"
-#include "itemedit/TItemEditForm.h"
+#include "character/TMDIChild.h"
+#include "main/TMainForm.h"
+#include "items/TItemEditForm.h"
 #include "BenchSupport.h"
 #include "RatioReporter.h"
 #include "kit/CellGrid.h"

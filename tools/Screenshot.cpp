@@ -16,9 +16,9 @@
 #include <QTest>
 
 #include "CharacterDocument.h"
-#include "ChildWin/TMDIChild.h"
-#include "Main/TMainForm.h"
-#include "itemedit/TItemEditForm.h"
+#include "character/TMDIChild.h"
+#include "main/TMainForm.h"
+#include "items/TItemEditForm.h"
 #include "kit/CellGrid.h"
 
 using namespace quillet;

@@ -22,10 +22,10 @@
 #include <QTest>
 
 #include "CharacterDocument.h"
-#include "ChildWin/TMDIChild.h"
-#include "Main/TMainForm.h"
+#include "character/TMDIChild.h"
+#include "main/TMainForm.h"
 #include "SaveFileBuilder.h"
-#include "itemedit/TItemEditForm.h"
+#include "items/TItemEditForm.h"
 #include "kit/CellGrid.h"
 #include "kit/Dialogs.h"
 

@@ -15,8 +15,8 @@
 
 #include "Bits.h"
 #include "CharacterDocument.h"
-#include "ChildWin/TMDIChild.h"
-#include "Main/TMainForm.h"
+#include "character/TMDIChild.h"
+#include "main/TMainForm.h"
 #include "SaveFileBuilder.h"
 #include "UiTestSupport.h"
 

@@ -14,12 +14,12 @@
 #include <gtest/gtest.h>
 
 #include "CharacterDocument.h"
-#include "ChildWin/TMDIChild.h"
-#include "Main/TMainForm.h"
+#include "character/TMDIChild.h"
+#include "main/TMainForm.h"
 #include "SaveFileBuilder.h"
 #include "ItemFixtures.h"
 #include "UiTestSupport.h"
-#include "itemedit/TItemEditForm.h"
+#include "items/TItemEditForm.h"
 #include "kit/CellGrid.h"
 #include "kit/SlotShape.h"
 

@@ -21,13 +21,13 @@
 
 #include "Bits.h"
 #include "CharacterDocument.h"
-#include "ChildWin/TMDIChild.h"
+#include "character/TMDIChild.h"
 #include "ItemFile.h"
-#include "Main/TMainForm.h"
+#include "main/TMainForm.h"
 #include "SaveFileBuilder.h"
 #include "ItemFixtures.h"
 #include "UiTestSupport.h"
-#include "itemedit/TItemEditForm.h"
+#include "items/TItemEditForm.h"
 #include "kit/CellGrid.h"
 #include "kit/SlotShape.h"
 

@@ -20,9 +20,9 @@
 #include <gtest/gtest.h>
 
 #include "CharacterDocument.h"
-#include "ChildWin/TMDIChild.h"
-#include "Main/TAboutBox.h"
-#include "Main/TMainForm.h"
+#include "character/TMDIChild.h"
+#include "main/TAboutBox.h"
+#include "main/TMainForm.h"
 #include "SaveFileBuilder.h"
 #include "UiTestSupport.h"
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Main/Startup.h"
-#include "Main/TMainForm.h"
+#include "main/Startup.h"
+#include "main/TMainForm.h"
 
 using quillet::ui::TMainForm;
 

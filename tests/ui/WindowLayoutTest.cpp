@@ -19,12 +19,12 @@
 #include <gtest/gtest.h>
 
 #include "CharacterDocument.h"
-#include "ChildWin/TMDIChild.h"
+#include "character/TMDIChild.h"
 #include "ItemFixtures.h"
-#include "Main/TMainForm.h"
+#include "main/TMainForm.h"
 #include "SaveFileBuilder.h"
 #include "UiTestSupport.h"
-#include "itemedit/TItemEditForm.h"
+#include "items/TItemEditForm.h"
 #include "kit/CellGrid.h"
 #include "kit/SlotShape.h"
 

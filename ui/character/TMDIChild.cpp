@@ -25,7 +25,7 @@
 #include "kit/NumberText.h"
 #include "kit/SheetScrollArea.h"
 #include "kit/SubWindowPlacement.h"
-#include "itemedit/TItemEditForm.h"
+#include "items/TItemEditForm.h"
 
 namespace quillet::ui {
 

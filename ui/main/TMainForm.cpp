@@ -15,9 +15,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "ChildWin/TMDIChild.h"
-#include "Main/TAboutBox.h"
-#include "itemedit/TItemEditForm.h"
+#include "character/TMDIChild.h"
+#include "main/TAboutBox.h"
+#include "items/TItemEditForm.h"
 #include "kit/Icons.h"
 #include "kit/SubWindowPlacement.h"
 

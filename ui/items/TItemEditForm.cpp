@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "ChildWin/TMDIChild.h"
+#include "character/TMDIChild.h"
 #include "ItemFile.h"
 #include "kit/CellGrid.h"
 #include "kit/Controls.h"

@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "Main/Startup.h"
+#include "main/Startup.h"
 
 int main(int argc, char** argv)
 {
