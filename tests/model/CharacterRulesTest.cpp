@@ -163,6 +163,8 @@ TEST(CharacterRules, GoldAboveTheLevelsLimitIsCut)
         {"zero", GoldPlace::Stash, 1, 0, 0, false},
         {"negative", GoldPlace::Person, 1, -1, 50000, true},
         {"mostNegative", GoldPlace::Stash, 1, INT32_MIN, 50000, true},
+        // The limit is 32 bits wide and wraps to 0 at this level: nothing is kept.
+        {"limitWrapsToZero", GoldPlace::Person, 1342177275, 1, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -47,7 +47,7 @@ TEST(GameNames, SkillNameByClassAndSlot)
         {ClassCount, 0, nullptr}, // a stored class the list does not know
         {0xFFFF, 0, nullptr},
         {0, -1, nullptr},
-        {4, SkillSlots, nullptr},
+        {0, SkillSlots, nullptr}, // not the next class's first skill
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.charClass << "/" << c.slot);
