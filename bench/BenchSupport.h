@@ -35,7 +35,6 @@ inline CharacterDocument typicalDocument()
     doc.SetHasExperience(true);
     doc.SetHasGoldPerson(true);
     doc.SetHasGoldStash(true);
-    doc.UpdateFieldMask();
     for (int i = 0; i < 200; ++i) {
         ItemRecord record{};
         for (std::size_t b = 0; b < record.size(); ++b)

@@ -80,7 +80,6 @@ CharacterDocument withEveryOptionalField(CharacterDocument doc)
     doc.SetHasExperience(true);
     doc.SetHasGoldPerson(true);
     doc.SetHasGoldStash(true);
-    doc.UpdateFieldMask();
     doc.SetStatPoints(5);
     doc.SetSkillPoints(2);
     doc.SetExperience(1'234'567);

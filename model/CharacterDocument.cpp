@@ -302,21 +302,18 @@ void CharacterDocument::SetWaypoint(Difficulty d, int act, int waypoint, bool on
 std::uint32_t CharacterDocument::GetFieldMask() const { return bits::getU32(m_header, FieldMaskOffset); }
 void CharacterDocument::SetFieldMask(std::uint32_t mask) { bits::setU32(m_header, FieldMaskOffset, mask); }
 
-void CharacterDocument::UpdateFieldMask()
+void CharacterDocument::setPresence(bool& flag, std::uint32_t maskBit, bool on)
 {
-    std::uint32_t mask = GetFieldMask() & ~PresenceBits;
-    if (m_hasStatPoints)
-        mask |= StatPointsBit;
-    if (m_hasSkillPoints)
-        mask |= SkillPointsBit;
-    if (m_hasExperience)
-        mask |= ExperienceBit;
-    if (m_hasGoldPerson)
-        mask |= GoldPersonBit;
-    if (m_hasGoldStash)
-        mask |= GoldStashBit;
-    SetFieldMask(mask);
+    flag = on;
+    const std::uint32_t mask = GetFieldMask();
+    SetFieldMask(on ? (mask | maskBit) : (mask & ~maskBit));
 }
+
+void CharacterDocument::SetHasStatPoints(bool on) { setPresence(m_hasStatPoints, StatPointsBit, on); }
+void CharacterDocument::SetHasSkillPoints(bool on) { setPresence(m_hasSkillPoints, SkillPointsBit, on); }
+void CharacterDocument::SetHasExperience(bool on) { setPresence(m_hasExperience, ExperienceBit, on); }
+void CharacterDocument::SetHasGoldPerson(bool on) { setPresence(m_hasGoldPerson, GoldPersonBit, on); }
+void CharacterDocument::SetHasGoldStash(bool on) { setPresence(m_hasGoldStash, GoldStashBit, on); }
 
 std::int32_t CharacterDocument::GetStrength() const { return bits::getI32(m_header, StrengthOffset); }
 void CharacterDocument::SetStrength(std::int32_t v) { bits::setI32(m_header, StrengthOffset, v); }

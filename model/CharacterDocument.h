@@ -89,6 +89,7 @@ public:
     void SetWaypoint(Difficulty difficulty, int act, int waypoint, bool on);
 
     std::uint32_t GetFieldMask() const;
+    // All 32 bits as given; the presence flags are not read back from it.
     void SetFieldMask(std::uint32_t mask);
     std::int32_t GetStrength() const;
     void SetStrength(std::int32_t value);
@@ -99,21 +100,18 @@ public:
     std::int32_t GetVitality() const;
     void SetVitality(std::int32_t value);
 
-    // Optional fields. A presence flag changed here is not yet in FieldMask:
-    // call UpdateFieldMask after changing flags.
+    // Optional fields. Each presence setter also rewrites its own bit of
+    // FieldMask, so the mask and the fields written never disagree.
     bool HasStatPoints() const { return m_hasStatPoints; }
-    void SetHasStatPoints(bool on) { m_hasStatPoints = on; }
+    void SetHasStatPoints(bool on);
     bool HasSkillPoints() const { return m_hasSkillPoints; }
-    void SetHasSkillPoints(bool on) { m_hasSkillPoints = on; }
+    void SetHasSkillPoints(bool on);
     bool HasExperience() const { return m_hasExperience; }
-    void SetHasExperience(bool on) { m_hasExperience = on; }
+    void SetHasExperience(bool on);
     bool HasGoldPerson() const { return m_hasGoldPerson; }
-    void SetHasGoldPerson(bool on) { m_hasGoldPerson = on; }
+    void SetHasGoldPerson(bool on);
     bool HasGoldStash() const { return m_hasGoldStash; }
-    void SetHasGoldStash(bool on) { m_hasGoldStash = on; }
-    // Rewrites the five presence bits of FieldMask from the flags; the other
-    // 27 bits are kept.
-    void UpdateFieldMask();
+    void SetHasGoldStash(bool on);
 
     std::int32_t GetStatPoints() const { return m_statPoints; }
     void SetStatPoints(std::int32_t value) { m_statPoints = value; }
@@ -170,6 +168,7 @@ public:
 
 private:
     std::size_t serializedSize() const;
+    void setPresence(bool& flag, std::uint32_t maskBit, bool on);
 
     std::string m_fileName;
     std::array<std::uint8_t, layout::HeaderSize> m_header{};

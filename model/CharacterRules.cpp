@@ -1,6 +1,7 @@
 #include "CharacterRules.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace quillet::rules {
 
@@ -46,6 +47,117 @@ std::uint32_t ExperienceForLevel(std::uint32_t level, std::uint32_t experience)
     if (hi < experience)
         experience = hi;
     return experience;
+}
+
+namespace {
+
+struct GoldAccess {
+    void (CharacterDocument::*set)(std::int32_t);
+    std::int32_t (CharacterDocument::*get)() const;
+    void (CharacterDocument::*setHas)(bool);
+};
+
+GoldAccess goldAccess(GoldPlace place)
+{
+    if (place == GoldPlace::Person)
+        return {&CharacterDocument::SetGoldPerson, &CharacterDocument::GetGoldPerson,
+                &CharacterDocument::SetHasGoldPerson};
+    return {&CharacterDocument::SetGoldStash, &CharacterDocument::GetGoldStash, &CharacterDocument::SetHasGoldStash};
+}
+
+constexpr std::uint32_t AllWaypointsOfFourActs = 0x3FFFFFFF;
+constexpr std::uint16_t BothCompletionFlags = 0x1001;
+constexpr std::uint16_t CainQuestStatus = 0x900E;
+constexpr int ActI = 0, ActIV = 3; // counted from 0, as the document does
+constexpr int SearchForCain = 3;
+
+} // namespace
+
+void applyExperience(CharacterDocument& doc, std::uint32_t experience)
+{
+    doc.SetExperience(experience);
+    doc.SetHasExperience(experience != 0);
+    const std::uint32_t level = LevelForExperience(static_cast<std::uint32_t>(doc.GetLevel()), experience);
+    doc.SetLevel(static_cast<std::int32_t>(level));
+}
+
+void applyLevel(CharacterDocument& doc, std::int32_t level)
+{
+    const std::uint32_t clamped = ClampLevel(level);
+    doc.SetLevel(static_cast<std::int32_t>(clamped));
+    doc.SetExperience(ExperienceForLevel(clamped, doc.GetExperience()));
+    doc.SetHasExperience(doc.GetExperience() != 0);
+}
+
+bool applyGold(CharacterDocument& doc, GoldPlace place, std::int32_t amount)
+{
+    const GoldAccess gold = goldAccess(place);
+    (doc.*gold.set)(amount);
+    const std::uint32_t limit = GoldLimit(static_cast<std::uint32_t>(doc.GetLevel()));
+    const bool tooHigh = static_cast<std::uint32_t>(amount) > limit;
+    if (tooHigh)
+        (doc.*gold.set)(static_cast<std::int32_t>(limit));
+    (doc.*gold.setHas)((doc.*gold.get)() != 0);
+    return tooHigh;
+}
+
+void applyPoints(CharacterDocument& doc, PointsKind kind, std::int32_t points)
+{
+    if (kind == PointsKind::Stat) {
+        doc.SetStatPoints(points);
+        doc.SetHasStatPoints(points > 0);
+    } else {
+        doc.SetSkillPoints(points);
+        doc.SetHasSkillPoints(points > 0);
+    }
+}
+
+void maxSkills(CharacterDocument& doc)
+{
+    for (std::size_t slot = 0; slot < layout::SkillCount; ++slot)
+        doc.SetSkillLevel(static_cast<int>(slot), MaxSkillLevel);
+}
+
+int shownDifficulty(std::uint8_t progressFlags)
+{
+    return std::min((progressFlags & layout::ProgressDifficultyMask) >> layout::ProgressDifficultyShift, 2);
+}
+
+void setDifficultyAllowed(CharacterDocument& doc, int index)
+{
+    switch (index) {
+    case 0:
+        doc.SetHighestDifficulty(HighestDifficulty::Normal);
+        break;
+    case 1:
+        doc.SetHighestDifficulty(HighestDifficulty::Nightmare);
+        break;
+    case 2:
+        doc.SetHighestDifficulty(HighestDifficulty::Hell);
+        break;
+    default:
+        break;
+    }
+}
+
+std::uint16_t withQuestStatus(std::uint16_t word, std::uint16_t status)
+{
+    return static_cast<std::uint16_t>((word & ~QuestStatusMask) | (status & QuestStatusMask));
+}
+
+void setAllWaypoints(CharacterDocument& doc, Difficulty difficulty)
+{
+    doc.SetWaypointBits(difficulty, doc.GetWaypointBits(difficulty) | AllWaypointsOfFourActs);
+    for (int act = 1; act <= ActIV; ++act) // acts II, III and IV
+        doc.SetActOpen(difficulty, act, true);
+}
+
+void applyCowLevel(CharacterDocument& doc, Difficulty difficulty)
+{
+    for (int quest : {1, 2}) // the second and third quests
+        doc.SetQuestWord(difficulty, ActIV, quest, doc.GetQuestWord(difficulty, ActIV, quest) | BothCompletionFlags);
+    doc.SetQuestWord(difficulty, ActI, SearchForCain,
+                     withQuestStatus(doc.GetQuestWord(difficulty, ActI, SearchForCain), CainQuestStatus));
 }
 
 } // namespace quillet::rules

@@ -63,7 +63,6 @@ CharacterDocument sampleCharacter()
     d.SetHasGoldStash(true);
     d.SetStatPoints(5);
     d.SetHasStatPoints(true);
-    d.UpdateFieldMask();
     for (int a = 0; a < 2; ++a)
         d.SetActOpen(Difficulty::Normal, a, true);
     for (Difficulty difficulty : {Difficulty::Normal, Difficulty::Nightmare}) {

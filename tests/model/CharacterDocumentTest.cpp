@@ -151,7 +151,6 @@ TEST(CharacterDocument, OptionalFieldsAreWrittenInFileOrderWhenPresent)
     doc.SetHasExperience(true);
     doc.SetHasGoldPerson(true);
     doc.SetHasGoldStash(true);
-    doc.UpdateFieldMask();
     doc.SetStatPoints(-1);
     doc.SetSkillPoints(2);
     doc.SetExperience(0xFFFFFFFF);
@@ -174,20 +173,39 @@ TEST(CharacterDocument, OptionalFieldsAreWrittenInFileOrderWhenPresent)
     EXPECT_EQ(reread.GetGoldStash(), 5);
 }
 
-TEST(CharacterDocument, UpdateFieldMaskRewritesOnlyThePresenceBits)
+TEST(CharacterDocument, EachPresenceFlagWritesOnlyItsOwnFieldMaskBit)
 {
-    CharacterDocument doc;
-    doc.SetFieldMask(0xFFFFFFFF);
-    doc.SetHasGoldStash(true);
-    doc.UpdateFieldMask();
-    EXPECT_EQ(doc.GetFieldMask(), 0xFFFFFFFFU & ~(StatPointsBit | SkillPointsBit | ExperienceBit | GoldPersonBit));
-
-    doc.SetFieldMask(0);
-    doc.SetHasStatPoints(true);
-    doc.SetHasExperience(true);
-    doc.SetHasGoldStash(false);
-    doc.UpdateFieldMask();
-    EXPECT_EQ(doc.GetFieldMask(), StatPointsBit | ExperienceBit);
+    const struct {
+        const char* name;
+        std::uint32_t bit;
+        void (CharacterDocument::*set)(bool);
+        bool (CharacterDocument::*has)() const;
+    } cases[] = {
+        {"StatPoints", StatPointsBit, &CharacterDocument::SetHasStatPoints, &CharacterDocument::HasStatPoints},
+        {"SkillPoints", SkillPointsBit, &CharacterDocument::SetHasSkillPoints, &CharacterDocument::HasSkillPoints},
+        {"Experience", ExperienceBit, &CharacterDocument::SetHasExperience, &CharacterDocument::HasExperience},
+        {"GoldPerson", GoldPersonBit, &CharacterDocument::SetHasGoldPerson, &CharacterDocument::HasGoldPerson},
+        {"GoldStash", GoldStashBit, &CharacterDocument::SetHasGoldStash, &CharacterDocument::HasGoldStash},
+    };
+    const auto maskIn = [](const CharacterDocument& doc) { return bits::getU32(doc.ToBytes(), FieldMaskOffset); };
+    // From a file with none of the fields and from one with all of them, and
+    // with every foreign bit both clear and set.
+    for (const std::uint32_t start : {std::uint32_t{0}, PresenceBits, ~PresenceBits, 0xFFFFFFFFu}) {
+        const CharacterDocument loaded = CharacterDocument::FromBytes(SaveFileBuilder{}.withFieldMask(start).build());
+        ASSERT_EQ(maskIn(loaded), start);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.name << " from 0x" << std::hex << start);
+            for (const bool on : {true, false}) {
+                CharacterDocument doc = loaded;
+                (doc.*c.set)(on);
+                EXPECT_EQ((doc.*c.has)(), on);
+                const std::uint32_t mask = maskIn(doc);
+                EXPECT_EQ(mask, on ? (start | c.bit) : (start & ~c.bit)) << on;
+                // The field itself follows: the mask and the layout agree.
+                EXPECT_EQ((CharacterDocument::FromBytes(doc.ToBytes()).*c.has)(), on);
+            }
+        }
+    }
 }
 
 TEST(CharacterDocument, HighestDifficultyAndActAccess)

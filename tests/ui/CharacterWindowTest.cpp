@@ -81,7 +81,6 @@ TEST_F(CharacterWindowTest, ShowsTheLoadedFieldsWithoutChangingAnything)
         d.SetGoldStash(999);
         d.SetHasGoldStash(true);
         d.SetItemCount(300);
-        d.UpdateFieldMask();
     });
     const std::vector<std::uint8_t> before = readBytes(path);
 
@@ -141,7 +140,6 @@ TEST_F(CharacterWindowTest, ExperienceAndLevelFollowEachOther)
             d.SetLevel(c.level);
             d.SetExperience(c.experience);
             d.SetHasExperience(c.experience != 0);
-            d.UpdateFieldMask();
         });
         typeAndLeave(box(window, c.box), QLatin1String(c.typed), elsewhere(window));
         EXPECT_EQ(box(window, "LevelEdit")->text(), QLatin1String(c.levelShown));

@@ -587,7 +587,6 @@ void TMDIChild::pointsExit(QLineEdit* box, void (CharacterDocument::*set)(std::i
     (m_document.*set)(*value);
     box->setText(QString::number((m_document.*get)()));
     (m_document.*setHas)(*value > 0);
-    m_document.UpdateFieldMask();
 }
 
 void TMDIChild::StatPointsEditExit()
@@ -614,7 +613,6 @@ void TMDIChild::ExperienceEditExit()
         rules::LevelForExperience(static_cast<std::uint32_t>(m_document.GetLevel()), m_document.GetExperience());
     m_document.SetLevel(static_cast<std::int32_t>(level));
     LevelEdit->setText(QString::number(m_document.GetLevel()));
-    m_document.UpdateFieldMask();
 }
 
 void TMDIChild::LevelEditExit()
@@ -628,7 +626,6 @@ void TMDIChild::LevelEditExit()
     LevelEdit->setText(QString::number(m_document.GetLevel()));
     ExperienceEdit->setText(QString::number(m_document.GetExperience()));
     m_document.SetHasExperience(m_document.GetExperience() != 0);
-    m_document.UpdateFieldMask();
 }
 
 void TMDIChild::goldExit(QLineEdit* box, void (CharacterDocument::*set)(std::int32_t),
@@ -646,7 +643,6 @@ void TMDIChild::goldExit(QLineEdit* box, void (CharacterDocument::*set)(std::int
     }
     box->setText(QString::number((m_document.*get)()));
     (m_document.*setHas)((m_document.*get)() != 0);
-    m_document.UpdateFieldMask();
 }
 
 void TMDIChild::GoldPersonEditExit()
