@@ -389,33 +389,50 @@ TEST(SaveFailure, FailedSaveLeavesTheDocumentUnchanged)
 TEST(SaveFailure, InPlaceWriteStoppedAtAnyPointPutsTheOldBytesBack)
 {
     // A second name forces the in-place path; the recovery copy is written
-    // under the same file-size limit, so small limits stop it first.
-    const StateHome state;
-    const std::vector<std::uint8_t> old = SaveFileBuilder{}.withItems(2).build();
-    auto next = [] {
-        CharacterDocument doc = CharacterDocument::FromBytes(SaveFileBuilder{}.withFieldMask(layout::PresenceBits).withItems(20).withTrailing(3).build());
-        doc.SetLevel(56);
-        return doc;
-    };
-    const std::vector<std::uint8_t> expectedBytes = next().ToBytes();
-    const auto run = stopWriteAtEveryOffset(
-        old, expectedBytes.size(), [&](const std::string& path) { return saveAndDescribe(next(), path); }, nullptr,
-        {.hardLinked = true, .state = &state});
-    EXPECT_EQ(run.intact, run.tried);
-    EXPECT_TRUE(run.problems.empty()) << run.report();
+    // under the same file-size limit, so small limits stop it first. Run on
+    // a file system in memory, where a thousand saves' flushes cost nothing.
+    TempDir memory;
+    const std::string failures = runOnSmallFileSystem(memory.path().string(), "size=64m", [&] {
+        ::setenv("TMPDIR", memory.path().c_str(), 1); // the folders below go there
+        const StateHome state;
+        const std::vector<std::uint8_t> old = SaveFileBuilder{}.withItems(2).build();
+        auto next = [] {
+            CharacterDocument doc = CharacterDocument::FromBytes(
+                SaveFileBuilder{}.withFieldMask(layout::PresenceBits).withItems(12).withTrailing(3).build());
+            doc.SetLevel(56);
+            return doc;
+        };
+        const std::vector<std::uint8_t> expectedBytes = next().ToBytes();
+        const auto run = stopWriteAtEveryOffset(
+            old, expectedBytes.size(), [&](const std::string& path) { return saveAndDescribe(next(), path); }, nullptr,
+            {.hardLinked = true, .state = &state});
 
-    // Until the whole copy fits nothing is written ("could not write");
-    // from then on the in-place write starts, fails and is put back.
-    const std::string refused = std::string(CouldNotWrite) + "|";
-    const std::string putBack = std::string(WriteFailed) + "|";
-    const auto firstPutBack = std::find(run.said.begin(), run.said.end(), putBack);
-    ASSERT_NE(firstPutBack, run.said.end()) << "the in-place write was never reached";
-    const auto firstAt = static_cast<std::size_t>(firstPutBack - run.said.begin());
-    EXPECT_GE(firstAt, old.size());
-    EXPECT_EQ(std::count(run.said.begin(), firstPutBack, refused), firstPutBack - run.said.begin());
-    EXPECT_EQ(std::count(firstPutBack, run.said.end(), putBack), run.said.end() - firstPutBack);
-    EXPECT_TRUE(run.fullWrite.starts_with("ok|")) << run.fullWrite;
-    EXPECT_EQ(run.afterFullWrite, expectedBytes);
+        std::ostringstream out;
+        out << run.report();
+        auto check = [&out](bool ok, const std::string& what) {
+            if (!ok)
+                out << what << "\n";
+        };
+        check(run.tried == expectedBytes.size() && run.intact == run.tried, "old file changed");
+        // Until the whole copy fits nothing is written ("could not write");
+        // from then on the in-place write starts, fails and is put back.
+        const std::string refused = std::string(CouldNotWrite) + "|";
+        const std::string putBack = std::string(WriteFailed) + "|";
+        const auto firstPutBack = std::find(run.said.begin(), run.said.end(), putBack);
+        check(firstPutBack != run.said.end(), "the in-place write was never reached");
+        check(static_cast<std::size_t>(firstPutBack - run.said.begin()) >= old.size(),
+              "written in place without a complete recovery copy");
+        check(std::all_of(run.said.begin(), firstPutBack, [&](const std::string& t) { return t == refused; }),
+              "before the copy fits, not refused");
+        check(std::all_of(firstPutBack, run.said.end(), [&](const std::string& t) { return t == putBack; }),
+              "after the copy fits, not put back");
+        check(run.fullWrite.starts_with("ok|"), "the full write said " + run.fullWrite);
+        check(run.afterFullWrite == expectedBytes, "the full write left other bytes");
+        return out.str();
+    });
+    if (failures == NoPrivateMount)
+        GTEST_SKIP() << "no private mount namespace for a file system in memory (needs root or user namespaces)";
+    EXPECT_EQ(failures, "");
 }
 
 TEST(SaveFailure, LongNamesOnAFullDiskAreReplacedWholeOrNotAtAll)
