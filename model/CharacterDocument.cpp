@@ -24,6 +24,10 @@ std::string_view SaveResult::text() const
         return "Error writing to file";
     case SaveError::BackupFailed:
         return "Could not make a backup copy of the existing file";
+    case SaveError::BackupNameTooLong:
+        return "Could not make a backup copy of the existing file\nThe name is too long to add .bak.";
+    case SaveError::BackupNameTaken:
+        return "Could not make a backup copy of the existing file\nA link or folder already has that name.";
     }
     return "Error writing to file";
 }
@@ -185,25 +189,57 @@ LoadResult CharacterDocument::Load(const std::string& fileName)
     }
 }
 
+LoadResult CharacterDocument::LoadRecoveryCopy(const std::string& fileName)
+{
+    try {
+        const auto copy = fileio::findRecoveryCopy(fileName, MaxFileSize);
+        if (!copy)
+            return LoadResult::CannotOpen;
+        CharacterDocument loaded = FromBytes(copy->bytes);
+        loaded.m_fileName = fileName;
+        *this = std::move(loaded);
+        return LoadResult::Loaded;
+    } catch (const std::bad_alloc&) {
+        return LoadResult::CannotOpen;
+    }
+}
+
 SaveResult CharacterDocument::Save(const std::string& fileName, SaveBackup backup)
 {
-    fileio::WriteOutcome outcome;
+    // A file this large would not open again.
+    if (serializedSize() > MaxFileSize)
+        return {SaveError::WriteFailed};
+    fileio::WriteStatus status = fileio::WriteStatus::WriteFailed;
     try {
-        if (backup == SaveBackup::KeepOriginal
-            && fileio::backUpOnce(fileName, MaxFileSize) == fileio::BackupStatus::Failed)
-            return {SaveError::BackupFailed};
-        outcome = fileio::replaceFileContents(fileName, ToBytes());
+        const std::vector<std::uint8_t> bytes = ToBytes();
+        if (backup == SaveBackup::KeepOriginal) {
+            switch (fileio::backUpOnce(fileName, MaxFileSize)) {
+            case fileio::BackupStatus::NotNeeded:
+            case fileio::BackupStatus::AlreadyThere:
+            case fileio::BackupStatus::Made:
+                break;
+            case fileio::BackupStatus::Failed:
+                return {SaveError::BackupFailed};
+            case fileio::BackupStatus::NameTooLong:
+                return {SaveError::BackupNameTooLong};
+            case fileio::BackupStatus::NameTaken:
+                return {SaveError::BackupNameTaken};
+            }
+        }
+        status = fileio::replaceFileContents(fileName, bytes);
     } catch (const std::bad_alloc&) {
         return {SaveError::WriteFailed}; // nothing reached the disk
     }
-    switch (outcome.status) {
+    switch (status) {
     case fileio::WriteStatus::Written:
         m_fileName = fileName;
         return {};
     case fileio::WriteStatus::CannotCreate:
         return {SaveError::CouldNotWritePath};
     case fileio::WriteStatus::WriteFailed:
-        return {outcome.bytesWritten < HeaderSize ? SaveError::HeaderWriteFailed : SaveError::WriteFailed};
+        return {SaveError::WriteFailed};
+    case fileio::WriteStatus::LeftDamaged:
+        return {SaveError::HeaderWriteFailed};
     }
     return {SaveError::WriteFailed};
 }

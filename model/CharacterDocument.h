@@ -22,7 +22,17 @@ enum class HighestDifficulty : std::uint8_t { Normal = 0, Nightmare = 1, Hell = 
 
 enum class LoadResult { Loaded, CannotOpen };
 
-enum class SaveError { None, CouldNotWritePath, HeaderWriteFailed, WriteFailed, BackupFailed };
+// HeaderWriteFailed is kept for the one failure that leaves the file damaged:
+// rewritten in place, cut short and not put back (its recovery copy remains).
+enum class SaveError {
+    None,
+    CouldNotWritePath,
+    HeaderWriteFailed,
+    WriteFailed,
+    BackupFailed,
+    BackupNameTooLong,
+    BackupNameTaken,
+};
 
 // Whether a save first keeps the file it replaces as "<name>.bak".
 enum class SaveBackup { None, KeepOriginal };
@@ -39,17 +49,28 @@ struct SaveResult {
 // back exactly as it was read. Nothing is validated or recomputed.
 class CharacterDocument {
 public:
-    // Files larger than this are not save files; refusing them keeps a stray
-    // pick in the open dialog from exhausting memory.
-    static constexpr std::size_t MaxFileSize = 64 * 1024 * 1024;
+    // The largest file the format describes: every optional field, 65,535
+    // records (all ItemCount can count) and a trailing part one byte short of
+    // a record. Larger files are not save files, and refusing them keeps a
+    // stray pick in the open dialog from exhausting memory. The same limit
+    // holds for writing, so every file saved can be opened again.
+    static constexpr std::size_t MaxItems = 65535;
+    static constexpr std::size_t MaxFileSize = layout::MinimumFileSize + 5 * layout::OptionalFieldSize
+                                               + MaxItems * ItemRecordSize + (ItemRecordSize - 1);
+    static_assert(MaxFileSize == 1'770'136);
 
     CharacterDocument() = default; // a new character: all zero
 
     // On CannotOpen the document is left as it was.
     LoadResult Load(const std::string& fileName);
+    // Loads the recovery copy kept for fileName by a save that was cut off
+    // while rewriting it in place; FileName becomes fileName, so a save puts
+    // the recovered bytes back.
+    LoadResult LoadRecoveryCopy(const std::string& fileName);
     // On failure the document, FileName included, is unchanged. With
     // KeepOriginal an existing file is first copied to "<fileName>.bak"
     // unless that exists already; if the copy cannot be made nothing is saved.
+    // Bytes above MaxFileSize are never written.
     SaveResult Save(const std::string& fileName, SaveBackup backup = SaveBackup::None);
 
     // The same layout without a file. A short input loads what it has and

@@ -19,34 +19,67 @@ std::optional<std::vector<std::uint8_t>> readRegularFile(const std::string& path
 enum class WriteStatus {
     Written,
     CannotCreate, // nothing was written; an existing file is untouched
-    WriteFailed,  // a write, flush or close failed after `bytesWritten` bytes
-};
-
-struct WriteOutcome {
-    WriteStatus status = WriteStatus::Written;
-    std::size_t bytesWritten = 0;
+    WriteFailed,  // the write failed and the existing file is as it was
+    LeftDamaged,  // rewritten in place, cut short and not put back; its recovery copy is kept
 };
 
 // Replaces the contents of `path` with `data` so that a failure never harms
 // the existing file: the bytes go to a new file in the same folder, which is
 // flushed to disk and then renamed over the target. The target's permission
 // bits are kept, and a symbolic link stays a link while the file it points
-// to gets the new bytes. An existing file we may not write is refused.
-// Only when no file can be created in the folder, or the target cannot be
-// replaced by another, is it rewritten in place (what was written before a
-// failure then stays on disk).
-WriteOutcome replaceFileContents(const std::string& path, std::span<const std::uint8_t> data);
+// to gets the new bytes. Only regular files are written; an existing file we
+// may not write is refused.
+// Where the target cannot be replaced by another file (no new file can be
+// made in its folder, the rename is refused, or it has other hard links that
+// must see the new bytes) it is rewritten in place, but only after a verified
+// copy of its bytes is kept in the recovery folder; that copy is put back if
+// the write fails, and without it nothing is written.
+// Temporary files that a killed writer left for the same target are removed.
+WriteStatus replaceFileContents(const std::string& path, std::span<const std::uint8_t> data);
+
+// The fixed-length start of the names of the temporary files made while
+// `fileName` (a name without folder) is replaced. Short, so that every name
+// the system accepts can be replaced; and a lock is held on each such file
+// for as long as its writer lives, which tells a leftover from one in use.
+std::string temporaryPrefix(const std::string& fileName);
 
 enum class BackupStatus {
     NotNeeded,    // there is no regular file at `path` to keep
-    AlreadyThere, // `<path>.bak` exists: the first backup is never replaced
+    AlreadyThere, // `<path>.bak` is a regular file: the first backup is never replaced
     Made,
     Failed,       // nothing usable could be written; no partial backup is left
+    NameTooLong,  // the system takes no name as long as `<path>.bak`
+    NameTaken,    // a link, folder or other non-file has the name, or it is the file itself
 };
 
 // Before a file is replaced for the first time, keeps a byte-for-byte copy of
 // it beside it as `<path>.bak` (of the file a symbolic link points to, when
 // `path` is one), written with the same care as replaceFileContents.
 BackupStatus backUpOnce(const std::string& path, std::size_t maxBytes);
+
+// Where recovery copies are kept: $XDG_STATE_HOME/quillet/recovery, or
+// ~/.local/state/quillet/recovery; empty when neither can be named.
+std::string recoveryFolder();
+
+struct RecoveryCopy {
+    std::string file;                // where the copy lies
+    std::vector<std::uint8_t> bytes; // the target's bytes before the cut-off write
+    // The file has not changed since that write was cut off, and holds
+    // neither these bytes nor the complete new ones: the copy is worth offering.
+    bool newerAndDifferent = false;
+};
+
+// The recovery copy kept for the file at `path` (links followed, as when it
+// was written), if there is one of at most maxBytes.
+std::optional<RecoveryCopy> findRecoveryCopy(const std::string& path, std::size_t maxBytes);
+
+// The first step of rewriting `path` in place: keeps `oldBytes` as its
+// recovery copy, with a note of the `newBytes` about to be written, and reads
+// the copy back. False when no trustworthy copy could be made.
+bool keepRecoveryCopy(const std::string& path, std::span<const std::uint8_t> oldBytes,
+                      std::span<const std::uint8_t> newBytes);
+
+// Deletes the recovery copy kept for `path`, if any.
+void discardRecoveryCopy(const std::string& path);
 
 } // namespace quillet::fileio

@@ -175,13 +175,34 @@ TypeChangeRefusal TypeChangeCheck(const CellTables& cells, const Place& place, c
     return TypeChangeRefusal::None;
 }
 
+bool roomForItem(const CharacterDocument& document, const VarkanItem* replaced)
+{
+    return replaced != nullptr || document.GetItemCount() < CharacterDocument::MaxItems;
+}
+
+namespace {
+
+// Out of the list and every cell, with ItemCount left to the caller. Every
+// cell that refers to the item is cleared, not its footprint: a later item
+// lying over part of it keeps its cells.
+void takeOut(CharacterDocument& document, CellTables& cells, VarkanItem* item)
+{
+    cells.Forget(item);
+    const std::size_t index = document.IndexOfItem(item);
+    if (index < document.ItemListCount())
+        document.DeleteItem(index);
+}
+
+} // namespace
+
 VarkanItem& PutItemAtPlace(CharacterDocument& document, CellTables& cells, const Place& place, VarkanItem* replaced,
                            VarkanItem item)
 {
     item.SetPosition(place.container, place.row, place.column);
     if (replaced != nullptr)
-        RemoveItem(document, cells, replaced); // counted back in below: one item replaced another
-    document.SetItemCount(static_cast<std::uint16_t>(document.GetItemCount() + 1));
+        takeOut(document, cells, replaced); // one item replaces another: the count stays
+    else if (document.GetItemCount() < CharacterDocument::MaxItems)
+        document.SetItemCount(static_cast<std::uint16_t>(document.GetItemCount() + 1));
     VarkanItem& added = document.AppendItem(std::move(item));
     cells.Fill(footprintAt(place.container, place.row, place.column, added.Rows(), added.Columns()), &added);
     return added;
@@ -189,13 +210,9 @@ VarkanItem& PutItemAtPlace(CharacterDocument& document, CellTables& cells, const
 
 void RemoveItem(CharacterDocument& document, CellTables& cells, VarkanItem* item)
 {
-    // Every cell that refers to the item is cleared, not its footprint: a
-    // later item lying over part of it keeps its cells.
-    cells.Forget(item);
-    const std::size_t index = document.IndexOfItem(item);
-    if (index < document.ItemListCount())
-        document.DeleteItem(index);
-    document.SetItemCount(static_cast<std::uint16_t>(document.GetItemCount() - 1));
+    takeOut(document, cells, item);
+    if (document.GetItemCount() > 0)
+        document.SetItemCount(static_cast<std::uint16_t>(document.GetItemCount() - 1));
 }
 
 void ChangeItemType(CellTables& cells, const Place& place, VarkanItem& item, unsigned baseType, std::uint32_t rows,

@@ -79,11 +79,16 @@ TypeChangeRefusal TypeChangeCheck(const CellTables& cells, const Place& place, c
 // ItemCount (unsigned 16-bit) in step. A new item always goes to the end of
 // the list, so it is written last.
 
-// Puts a new item that passed PlacementCheck at the place, replacing
+// Whether one more item may be put in, replacing `replaced` (or nullptr):
+// ItemCount is 16-bit and must not wrap to a small number.
+bool roomForItem(const CharacterDocument& document, const VarkanItem* replaced);
+
+// Puts a new item that passed PlacementCheck and roomForItem at the place, replacing
 // `replaced` if set (which is destroyed). Returns the listed item.
 VarkanItem& PutItemAtPlace(CharacterDocument& document, CellTables& cells, const Place& place, VarkanItem* replaced,
                            VarkanItem item);
-// Takes the item out of the list and every cell, and destroys it.
+// Takes the item out of the list and every cell, and destroys it. An
+// ItemCount of 0 stays 0.
 void RemoveItem(CharacterDocument& document, CellTables& cells, VarkanItem* item);
 // Gives an item that passed TypeChangeCheck its new type and size; its grid
 // cells follow, belt and slot entries stay.

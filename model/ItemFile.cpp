@@ -58,12 +58,13 @@ std::optional<VarkanItem> parseItemFile(std::span<const std::uint8_t> bytes)
 
 ItemFileWrite writeItemFile(const std::string& path, const VarkanItem& item)
 {
-    switch (fileio::replaceFileContents(path, itemFileBytes(item)).status) {
+    switch (fileio::replaceFileContents(path, itemFileBytes(item))) {
     case fileio::WriteStatus::Written:
         return ItemFileWrite::Written;
     case fileio::WriteStatus::CannotCreate:
         return ItemFileWrite::CannotCreate;
     case fileio::WriteStatus::WriteFailed:
+    case fileio::WriteStatus::LeftDamaged:
         return ItemFileWrite::WriteFailed;
     }
     return ItemFileWrite::WriteFailed;

@@ -2,6 +2,7 @@
 // replaces it, and a save that cannot keep it does not happen.
 
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -60,18 +61,6 @@ TEST(Backup, WhenTheBackupCannotBeMadeNothingIsSaved)
 {
     const std::vector<std::uint8_t> original = SaveFileBuilder{}.withItems(2).build();
 
-    // Something other than a file already holds the backup's name.
-    TempDir dir;
-    const std::string hero = dir.file("Hero.vks");
-    writeBytes(hero, original);
-    std::filesystem::create_directory(dir.file("Hero.vks.bak"));
-    CharacterDocument doc = edited(10);
-    const SaveResult refused = doc.Save(hero, SaveBackup::KeepOriginal);
-    EXPECT_EQ(refused.error, SaveError::BackupFailed);
-    EXPECT_EQ(refused.text(), "Could not make a backup copy of the existing file");
-    EXPECT_EQ(readBytes(hero), original);
-    EXPECT_EQ(doc.FileName(), "");
-
     // The disk fills while the copy is written: no partial backup is left to
     // pass for the original later, and the file is untouched.
     TempDir full;
@@ -83,4 +72,48 @@ TEST(Backup, WhenTheBackupCannotBeMadeNothingIsSaved)
     EXPECT_EQ(result, "Could not make a backup copy of the existing file");
     EXPECT_EQ(readBytes(full.file("Hero.vks")), original);
     EXPECT_EQ(full.entries(), std::vector<std::string>{"Hero.vks"});
+}
+
+TEST(Backup, OnlyARealFileCountsAsTheBackup)
+{
+    constexpr const char* Taken = "Could not make a backup copy of the existing file\nA link or folder already has that name.";
+    constexpr const char* TooLong = "Could not make a backup copy of the existing file\nThe name is too long to add .bak.";
+    const std::vector<std::uint8_t> original = SaveFileBuilder{}.withItems(2).build();
+    struct Case {
+        const char* name;
+        std::string target; // the save file's name
+        std::function<void(const TempDir&, const std::string& hero)> occupy; // puts something at "<target>.bak"
+        const char* text;
+    };
+    const Case cases[] = {
+        {"link to another file", "a.vks",
+         [](const TempDir& d, const std::string& hero) {
+             writeBytes(d.file("other.vks"), SaveFileBuilder{}.build());
+             std::filesystem::create_symlink("other.vks", hero + ".bak");
+         },
+         Taken},
+        {"link to the file itself", "d.vks",
+         [](const TempDir&, const std::string& hero) { std::filesystem::create_symlink("d.vks", hero + ".bak"); }, Taken},
+        {"dangling link", "e.vks",
+         [](const TempDir&, const std::string& hero) { std::filesystem::create_symlink("nowhere", hero + ".bak"); }, Taken},
+        {"hard link to the file itself", "h.vks",
+         [](const TempDir&, const std::string& hero) { std::filesystem::create_hard_link(hero, hero + ".bak"); }, Taken},
+        {"folder", "f.vks", [](const TempDir&, const std::string& hero) { std::filesystem::create_directory(hero + ".bak"); },
+         Taken},
+        {"name of 252 bytes", std::string(248, 'n') + ".vks", [](const TempDir&, const std::string&) {}, TooLong},
+        {"name of 255 bytes", std::string(251, 'n') + ".vks", [](const TempDir&, const std::string&) {}, TooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string hero = dir.file(c.target);
+        writeBytes(hero, original);
+        c.occupy(dir, hero);
+        const std::vector<std::string> before = dir.entries();
+        CharacterDocument doc = edited(10);
+        EXPECT_EQ(doc.Save(hero, SaveBackup::KeepOriginal).text(), c.text);
+        EXPECT_EQ(readBytes(hero), original);
+        EXPECT_EQ(dir.entries(), before);
+        EXPECT_EQ(doc.FileName(), "");
+    }
 }

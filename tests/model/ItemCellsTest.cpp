@@ -167,7 +167,45 @@ TEST(ItemPlacement, PuttingRemovingAndRetypingKeepCellsListAndCountInStep)
     EXPECT_EQ(doc.ItemListCount(), 1u);
     EXPECT_EQ(t.At(ItemContainer::Inventory, 0, 0), nullptr);
 
-    doc.SetItemCount(0); // the count wraps as the 16-bit field it is
+    doc.SetItemCount(0); // a file may say 0 while it holds items
     RemoveItem(doc, t, &over);
-    EXPECT_EQ(doc.GetItemCount(), 65535);
+    EXPECT_EQ(doc.GetItemCount(), 0) << "the 16-bit count must not wrap";
+    EXPECT_EQ(doc.ItemListCount(), 0u);
+}
+
+TEST(ItemPlacement, TheCountStopsAtItsSixteenBitEnds)
+{
+    struct Case {
+        const char* name;
+        std::uint16_t count;
+        bool replacing;
+        bool room;
+        std::uint16_t afterPut;
+        std::uint16_t afterRemove;
+    };
+    constexpr Case cases[] = {
+        {"empty", 0, false, true, 1, 0},
+        {"belowLimit", 65534, false, true, 65535, 65534},
+        {"atLimit", 65535, false, false, 0, 65534},
+        {"atLimitReplacing", 65535, true, true, 65535, 65534},
+        {"zeroReplacing", 0, true, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CharacterDocument doc;
+        VarkanItem& old = doc.AppendItem(itemAt(ItemContainer::Inventory, 0, 0, 11));
+        CellTables t = buildCellTables(doc, sizes());
+        doc.SetItemCount(c.count);
+        VarkanItem* replaced = c.replacing ? &old : nullptr;
+        EXPECT_EQ(roomForItem(doc, replaced), c.room);
+        if (!c.room) { // the caller refuses; removing still counts down
+            RemoveItem(doc, t, &old);
+            EXPECT_EQ(doc.GetItemCount(), c.afterRemove);
+            continue;
+        }
+        VarkanItem& placed = PutItemAtPlace(doc, t, {ItemContainer::Inventory, 1, 1}, replaced, itemAt(ItemContainer::None, 0, 0, 11));
+        EXPECT_EQ(doc.GetItemCount(), c.afterPut);
+        RemoveItem(doc, t, &placed);
+        EXPECT_EQ(doc.GetItemCount(), c.afterRemove);
+    }
 }

@@ -1,24 +1,37 @@
-// Save failures made real: missing and read-only folders, a full file
-// system, and writes that the kernel stops part-way through (a file-size
-// limit in a child process). In every case the existing file must survive
-// byte for byte and no temporary file may be left behind.
+// Save failures made real: missing and read-only folders, full file systems
+// (of space and of inodes), long names, hard links, writes that the kernel
+// stops part-way through (a file-size limit in a child process) and writers
+// killed outright. In every case the file on disk must hold its old bytes or
+// the complete new ones, and no temporary file or recovery copy may be left.
 
 #include <algorithm>
+#include <chrono>
+#include <iostream>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "CharacterDocument.h"
+#include "FileIO.h"
 #include "ItemFile.h"
 #include "SaveFileBuilder.h"
 
@@ -28,7 +41,6 @@ using namespace quillet::testing;
 namespace {
 
 constexpr const char* CouldNotWrite = "Could not write to the specified path";
-constexpr const char* HeaderFailed = "Failed to write character header.  File may be corrupted";
 constexpr const char* WriteFailed = "Error writing to file";
 
 CharacterDocument editedDocument()
@@ -55,6 +67,7 @@ std::string saveInChild(const ChildLimits& limits, const std::string& path)
 struct StoppedWrites {
     std::size_t tried = 0;
     std::size_t intact = 0;
+    std::vector<std::string> said; // by the number of bytes allowed
     std::vector<std::string> problems;
     std::string fullWrite; // what the write said with room for every byte
     std::vector<std::uint8_t> afterFullWrite;
@@ -70,39 +83,61 @@ struct StoppedWrites {
     }
 };
 
+struct StopOptions {
+    bool hardLinked = false;            // the target has a second name, so it is rewritten in place
+    const StateHome* state = nullptr;   // whose recovery folder must be empty after each attempt
+};
+
 // Lets `write` (run in a child) reach the disk with exactly 0, 1, ...,
 // newSize - 1 bytes, then with all of them. Each stopped write must give the
-// expected text, keep the old file and leave no temporary file.
+// expected text (when `expected` is set), keep the old file and leave no
+// temporary file or recovery copy.
 StoppedWrites stopWriteAtEveryOffset(const std::vector<std::uint8_t>& old, std::size_t newSize,
                                      const std::function<std::string(const std::string&)>& write,
-                                     const std::function<std::string(std::size_t)>& expected)
+                                     const std::function<std::string(std::size_t)>& expected,
+                                     const StopOptions& options = {})
 {
     StoppedWrites run;
     TempDir dir;
     const std::string path = dir.file("target");
+    std::vector<std::string> names{"target"};
+    if (options.hardLinked) {
+        writeBytes(path, old);
+        std::filesystem::create_hard_link(path, dir.file("target.link"));
+        names.push_back("target.link");
+    }
+    auto leftovers = [&](const std::string& where) {
+        if (dir.entries() != names) {
+            run.problems.push_back(where + "temporary file left behind");
+            for (const std::string& name : dir.entries()) // so the next offset is judged on its own
+                if (std::find(names.begin(), names.end(), name) == names.end())
+                    std::filesystem::remove(dir.path() / name);
+        }
+        if (options.state != nullptr && !options.state->recoveryCopies().empty()) {
+            run.problems.push_back(where + "recovery copy left behind");
+            std::filesystem::remove_all(options.state->recoveryFolder());
+        }
+    };
     for (std::size_t limit = 0; limit < newSize; ++limit) {
         writeBytes(path, old);
         const std::string said = runInChild({static_cast<long>(limit), false}, [&] { return write(path); });
+        run.said.push_back(said);
         ++run.tried;
         const bool intact = readBytes(path) == old;
         run.intact += intact;
         const std::string where = "stopped after " + std::to_string(limit) + " bytes: ";
-        if (said != expected(limit))
+        if (expected && said != expected(limit))
             run.problems.push_back(where + "said \"" + said + "\", expected \"" + expected(limit) + "\"");
         if (!intact)
             run.problems.push_back(where + "old file changed");
-        if (dir.entries() != std::vector<std::string>{"target"}) {
-            run.problems.push_back(where + "temporary file left behind");
-            for (const std::string& name : dir.entries()) // so the next offset is judged on its own
-                if (name != "target")
-                    std::filesystem::remove(dir.path() / name);
-        }
+        leftovers(where);
     }
     writeBytes(path, old);
     run.fullWrite = runInChild({static_cast<long>(newSize), false}, [&] { return write(path); });
     run.afterFullWrite = readBytes(path);
-    if (dir.entries() != std::vector<std::string>{"target"})
-        run.problems.push_back("temporary file left behind after the full write");
+    if (options.hardLinked && readBytes(dir.file("target.link")) != run.afterFullWrite)
+        run.problems.push_back("the other name did not see the full write");
+    leftovers("after the full write: ");
     return run;
 }
 
@@ -140,17 +175,53 @@ bool enterPrivateMountNamespace()
     return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
-// Runs fn in a child with a tmpfs of `size` bytes mounted on `folder`; gives
-// NoPrivateMount when this system allows no such mount.
-std::string runOnSmallFileSystem(const std::string& folder, std::size_t size, const std::function<std::string()>& fn)
+// Runs fn in a child with a tmpfs mounted on `folder` (open to all, with
+// the given options: "size=...", "nr_inodes=..."); gives NoPrivateMount when
+// this system allows no such mount.
+std::string runOnSmallFileSystem(const std::string& folder, const std::string& options,
+                                 const std::function<std::string()>& fn)
 {
     return runInChild({}, [&]() -> std::string {
-        const std::string options = "size=" + std::to_string(size) + ",mode=0700";
+        const std::string all = "mode=0777," + options;
         if (!enterPrivateMountNamespace()
-            || ::mount("quillet-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+            || ::mount("quillet-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, all.c_str()) != 0)
             return NoPrivateMount;
         return fn();
     });
+}
+
+std::string runOnSmallFileSystem(const std::string& folder, std::size_t size, const std::function<std::string()>& fn)
+{
+    return runOnSmallFileSystem(folder, "size=" + std::to_string(size), fn);
+}
+
+std::size_t pageSize()
+{
+    return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Writes to `path` until the file system has no room left.
+void fillDisk(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    const std::vector<char> block(512, 'f');
+    while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+    }
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// What became of a file after a save: its old bytes, the new ones, or neither.
+std::string fate(const std::string& path, const std::vector<std::uint8_t>& old, const std::vector<std::uint8_t>& next)
+{
+    const std::vector<std::uint8_t> now = readBytes(path);
+    return now == old ? "old kept" : now == next ? "new written" : "damaged (" + std::to_string(now.size()) + " bytes)";
+}
+
+const std::vector<std::uint8_t>& largeSave()
+{
+    static const std::vector<std::uint8_t> bytes = SaveFileBuilder{}.withItems(200).build();
+    return bytes;
 }
 
 } // namespace
@@ -163,9 +234,9 @@ TEST(SaveFailure, WriteStoppedAtAnyPointLeavesTheOldFileIntact)
     const auto run = stopWriteAtEveryOffset(
         SaveFileBuilder{}.withItems(2).build(), expectedBytes.size(),
         [](const std::string& path) { return saveAndDescribe(editedDocument(), path); },
-        [](std::size_t written) {
-            // As Save decides: only a header that is not complete is reported as such.
-            return std::string(written < layout::HeaderSize ? HeaderFailed : WriteFailed) + "|";
+        [](std::size_t) {
+            // Only the temporary file was cut short, whatever the offset.
+            return std::string(WriteFailed) + "|";
         });
     EXPECT_EQ(run.tried, expectedBytes.size());
     EXPECT_EQ(run.intact, run.tried);
@@ -212,6 +283,7 @@ TEST(SaveFailure, PlacesThatCannotBeWritten)
 
     if (saveInChild({-1, true}, dir.file("probe.vks")).starts_with(NoUnprivilegedUser))
         GTEST_SKIP() << "running as root without the right to drop privileges: permissions cannot be tested";
+    const StateHome state;
 
     // A read-only file in a writable folder is refused, not replaced.
     writeBytes(dir.file("locked.vks"), old);
@@ -226,9 +298,19 @@ TEST(SaveFailure, PlacesThatCannotBeWritten)
     ::chmod(dir.file("ro").c_str(), 0555);
     EXPECT_EQ(saveInChild({-1, true}, dir.file("ro/new.vks")), std::string(CouldNotWrite) + "|");
     EXPECT_FALSE(std::filesystem::exists(dir.file("ro/new.vks")));
-    // ... but a writable file in it is still saved, in place.
+    // ... but a writable file in it is still saved, in place, under a
+    // recovery copy that goes once the new bytes are verified.
     EXPECT_EQ(saveInChild({-1, true}, dir.file("ro/hero.vks")), "ok|" + dir.file("ro/hero.vks"));
     EXPECT_EQ(readBytes(dir.file("ro/hero.vks")), editedDocument().ToBytes());
+    EXPECT_EQ(namesIn(dir.file("ro")), std::vector<std::string>{"hero.vks"});
+    EXPECT_TRUE(state.recoveryCopies().empty());
+
+    // Without a place for the recovery copy nothing is written in place.
+    writeBytes(dir.file("ro/hero.vks"), old);
+    std::filesystem::remove_all(state.recoveryFolder().parent_path());
+    ::chmod(state.recoveryFolder().parent_path().parent_path().c_str(), 0555);
+    EXPECT_EQ(saveInChild({-1, true}, dir.file("ro/hero.vks")), std::string(CouldNotWrite) + "|");
+    EXPECT_EQ(readBytes(dir.file("ro/hero.vks")), old);
 }
 
 TEST(SaveFailure, SymbolicLinkStaysALinkWhetherTheSaveFailsOrNot)
@@ -287,7 +369,8 @@ TEST(SaveFailure, FullDiskLeavesTheOldFileIntact)
     });
     if (said == NoPrivateMount)
         GTEST_SKIP() << "no private mount namespace for a small tmpfs here (needs root or user namespaces)";
-    EXPECT_EQ(said, std::string(HeaderFailed) + "| old kept hero.vks\n" + WriteFailed + "| old kept hero.vks\n" + "ok|"
+    // Neither failure touched the file, so neither says it may be damaged.
+    EXPECT_EQ(said, std::string(WriteFailed) + "| old kept hero.vks\n" + WriteFailed + "| old kept hero.vks\n" + "ok|"
                         + disk + "/hero.vks new written hero.vks\n");
 }
 
@@ -301,4 +384,407 @@ TEST(SaveFailure, FailedSaveLeavesTheDocumentUnchanged)
     EXPECT_EQ(doc.Save(dir.file("missing/other.vks")).text(), CouldNotWrite);
     EXPECT_EQ(doc.FileName(), dir.file("hero.vks"));
     EXPECT_EQ(doc.ToBytes(), before);
+}
+
+TEST(SaveFailure, InPlaceWriteStoppedAtAnyPointPutsTheOldBytesBack)
+{
+    // A second name forces the in-place path; the recovery copy is written
+    // under the same file-size limit, so small limits stop it first. Run on
+    // a file system in memory, where a thousand saves' flushes cost nothing.
+    TempDir memory;
+    const std::string failures = runOnSmallFileSystem(memory.path().string(), "size=64m", [&] {
+        ::setenv("TMPDIR", memory.path().c_str(), 1); // the folders below go there
+        const StateHome state;
+        const std::vector<std::uint8_t> old = SaveFileBuilder{}.withItems(2).build();
+        auto next = [] {
+            CharacterDocument doc = CharacterDocument::FromBytes(
+                SaveFileBuilder{}.withFieldMask(layout::PresenceBits).withItems(12).withTrailing(3).build());
+            doc.SetLevel(56);
+            return doc;
+        };
+        const std::vector<std::uint8_t> expectedBytes = next().ToBytes();
+        const auto run = stopWriteAtEveryOffset(
+            old, expectedBytes.size(), [&](const std::string& path) { return saveAndDescribe(next(), path); }, nullptr,
+            {.hardLinked = true, .state = &state});
+
+        std::ostringstream out;
+        out << run.report();
+        auto check = [&out](bool ok, const std::string& what) {
+            if (!ok)
+                out << what << "\n";
+        };
+        check(run.tried == expectedBytes.size() && run.intact == run.tried, "old file changed");
+        // Until the whole copy fits nothing is written ("could not write");
+        // from then on the in-place write starts, fails and is put back.
+        const std::string refused = std::string(CouldNotWrite) + "|";
+        const std::string putBack = std::string(WriteFailed) + "|";
+        const auto firstPutBack = std::find(run.said.begin(), run.said.end(), putBack);
+        check(firstPutBack != run.said.end(), "the in-place write was never reached");
+        check(static_cast<std::size_t>(firstPutBack - run.said.begin()) >= old.size(),
+              "written in place without a complete recovery copy");
+        check(std::all_of(run.said.begin(), firstPutBack, [&](const std::string& t) { return t == refused; }),
+              "before the copy fits, not refused");
+        check(std::all_of(firstPutBack, run.said.end(), [&](const std::string& t) { return t == putBack; }),
+              "after the copy fits, not put back");
+        check(run.fullWrite.starts_with("ok|"), "the full write said " + run.fullWrite);
+        check(run.afterFullWrite == expectedBytes, "the full write left other bytes");
+        return out.str();
+    });
+    if (failures == NoPrivateMount)
+        GTEST_SKIP() << "no private mount namespace for a file system in memory (needs root or user namespaces)";
+    EXPECT_EQ(failures, "");
+}
+
+TEST(SaveFailure, LongNamesOnAFullDiskAreReplacedWholeOrNotAtAll)
+{
+    // The temporary file's name does not grow with the target's, so names up
+    // to the system's limit of 255 bytes still go through a new file.
+    const StateHome state;
+    TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    const std::string disk = dir.file("disk");
+    std::filesystem::create_directory(disk);
+    const std::vector<std::uint8_t> old = SaveFileBuilder{}.withItems(2).build();
+    constexpr std::size_t lengths[] = {200, 237, 245, 251, 255};
+
+    for (const bool unprivileged : {false, true}) {
+        SCOPED_TRACE(unprivileged ? "as an unprivileged user" : "as root");
+        std::string expected;
+        const std::string said = runOnSmallFileSystem(disk, 4 * pageSize(), [&] {
+            std::string out;
+            for (const std::size_t length : lengths) {
+                const std::string name = std::string(length - 4, 'n') + ".vks";
+                const std::string path = disk + "/" + name;
+                writeBytes(path, old);
+                ::chmod(path.c_str(), 0666);
+                fillDisk(disk + "/filler");
+                const auto save = [&] {
+                    return runInChild({-1, unprivileged},
+                                      [&] { return saveAndDescribe(CharacterDocument::FromBytes(largeSave()), path); });
+                };
+                const std::string full = save();
+                if (full == NoUnprivilegedUser)
+                    return full;
+                out += std::to_string(length) + ": " + full.substr(0, full.find('|')) + ", " + fate(path, old, largeSave())
+                       + " (" + std::to_string(namesIn(disk).size()) + " names)\n";
+                ::unlink((disk + "/filler").c_str());
+                const std::string room = save();
+                out += std::to_string(length) + ": " + room.substr(0, room.find('|')) + ", "
+                       + fate(path, old, largeSave()) + " (" + std::to_string(namesIn(disk).size()) + " names)\n";
+                ::unlink(path.c_str());
+            }
+            return out;
+        });
+        if (said == NoPrivateMount)
+            GTEST_SKIP() << "no private mount namespace for a small tmpfs here (needs root or user namespaces)";
+        if (said == NoUnprivilegedUser)
+            GTEST_SKIP() << "running as root without the right to drop privileges";
+        for (const std::size_t length : lengths)
+            expected += std::to_string(length) + ": " + WriteFailed + ", old kept (2 names)\n" + std::to_string(length)
+                        + ": ok, new written (1 names)\n";
+        EXPECT_EQ(said, expected);
+        EXPECT_TRUE(state.recoveryCopies().empty());
+    }
+}
+
+TEST(SaveFailure, AFileThatCannotBeReplacedIsRewrittenUnderARecoveryCopy)
+{
+    // Out of inodes, no temporary file can be made; a read-only folder allows
+    // none to an unprivileged user. The file is written in place, and when
+    // the disk is full as well, put back.
+    TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    const std::string disk = dir.file("disk");
+    std::filesystem::create_directory(disk);
+    const std::vector<std::uint8_t> old = SaveFileBuilder{}.withItems(2).build();
+    const std::vector<std::uint8_t> small = SaveFileBuilder{}.withItems(3).build();
+
+    struct Case {
+        const char* name;
+        const char* options;
+        bool readOnlyFolder;
+        bool unprivileged;
+    };
+    const Case cases[] = {
+        {"no free inodes, as root", "nr_inodes=8,size=65536", false, false},
+        {"no free inodes, unprivileged", "nr_inodes=8,size=65536", false, true},
+        {"read-only folder, unprivileged", "size=65536", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StateHome state; // fresh, so its folder belongs to whoever saves
+        const std::string said = runOnSmallFileSystem(disk, c.options, [&]() -> std::string {
+            const std::string folder = disk + "/saves";
+            ::mkdir(folder.c_str(), 0777);
+            const std::string path = folder + "/hero.vks";
+            writeBytes(path, old);
+            ::chmod(path.c_str(), 0666);
+            // Use up the inodes: one file per name until none can be made.
+            for (int i = 0; i < 64; ++i) {
+                const int fd = ::open((folder + "/f" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                if (fd < 0)
+                    break;
+                ::close(fd);
+            }
+            if (c.readOnlyFolder)
+                ::chmod(folder.c_str(), 0555);
+            const std::vector<std::string> names = namesIn(folder);
+            auto save = [&](const std::vector<std::uint8_t>& next) {
+                const std::string r = runInChild({-1, c.unprivileged},
+                                                 [&] { return saveAndDescribe(CharacterDocument::FromBytes(next), path); });
+                if (r == NoUnprivilegedUser)
+                    return r;
+                return r.substr(0, r.find('|')) + ", " + fate(path, old, next)
+                       + (namesIn(folder) == names ? "" : ", names changed")
+                       + (state.recoveryCopies().empty() ? "" : ", recovery copy left") + "\n";
+            };
+            std::string out = save(small);
+            writeBytes(path, old);
+            fillDisk(folder + "/f0"); // no inode is left for a file of its own
+            return out + save(largeSave());
+        });
+        if (said == NoPrivateMount)
+            GTEST_SKIP() << "no private mount namespace for a small tmpfs here (needs root or user namespaces)";
+        if (said.find(NoUnprivilegedUser) != std::string::npos)
+            GTEST_SKIP() << "running as root without the right to drop privileges";
+        EXPECT_EQ(said, std::string("ok, new written\n") + WriteFailed + ", old kept\n");
+    }
+}
+
+TEST(SaveFailure, EveryNameOfAHardLinkedFileSeesTheNewBytes)
+{
+    TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    const std::vector<std::uint8_t> old = SaveFileBuilder{}.withItems(2).build();
+    for (const bool unprivileged : {false, true}) {
+        SCOPED_TRACE(unprivileged ? "as an unprivileged user" : "as root");
+        const StateHome state;
+        writeBytes(dir.file("a.vks"), old);
+        ::chmod(dir.file("a.vks").c_str(), 0666);
+        std::filesystem::create_hard_link(dir.file("a.vks"), dir.file("b.vks"));
+        const std::string said = saveInChild({-1, unprivileged}, dir.file("a.vks"));
+        if (said == NoUnprivilegedUser)
+            GTEST_SKIP() << "running as root without the right to drop privileges";
+        EXPECT_EQ(said, "ok|" + dir.file("a.vks"));
+        EXPECT_EQ(readBytes(dir.file("a.vks")), editedDocument().ToBytes());
+        EXPECT_EQ(readBytes(dir.file("b.vks")), editedDocument().ToBytes());
+        EXPECT_EQ(std::filesystem::hard_link_count(dir.file("a.vks")), 2u);
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.vks", "b.vks"}));
+        EXPECT_TRUE(state.recoveryCopies().empty());
+        std::filesystem::remove(dir.file("a.vks"));
+        std::filesystem::remove(dir.file("b.vks"));
+    }
+}
+
+TEST(SaveFailure, OnlyFilesAreWritten)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&)> make; // false: not possible here
+        std::filesystem::file_type type;
+    };
+    const Case cases[] = {
+        {"fifo", [](const std::string& p) { return ::mkfifo(p.c_str(), 0666) == 0; }, std::filesystem::file_type::fifo},
+        {"device",
+         [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0; },
+         std::filesystem::file_type::character},
+        {"socket",
+         [](const std::string& p) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             if (fd < 0 || p.size() >= sizeof address.sun_path)
+                 return false;
+             std::copy(p.begin(), p.end(), address.sun_path);
+             const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+             ::close(fd);
+             return bound;
+         },
+         std::filesystem::file_type::socket},
+        {"folder", [](const std::string& p) { return std::filesystem::create_directory(p); },
+         std::filesystem::file_type::directory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(std::string(c.name) + ".vks");
+        if (!c.make(path))
+            continue; // a device node needs a right a container may not give
+        for (const std::string& target : {path, dir.file(std::string(c.name) + "-link.vks")}) {
+            if (target != path)
+                std::filesystem::create_symlink(path, target);
+            EXPECT_EQ(saveInChild({}, target), std::string(CouldNotWrite) + "|");
+            EXPECT_EQ(std::filesystem::symlink_status(path).type(), c.type);
+        }
+    }
+    EXPECT_EQ(dir.entries().size(), 2 * std::size(cases) - (std::filesystem::exists(dir.file("device.vks")) ? 0 : 2));
+}
+
+TEST(SaveFailure, NothingIsWrittenThatCouldNotBeReadBack)
+{
+    TempDir dir;
+    const std::string path = dir.file("hero.vks");
+    // The largest file there is: every optional field, 65,535 records and a
+    // trailing part of 26 bytes.
+    const std::vector<std::uint8_t> atCap =
+        SaveFileBuilder{}.withFieldMask(layout::PresenceBits).withItems(CharacterDocument::MaxItems).withTrailing(26).build();
+    ASSERT_EQ(atCap.size(), CharacterDocument::MaxFileSize);
+
+    CharacterDocument doc = CharacterDocument::FromBytes(atCap);
+    ASSERT_TRUE(doc.Save(path).ok());
+    CharacterDocument reopened;
+    ASSERT_EQ(reopened.Load(path), LoadResult::Loaded);
+    EXPECT_EQ(reopened.ToBytes(), atCap);
+
+    // One more record: refused before anything (backup included) is written.
+    doc.AppendItem(VarkanItem{});
+    for (const SaveBackup backup : {SaveBackup::None, SaveBackup::KeepOriginal}) {
+        const SaveResult r = doc.Save(path, backup);
+        EXPECT_EQ(r.text(), WriteFailed);
+        EXPECT_EQ(readBytes(path), atCap);
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"hero.vks"});
+    }
+    EXPECT_EQ(doc.Save(dir.file("new.vks")).text(), WriteFailed);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("new.vks")));
+
+    // A file one byte above the limit does not open.
+    std::vector<std::uint8_t> above = atCap;
+    above.push_back(7);
+    writeBytes(path, above);
+    EXPECT_EQ(reopened.Load(path), LoadResult::CannotOpen);
+}
+
+namespace {
+
+// Forks a child that saves a and b in turn until it is killed; the child
+// works on its own copies of both.
+pid_t startSaving(const std::string& path, CharacterDocument& a, CharacterDocument& b)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        for (unsigned i = 0;; ++i)
+            (i % 2 == 0 ? a : b).Save(path);
+    }
+    return pid;
+}
+
+// Names in the folder other than the given ones.
+std::vector<std::string> strangers(const std::string& folder, const std::vector<std::string>& known)
+{
+    std::vector<std::string> out;
+    for (const std::string& name : namesIn(folder))
+        if (std::find(known.begin(), known.end(), name) == known.end())
+            out.push_back(name);
+    return out;
+}
+
+} // namespace
+
+TEST(SaveFailure, AKilledSaveLeavesOldOrNewBytesAndTheNextSaveClearsUp)
+{
+    const StateHome state;
+    TempDir dir;
+    const std::string path = dir.file("hero.vks");
+    const std::vector<std::uint8_t> original = SaveFileBuilder{}.withItems(10000).build();
+    CharacterDocument a = CharacterDocument::FromBytes(original);
+    CharacterDocument b = a;
+    a.SetLevel(1);
+    b.SetLevel(2);
+    b.DeleteItem(0);
+    CharacterDocument c = a;
+    c.SetLevel(3);
+    const std::vector<std::vector<std::uint8_t>> allowed{original, a.ToBytes(), b.ToBytes()};
+
+    // Kills fall anywhere within about two saves.
+    writeBytes(path, original);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(CharacterDocument(a).Save(path).ok());
+    const auto oneSave = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<long> delay(0, std::max<long>(2 * oneSave.count(), 200));
+
+    struct Variant {
+        const char* name;
+        bool hardLinked;
+        int runs;
+    };
+    for (const Variant& v : {Variant{"replaced", false, 50}, Variant{"rewritten in place", true, 20}}) {
+        SCOPED_TRACE(v.name);
+        std::vector<std::string> known{"hero.vks"};
+        if (v.hardLinked) {
+            std::filesystem::create_hard_link(path, dir.file("other.vks"));
+            known.push_back("other.vks");
+        }
+        int leftovers = 0;
+        int recovered = 0;
+        for (int run = 0; run < v.runs; ++run) {
+            writeBytes(path, original);
+            const pid_t pid = startSaving(path, a, b);
+            ASSERT_GT(pid, 0);
+            ::usleep(static_cast<useconds_t>(delay(random)));
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+
+            const std::vector<std::uint8_t> now = readBytes(path);
+            const bool whole = std::find(allowed.begin(), allowed.end(), now) != allowed.end();
+            leftovers += !strangers(dir.path(), known).empty();
+            if (!whole) {
+                // Only an in-place write can be cut off, and then its copy is offered.
+                const auto copy = fileio::findRecoveryCopy(path, CharacterDocument::MaxFileSize);
+                ASSERT_TRUE(v.hardLinked) << "run " << run << ": a replaced file was left with " << now.size() << " bytes";
+                ASSERT_TRUE(copy && copy->newerAndDifferent) << "run " << run << ": damaged, and no recovery copy offered";
+                EXPECT_NE(std::find(allowed.begin(), allowed.end(), copy->bytes), allowed.end());
+                ++recovered;
+            }
+            ASSERT_TRUE(CharacterDocument(c).Save(path).ok());
+            EXPECT_EQ(readBytes(path), c.ToBytes());
+            EXPECT_EQ(strangers(dir.path(), known), std::vector<std::string>{}) << "run " << run;
+            EXPECT_TRUE(state.recoveryCopies().empty()) << "run " << run;
+        }
+        std::cout << v.name << ": " << v.runs << " kills, " << leftovers << " left a temporary file, " << recovered
+                  << " needed the recovery copy\n";
+        if (!v.hardLinked) {
+            EXPECT_GT(leftovers, 0) << "no kill landed while a temporary file existed: cleanup went unseen";
+        }
+    }
+}
+
+TEST(SaveFailure, OnlyTemporaryFilesOfDeadWritersForTheSameTargetAreRemoved)
+{
+    TempDir dir;
+    const std::string path = dir.file("hero.vks");
+    writeBytes(path, SaveFileBuilder{}.build());
+    const std::string dead = fileio::temporaryPrefix("hero.vks") + "dead01";
+    const std::string live = fileio::temporaryPrefix("hero.vks") + "live01";
+    const std::string otherTarget = fileio::temporaryPrefix("other.vks") + "dead02";
+    for (const std::string& name : {dead, live, otherTarget})
+        writeBytes(dir.file(name), {1, 2, 3});
+
+    // A writer still at work holds its lock.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        const int fd = ::open(dir.file(live).c_str(), O_RDONLY);
+        const bool locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+        const char byte = locked ? 'y' : 'n';
+        ::_exit(::write(ready[1], &byte, 1) == 1 ? (::pause(), 0) : 1);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 'y');
+
+    auto sorted = [](std::vector<std::string> names) {
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    ASSERT_TRUE(editedDocument().Save(path).ok());
+    EXPECT_EQ(dir.entries(), sorted({"hero.vks", live, otherTarget}));
+
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_TRUE(editedDocument().Save(path).ok());
+    EXPECT_EQ(dir.entries(), sorted({"hero.vks", otherTarget}));
 }

@@ -81,6 +81,36 @@ std::vector<std::string> TempDir::entries() const
     return names;
 }
 
+StateHome::StateHome()
+{
+    std::filesystem::permissions(m_dir.path(), std::filesystem::perms::all);
+    std::filesystem::create_directory(m_dir.path() / "state");
+    std::filesystem::permissions(m_dir.path() / "state", std::filesystem::perms::all);
+    if (const char* previous = std::getenv("XDG_STATE_HOME")) {
+        m_hadPrevious = true;
+        m_previous = previous;
+    }
+    ::setenv("XDG_STATE_HOME", (m_dir.path() / "state").c_str(), 1);
+}
+
+StateHome::~StateHome()
+{
+    if (m_hadPrevious)
+        ::setenv("XDG_STATE_HOME", m_previous.c_str(), 1);
+    else
+        ::unsetenv("XDG_STATE_HOME");
+}
+
+std::vector<std::string> StateHome::recoveryCopies() const
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(recoveryFolder(), ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

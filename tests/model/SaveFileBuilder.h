@@ -45,6 +45,25 @@ private:
     std::filesystem::path m_path;
 };
 
+// Points XDG_STATE_HOME at a fresh folder for the life of the object (the
+// previous value comes back after), so recovery copies land where a test can
+// see them. Children that drop privileges may create their folder there too.
+class StateHome {
+public:
+    StateHome();
+    ~StateHome();
+    StateHome(const StateHome&) = delete;
+    StateHome& operator=(const StateHome&) = delete;
+    std::filesystem::path recoveryFolder() const { return m_dir.path() / "state" / "quillet" / "recovery"; }
+    // Names in the recovery folder, sorted; empty when there is none.
+    std::vector<std::string> recoveryCopies() const;
+
+private:
+    TempDir m_dir;
+    bool m_hadPrevious = false;
+    std::string m_previous;
+};
+
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> readBytes(const std::string& path);
 

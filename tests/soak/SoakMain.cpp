@@ -94,6 +94,11 @@ public:
     {
         check(false, "message shown: " + (caption + QStringLiteral(": ") + text).toStdString());
     }
+    bool askYesNo(QWidget*, const QString& caption, const QString& text) override
+    {
+        check(false, "question asked: " + (caption + QStringLiteral(": ") + text).toStdString());
+        return false;
+    }
     QString chooseFile(QWidget*, const ui::FileDialogRequest&) override
     {
         check(false, "file dialog asked for");

@@ -15,6 +15,7 @@
 
 #include "Bits.h"
 #include "CharacterDocument.h"
+#include "FileIO.h"
 #include "character/TMDIChild.h"
 #include "main/TMainForm.h"
 #include "SaveFileBuilder.h"
@@ -374,7 +375,45 @@ TEST_F(CharacterWindowTest, SavingKeepsTheOriginalOnceAndRefusesWithoutIt)
     window->SaveCharacterData(QString::fromStdString(other));
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].caption, "Error saving the character");
-    EXPECT_EQ(dialogs.messages[0].text, "Could not make a backup copy of the existing file");
+    EXPECT_EQ(dialogs.messages[0].text,
+              "Could not make a backup copy of the existing file\nA link or folder already has that name.");
     EXPECT_EQ(readBytes(other), original);
     EXPECT_EQ(window->windowTitle(), QString::fromStdString(path));
+}
+
+TEST_F(CharacterWindowTest, OpeningOffersTheCopyKeptByASaveThatWasCutOff)
+{
+    const StateHome state;
+    const std::vector<std::uint8_t> old = SaveFileBuilder{}.withItems(2).build();
+    const std::vector<std::uint8_t> next = SaveFileBuilder{}.withItems(6).build();
+    const std::vector<std::uint8_t> cut(next.begin(), next.begin() + 700); // what the cut-off write left
+    path = dir.file("hero.vks");
+    writeBytes(path + ".bak", old); // made by the first save, before the one cut off
+
+    for (const bool accept : {false, true}) {
+        SCOPED_TRACE(accept ? "accepted" : "declined");
+        dialogs.questions.clear();
+        writeBytes(path, old);
+        ASSERT_TRUE(fileio::keepRecoveryCopy(path, old, next));
+        writeBytes(path, cut);
+        dialogs.yesNoAnswers = {accept};
+        TMDIChild* window = form.CreateMDIChild(QString::fromStdString(path));
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(dialogs.questions.size(), 1u);
+        EXPECT_EQ(dialogs.questions[0].caption, "Recovery copy");
+        EXPECT_EQ(window->document().ToBytes(), accept ? old : cut);
+        EXPECT_EQ(window->document().FileName(), path);
+        // Declined, the copy stays for another time; accepted and saved, it is done.
+        if (accept)
+            window->SaveCharacterData(QString());
+        EXPECT_EQ(readBytes(path), accept ? old : cut);
+        EXPECT_EQ(state.recoveryCopies().size(), accept ? 0u : 1u);
+        window->close();
+    }
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    // Nothing left to offer: no question.
+    dialogs.questions.clear();
+    ASSERT_NE(form.CreateMDIChild(QString::fromStdString(path)), nullptr);
+    EXPECT_TRUE(dialogs.questions.empty());
 }

@@ -414,3 +414,28 @@ TEST_F(ItemOperationsTest, CopyWithNothingSelectedEmptiesTheClipboard)
     menu("PasteItem");
     EXPECT_EQ(doc().ItemListCount(), 1u);
 }
+
+TEST_F(ItemOperationsTest, ACharacterHoldsNoMoreThanItsCountCanSay)
+{
+    open({item(Dagger, ItemContainer::Stash, 0, 0)});
+    doc().SetItemCount(65535);
+    clickCell("StashGrid", 0, 0);
+    menu("CopyItem");
+    clickCell("StashGrid", 3, 0); // an empty place: the item would be one more
+    const std::vector<std::uint8_t> before = doc().ToBytes();
+    menu("PasteItem");
+    loadFile(itemFile(Emerald, "gem.ite"));
+    const QString full = "Error: This character cannot hold more items";
+    EXPECT_EQ(messageTexts(), (std::vector<QString>{full, full}));
+    EXPECT_EQ(doc().ToBytes(), before);
+    EXPECT_EQ(at(ItemContainer::Stash, 3, 0), nullptr);
+
+    // Replacing the selected item adds none, so it is allowed.
+    dialogs.messages.clear();
+    clickCell("StashGrid", 0, 0);
+    loadFile(itemFile(Emerald, "gem2.ite"));
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(doc().GetItemCount(), 65535);
+    EXPECT_EQ(doc().ItemListCount(), 1u);
+    EXPECT_EQ(doc().Item(0).GetBaseType(), Emerald);
+}

@@ -42,6 +42,15 @@ public:
         if (onMessage)
             onMessage();
     }
+    bool askYesNo(QWidget*, const QString& caption, const QString& text) override
+    {
+        questions.push_back({caption, text, ui::MessageIcon::None});
+        if (yesNoAnswers.empty())
+            return false;
+        const bool answer = yesNoAnswers.front();
+        yesNoAnswers.pop_front();
+        return answer;
+    }
     QString chooseFile(QWidget*, const ui::FileDialogRequest& request) override
     {
         requests.push_back(request);
@@ -53,6 +62,8 @@ public:
     }
 
     std::vector<ShownMessage> messages;
+    std::vector<ShownMessage> questions;
+    std::deque<bool> yesNoAnswers; // an empty queue answers No
     std::vector<ui::FileDialogRequest> requests;
     std::deque<QString> answers;
     std::function<void()> onMessage; // runs while the "box" is up

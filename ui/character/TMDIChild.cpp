@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "CharacterRules.h"
+#include "FileIO.h"
 #include "GameNames.h"
 #include "kit/Controls.h"
 #include "kit/Dialogs.h"
@@ -386,7 +387,17 @@ bool TMDIChild::FormCreate()
 {
     hide();
     if (!m_fileToLoad.isEmpty()) {
-        if (m_document.Load(localPath(m_fileToLoad)) != LoadResult::Loaded) {
+        const std::string path = localPath(m_fileToLoad);
+        // A save cut off while rewriting the file in place left its old bytes
+        // aside; the user decides, and saving puts the chosen bytes in place.
+        const auto copy = fileio::findRecoveryCopy(path, CharacterDocument::MaxFileSize);
+        const bool recovered = copy && copy->newerAndDifferent
+                               && askYesNo(parentWidget(), QStringLiteral("Recovery copy"),
+                                           QStringLiteral("Saving this file was cut off, and a copy of it from "
+                                                          "before that save was kept.\nOpen the copy instead? Save "
+                                                          "afterwards to put it back in place."))
+                               && m_document.LoadRecoveryCopy(path) == LoadResult::Loaded;
+        if (!recovered && m_document.Load(path) != LoadResult::Loaded) {
             showMessage(parentWidget(), QStringLiteral("Error"), QStringLiteral("Failed to open file"));
             return false;
         }

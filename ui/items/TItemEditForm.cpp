@@ -643,6 +643,14 @@ bool TItemEditForm::refusedAsGemmed()
     return true;
 }
 
+bool TItemEditForm::refusedAsFull()
+{
+    if (roomForItem(m_characterWindow->document(), m_selectedItem))
+        return false;
+    showMessage(this, QStringLiteral("Error"), QStringLiteral("This character cannot hold more items"));
+    return true;
+}
+
 bool TItemEditForm::PlacementCheck(std::uint32_t rows, std::uint32_t columns)
 {
     const char* reason = nullptr;
@@ -708,6 +716,8 @@ void TItemEditForm::LoadButtonClick()
         showMessage(this, QStringLiteral("Error opening file"), QStringLiteral("Error opening file"));
         return;
     }
+    if (refusedAsFull())
+        return;
     VarkanItem item = std::move(*read.item); // gem count already cleared
     // The sizes of this editor's table count, not the ones in the file.
     item.SetRows(m_sizes.ItemTypeRows[item.GetBaseType()]);
@@ -747,6 +757,8 @@ void TItemEditForm::PasteItemAtSelection(const VarkanItem* held)
     if (held == nullptr || m_selectedContainer == ItemContainer::None || m_characterWindow.isNull())
         return;
     if (refusedAsGemmed())
+        return;
+    if (refusedAsFull())
         return;
     // Sizes travel with the held item; the description does not.
     VarkanItem item(held->Raw());

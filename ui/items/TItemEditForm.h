@@ -107,6 +107,8 @@ private:
     void PutItemAtSelection(VarkanItem item);
     // True (after saying so) when the selected item has gems and must stay.
     bool refusedAsGemmed();
+    // ItemCount would pass 65,535: says so and gives true.
+    bool refusedAsFull();
     Place selectedPlace() const { return {m_selectedContainer, m_selectedRow, m_selectedColumn}; }
     void itemsChanged();
 

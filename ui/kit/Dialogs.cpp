@@ -37,6 +37,12 @@ public:
         box.exec();
     }
 
+    bool askYesNo(QWidget* parent, const QString& caption, const QString& text) override
+    {
+        return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+               == QMessageBox::Yes;
+    }
+
     QString chooseFile(QWidget* parent, const FileDialogRequest& request) override
     {
         QFileDialog dialog(parent, request.title, QString(), qtFilter(request.filter));
@@ -75,6 +81,11 @@ void setDialogs(DialogSeam* seam)
 void showMessage(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon)
 {
     dialogs().showMessage(parent, caption, text, icon);
+}
+
+bool askYesNo(QWidget* parent, const QString& caption, const QString& text)
+{
+    return dialogs().askYesNo(parent, caption, text);
 }
 
 std::string localPath(const QString& path)

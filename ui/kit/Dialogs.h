@@ -30,6 +30,8 @@ class DialogSeam {
 public:
     virtual ~DialogSeam() = default;
     virtual void showMessage(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon) = 0;
+    // A question with Yes and No buttons; true for Yes.
+    virtual bool askYesNo(QWidget* parent, const QString& caption, const QString& text) = 0;
     // The chosen path, or an empty string when the user cancels.
     virtual QString chooseFile(QWidget* parent, const FileDialogRequest& request) = 0;
 };
@@ -40,6 +42,9 @@ void setDialogs(DialogSeam* seam);
 
 // A one-line modal box with a single OK button.
 void showMessage(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon = MessageIcon::None);
+
+// A modal question with Yes and No; true for Yes.
+bool askYesNo(QWidget* parent, const QString& caption, const QString& text);
 
 // A path from a dialog or a caption as the file system names it.
 std::string localPath(const QString& path);
