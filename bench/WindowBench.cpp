@@ -22,6 +22,7 @@
 #include "CharacterDocument.h"
 #include "character/TMDIChild.h"
 #include "main/TMainForm.h"
+#include "items/ItemTransfer.h"
 #include "items/TItemEditForm.h"
 #include "BenchSupport.h"
 #include "RatioReporter.h"
@@ -118,7 +119,7 @@ void openItemEditor(benchmark::State& state, int items)
     }
     for (auto _ : state) {
         character->ItemEditButtonClick();
-        ui::TItemEditForm* editor = character->itemEditor();
+        ui::TItemEditForm* editor = frame.itemEditorOf(character);
         benchmark::DoNotOptimize(editor->grab());
         editor->close();
         settle();
@@ -166,7 +167,7 @@ void BM_PasteAndRemove(benchmark::State& state)
         return;
     }
     character->ItemEditButtonClick();
-    ui::TItemEditForm* editor = character->itemEditor();
+    ui::TItemEditForm* editor = frame.itemEditorOf(character);
     auto* grid = editor->findChild<ui::CellGrid*>(QStringLiteral("InventoryGrid"));
     auto* remove = editor->findChild<QPushButton*>(QStringLiteral("RemoveButton"));
     emit grid->selectCell(9, 3);
@@ -177,7 +178,7 @@ void BM_PasteAndRemove(benchmark::State& state)
     settle();
     for (auto _ : state) {
         for (int i = 0; i < Cycles; ++i) {
-            editor->PasteItemAtSelection(&held);
+            ui::pasteItem(editor, *editor->session(), held);
             remove->click();
         }
         benchmark::DoNotOptimize(character->document().ItemListCount());

@@ -115,7 +115,7 @@ int main(int argc, char** argv)
     if (character == nullptr)
         return 1;
     character->ItemEditButtonClick();
-    ui::TItemEditForm* editor = character->itemEditor();
+    ui::TItemEditForm* editor = form.itemEditorOf(character);
     auto* inventory = editor->findChild<ui::CellGrid*>(QStringLiteral("InventoryGrid"));
     QTest::mouseClick(inventory, Qt::LeftButton, {}, inventory->cellRect(5, 1).center());
     QApplication::processEvents();

@@ -237,7 +237,7 @@ public:
                 continue;
             }
             o.character->ItemEditButtonClick();
-            o.editor = o.character->itemEditor();
+            o.editor = m_form.itemEditorOf(o.character);
             check(o.editor != nullptr, "no item editor for " + path.toStdString());
             if (o.editor != nullptr)
                 open.push_back(o);
@@ -266,7 +266,7 @@ public:
         }
         for (std::size_t k = 0; k < count; ++k) {
             const std::string who = "character " + std::to_string(k) + ": ";
-            CharacterDocument& doc = open[k].character->document();
+            const CharacterDocument& doc = open[k].character->document();
             const CellTables& cells = open[k].editor->Cells();
             check(doc.GetItemCount() == ItemsEach && doc.ItemListCount() == static_cast<std::size_t>(ItemsEach),
                   who + "one item out and one in should leave the count as it was");

@@ -50,7 +50,7 @@ protected:
         character = form.CreateMDIChild(QString::fromStdString(path));
         control<QCheckBox>(character, "IgnoreItemSizeCheckBox")->setChecked(ignoreSizes);
         control<QPushButton>(character, "ItemEditButton")->click();
-        editor = character->itemEditor();
+        editor = form.itemEditorOf(character);
         EXPECT_NE(editor, nullptr);
         return editor;
     }
@@ -67,7 +67,7 @@ protected:
         const QImage image = grid(name)->grab().toImage();
         return image.pixelColor(grid(name)->cellRect(column, row).topLeft() + at);
     }
-    VarkanItem& docItem(std::size_t i) { return character->document().Item(i); }
+    const VarkanItem& docItem(std::size_t i) { return character->document().Item(i); }
     QLineEdit* box(const char* name) { return control<QLineEdit>(editor, name); }
     QCheckBox* check(const char* name) { return control<QCheckBox>(editor, name); }
 
@@ -95,18 +95,18 @@ TEST_F(ItemEditorTest, OpensAtMostOneEditorPerCharacterAndForgetsItWhenClosed)
     EXPECT_EQ(control<QComboBox>(editor, "ItemTypeComboBox")->currentIndex(), -1);
 
     control<QPushButton>(character, "ItemEditButton")->click();
-    EXPECT_EQ(character->itemEditor(), editor);
+    EXPECT_EQ(form.itemEditorOf(character), editor);
     EXPECT_EQ(form.mdiArea()->subWindowList().size(), 2);
 
     clickCell("StashGrid", 1, 1);
     editor->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(character->itemEditor(), nullptr);
+    EXPECT_EQ(form.itemEditorOf(character), nullptr);
     control<QPushButton>(character, "ItemEditButton")->click();
-    ASSERT_NE(character->itemEditor(), nullptr);
-    EXPECT_EQ(character->itemEditor()->SelectedContainer(), ItemContainer::None) << "a fresh editor";
+    ASSERT_NE(form.itemEditorOf(character), nullptr);
+    EXPECT_EQ(form.itemEditorOf(character)->SelectedContainer(), ItemContainer::None) << "a fresh editor";
 
-    QPointer<TItemEditForm> second = character->itemEditor();
+    QPointer<TItemEditForm> second = form.itemEditorOf(character);
     character->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(second.isNull()) << "closing the character window closes its editor";
@@ -225,7 +225,7 @@ TEST_F(ItemEditorTest, NumberBoxesKeepToTheirFields)
 {
     openEditor({item(Axe, ItemContainer::Inventory, 0, 0)});
     clickCell("InventoryGrid", 0, 0);
-    VarkanItem& axe = docItem(0);
+    const VarkanItem& axe = docItem(0);
     QWidget* away = check("IdentifiedCheckBox");
 
     const struct {
@@ -266,7 +266,7 @@ TEST_F(ItemEditorTest, FlagBoxesCoupleMagicSetItemAndSpecialFlag1)
 {
     openEditor({item(Axe, ItemContainer::Inventory, 0, 0)});
     clickCell("InventoryGrid", 1, 1);
-    VarkanItem& axe = docItem(0);
+    const VarkanItem& axe = docItem(0);
 
     check("SetItemCheckBox")->click();
     EXPECT_TRUE(axe.IsSetItem() && axe.IsMagic());

@@ -58,7 +58,7 @@ protected:
         character = form.CreateMDIChild(QString::fromStdString(dir.file(name)));
         control<QCheckBox>(character, "IgnoreItemSizeCheckBox")->setChecked(ignoreSizes);
         control<QPushButton>(character, "ItemEditButton")->click();
-        editor = character->itemEditor();
+        editor = form.itemEditorOf(character);
         EXPECT_NE(editor, nullptr);
         return editor;
     }
@@ -91,7 +91,7 @@ protected:
         form.mdiArea()->setActiveSubWindow(editor);
         control<QAction>(&form, action)->trigger();
     }
-    CharacterDocument& doc() { return character->document(); }
+    const CharacterDocument& doc() { return character->document(); }
     VarkanItem* at(ItemContainer c, int column, int row) { return editor->Cells().At(c, column, row); }
     std::vector<QString> messageTexts()
     {
@@ -332,7 +332,7 @@ TEST_F(ItemOperationsTest, NothingIsPlacedBeforeAPlaceIsSelected)
     menu("CopyItem");
     editor->close();
     control<QPushButton>(character, "ItemEditButton")->click();
-    editor = character->itemEditor();
+    editor = form.itemEditorOf(character);
     menu("PasteItem");
     EXPECT_TRUE(dialogs.requests.empty());
     EXPECT_EQ(doc().ToBytes(), before);

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "CharacterDocument.h"
+#include "character/CharacterSession.h"
 #include "character/TMDIChild.h"
 #include "main/TAboutBox.h"
 #include "main/TMainForm.h"
@@ -137,7 +138,7 @@ TEST_F(MainFormTest, OpeningFiles)
     auto* second = qobject_cast<TMDIChild*>(form.mdiArea()->subWindowList()[1]);
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->windowTitle(), hero);
-    first->document().SetLevel(50);
+    first->session()->edit(ui::CharacterSession::Sheet, [](CharacterDocument& d) { d.SetLevel(50); });
     EXPECT_EQ(second->document().GetLevel(), 7);
 }
 

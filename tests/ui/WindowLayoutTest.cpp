@@ -104,7 +104,7 @@ protected:
     {
         character->ItemEditButtonClick();
         QApplication::processEvents();
-        return character->itemEditor();
+        return form.itemEditorOf(character);
     }
 
     QRect screenArea() const { return form.screen()->availableGeometry(); }

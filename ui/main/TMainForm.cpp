@@ -17,6 +17,8 @@
 
 #include "character/TMDIChild.h"
 #include "main/TAboutBox.h"
+#include "character/CharacterSession.h"
+#include "items/ItemTransfer.h"
 #include "items/TItemEditForm.h"
 #include "kit/Icons.h"
 #include "kit/SubWindowPlacement.h"
@@ -290,6 +292,7 @@ void TMainForm::fillWindowList()
 
 void TMainForm::showChild(TMDIChild* child)
 {
+    connect(child, &TMDIChild::itemEditorRequested, this, &TMainForm::openItemEditor);
     addAtNextCascadePosition(m_mdiArea, child);
     // The list is read after the window is really gone, not while it dies.
     connect(child, &QObject::destroyed, this, &TMainForm::UpdateMenuItems, Qt::QueuedConnection);
@@ -310,11 +313,42 @@ TMDIChild* TMainForm::CreateMDIChild(const QString& fileName)
     return child;
 }
 
+void TMainForm::openItemEditor(CharacterSession* session, bool ignoreItemSizes)
+{
+    if (TItemEditForm* open = itemEditorOf(session)) {
+        m_mdiArea->setActiveSubWindow(open);
+        open->raise();
+        return;
+    }
+    auto* editor = new TItemEditForm(session, ignoreItemSizes);
+    addAtNextCascadePosition(m_mdiArea, editor);
+    editor->show();
+    m_mdiArea->setActiveSubWindow(editor);
+}
+
+TItemEditForm* TMainForm::itemEditorOf(const CharacterSession* session) const
+{
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList())
+        if (auto* editor = qobject_cast<TItemEditForm*>(window); editor != nullptr && editor->session() == session)
+            return editor;
+    return nullptr;
+}
+
+TItemEditForm* TMainForm::itemEditorOf(const TMDIChild* character) const
+{
+    return character != nullptr ? itemEditorOf(character->session()) : nullptr;
+}
+
 TMDIChild* TMainForm::targetCharacterWindow() const
 {
     // With an item editor active, its character is the one to save.
-    if (TItemEditForm* editor = activeItemEditor())
-        return editor->CharacterWindow();
+    if (TItemEditForm* editor = activeItemEditor()) {
+        for (QMdiSubWindow* window : m_mdiArea->subWindowList())
+            if (auto* character = qobject_cast<TMDIChild*>(window);
+                character != nullptr && character->session() == editor->session())
+                return character;
+        return nullptr;
+    }
     return qobject_cast<TMDIChild*>(m_mdiArea->currentSubWindow());
 }
 
@@ -323,23 +357,25 @@ TItemEditForm* TMainForm::activeItemEditor() const
     return qobject_cast<TItemEditForm*>(m_mdiArea->currentSubWindow());
 }
 
+// The clipboard works on the selection of the character whose item editor
+// is active.
 void TMainForm::CopyClick()
 {
-    if (TItemEditForm* editor = activeItemEditor())
-        m_clipboardItem = editor->CopySelectedItem();
+    if (TItemEditForm* editor = activeItemEditor(); editor != nullptr && editor->session() != nullptr)
+        m_clipboardItem = editor->session()->copySelected();
 }
 
 void TMainForm::CutClick()
 {
-    if (TItemEditForm* editor = activeItemEditor())
-        m_clipboardItem = editor->CutSelectedItem();
+    if (TItemEditForm* editor = activeItemEditor(); editor != nullptr && editor->session() != nullptr)
+        m_clipboardItem = cutItem(editor, *editor->session());
 }
 
 void TMainForm::PasteClick()
 {
     TItemEditForm* editor = activeItemEditor();
-    if (editor != nullptr && m_clipboardItem)
-        editor->PasteItemAtSelection(&*m_clipboardItem);
+    if (editor != nullptr && editor->session() != nullptr && m_clipboardItem)
+        pasteItem(editor, *editor->session(), *m_clipboardItem);
 }
 
 void TMainForm::FileNewItemClick()

@@ -15,6 +15,7 @@ class QToolButton;
 
 namespace quillet::ui {
 
+class CharacterSession;
 class TItemEditForm;
 class TMDIChild;
 
@@ -35,6 +36,10 @@ public:
     // Creates a character window for the file and captions it with the path;
     // nullptr when the file could not be opened (the window reported it).
     TMDIChild* CreateMDIChild(const QString& fileName);
+
+    // The open item editor of a character, or nullptr.
+    TItemEditForm* itemEditorOf(const TMDIChild* character) const;
+    TItemEditForm* itemEditorOf(const CharacterSession* session) const;
 
     // Keeps the commands that need a child window in step with their number.
     void UpdateMenuItems();
@@ -70,6 +75,8 @@ private:
     void buildSpeedPanel();
     void fillWindowList();
     void showChild(TMDIChild* child);
+    // A character's item editor: the open one to the front, or a new one.
+    void openItemEditor(CharacterSession* session, bool ignoreItemSizes);
     // Puts the part of a hint after "|" (or all of it) into the status line.
     void ShowHint(const QString& hint);
     TMDIChild* targetCharacterWindow() const;

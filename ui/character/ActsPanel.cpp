@@ -1,0 +1,322 @@
+#include "ActsPanel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "CharacterRules.h"
+#include "GameNames.h"
+#include "kit/Controls.h"
+
+namespace quillet::ui {
+
+namespace {
+
+struct QuestStatusBox {
+    int bit;
+    const char* name;
+    const char* caption;
+};
+
+// The status bits of a quest word that have a box, in bit order.
+constexpr QuestStatusBox QuestStatusBoxTable[] = {
+    {0, "QuestCompleteCheckBox1", "Completion Flag 1"},
+    {1, "RewardCheckBox", "Return for reward (free imbues and hirelings:)"},
+    {2, "QuestStartedCheckBox", "Quest Started"},
+    {3, "Stage4CheckBox", "Stage 4"},
+    {4, "Stage1CheckBox", "Stage 1 (for multi-part quests)"},
+    {5, "Stage2CheckBox", "Stage 2"},
+    {6, "Stage3CheckBox", "Stage 3"},
+    {10, "Stage5CheckBox", "Stage 5"},
+    {11, "Stage6CheckBox", "Stage 6"},
+    {12, "QuestCompleteCheckBox2", "Completion Flag 2"},
+    {15, "MultiplayerDoneCheckBox", "Quest Completed (multiplayer)"},
+};
+static_assert(std::size(QuestStatusBoxTable) == rules::QuestStatusBits.size());
+
+// Clears a guard flag however the block it guards is left.
+class Guard {
+public:
+    explicit Guard(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~Guard() { m_flag = false; }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+Difficulty asDifficulty(int index)
+{
+    return static_cast<Difficulty>(index);
+}
+
+QStringList listOf(const auto& names)
+{
+    QStringList list;
+    for (const char* name : names)
+        list << QLatin1String(name);
+    return list;
+}
+
+QLabel* makeLabel(const QString& text, QWidget* buddy)
+{
+    auto* label = new QLabel(text);
+    label->setBuddy(buddy);
+    return label;
+}
+
+} // namespace
+
+ActsPanel::ActsPanel(CharacterSession* session, QWidget* parent)
+    : QGroupBox(QStringLiteral("Acts and Waypoints"), parent), SessionView(session)
+{
+    setObjectName(QStringLiteral("ActsGroupBox"));
+    buildControls();
+    connectHandlers();
+}
+
+void ActsPanel::buildControls()
+{
+    ActComboBox = makeList("ActComboBox", listOf(names::ActNames));
+    ActComboBox->setMinimumContentsLength(3);
+    ActDifficultyComboBox = makeList("ActDifficultyComboBox", listOf(names::DifficultyNames));
+    ActEnabledCheckBox = makeCheckBox("ActEnabledCheckBox", QStringLiteral("Enabled"));
+    auto* selectors = new QHBoxLayout;
+    selectors->addWidget(makeLabel(QStringLiteral("Act:"), ActComboBox));
+    selectors->addWidget(ActComboBox);
+    selectors->addSpacing(8);
+    selectors->addWidget(makeLabel(QStringLiteral("Difficulty:"), ActDifficultyComboBox));
+    selectors->addWidget(ActDifficultyComboBox);
+    selectors->addSpacing(8);
+    selectors->addWidget(ActEnabledCheckBox);
+    selectors->addStretch();
+
+    // Boxes 1 to 5 down the left, 6 to 9 and the button down the right, so
+    // reading down the columns follows the focus.
+    auto* waypoints = new QGridLayout;
+    waypoints->setVerticalSpacing(2);
+    for (int n = 1; n <= names::WaypointBoxes; ++n) {
+        const QString name = QStringLiteral("WayPoint%1CheckBox").arg(n);
+        QCheckBox* box = makeCheckBox(name.toLatin1().constData(), name);
+        WayPointCheckBoxes[static_cast<std::size_t>(n - 1)] = box;
+        waypoints->addWidget(box, (n - 1) % 5, (n - 1) / 5);
+    }
+    SetWaypointsButton = makeButton("SetWaypointsButton", QStringLiteral("Set all waypoints for xxxxx"));
+    waypoints->addWidget(SetWaypointsButton, 4, 1, Qt::AlignLeft);
+    waypoints->setColumnStretch(0, 1);
+    waypoints->setColumnStretch(1, 1);
+
+    QuestStatusGroupBox = new QGroupBox(QStringLiteral("Quest Status"));
+    QuestStatusGroupBox->setObjectName(QStringLiteral("QuestStatusGroupBox"));
+    QStringList quests;
+    for (int q = 1; q <= names::MaxQuests; ++q)
+        quests << QStringLiteral("Quest %1").arg(q);
+    QuestSelectionComboBox = makeList("QuestSelectionComboBox", quests);
+    // Names filled in later never change the window's size.
+    QuestSelectionComboBox->setMinimumContentsLength(25);
+    QuestSelectionComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    auto* questLine = new QHBoxLayout;
+    questLine->addWidget(makeLabel(QStringLiteral("Quest:"), QuestSelectionComboBox));
+    questLine->addWidget(QuestSelectionComboBox);
+    questLine->addStretch();
+
+    // In bit order down the left column, then down the right one, with the
+    // button last: the focus moves down the columns as the eye does.
+    auto* status = new QGridLayout;
+    status->setVerticalSpacing(2);
+    constexpr int LeftColumnBoxes = 6;
+    for (std::size_t i = 0; i < std::size(QuestStatusBoxTable); ++i) {
+        QuestStatusBoxes[i] = makeCheckBox(QuestStatusBoxTable[i].name, QLatin1String(QuestStatusBoxTable[i].caption));
+        const int at = static_cast<int>(i);
+        status->addWidget(QuestStatusBoxes[i], at % LeftColumnBoxes, at / LeftColumnBoxes);
+    }
+    CowButton = makeButton("CowButton", QStringLiteral("COW LEVEL"));
+    status->addWidget(CowButton, LeftColumnBoxes - 1, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    auto* note = new QLabel(QStringLiteral(
+        "Note: many quests have consistency checks.  You may have to undo some completion flags for rewards or stage "
+        "checkboxes may check/uncheck themselves after running the game"));
+    note->setObjectName(QStringLiteral("QuestNoteLabel"));
+    note->setWordWrap(true);
+    note->setAlignment(Qt::AlignHCenter);
+    auto* questLayout = new QVBoxLayout(QuestStatusGroupBox);
+    questLayout->addLayout(questLine);
+    questLayout->addLayout(status);
+    questLayout->addWidget(note);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(selectors);
+    layout->addLayout(waypoints);
+    layout->addWidget(QuestStatusGroupBox, 1);
+
+    // Room for the longest caption the button takes later.
+    const QFontMetrics metrics(SetWaypointsButton->font());
+    SetWaypointsButton->setMinimumWidth(SetWaypointsButton->sizeHint().width()
+                                        + metrics.horizontalAdvance(QStringLiteral("Nightmare"))
+                                        - metrics.horizontalAdvance(QStringLiteral("xxxxx")));
+}
+
+void ActsPanel::connectHandlers()
+{
+    connect(ActComboBox, &QComboBox::activated, this, &ActsPanel::UpdateActCheckBoxes);
+    connect(ActDifficultyComboBox, &QComboBox::activated, this, &ActsPanel::UpdateActCheckBoxes);
+    connect(ActEnabledCheckBox, &QCheckBox::clicked, this, &ActsPanel::ActEnabledCheckBoxClick);
+    for (QCheckBox* box : WayPointCheckBoxes)
+        connect(box, &QCheckBox::clicked, this, &ActsPanel::WayPoint5CheckBoxClick);
+    connect(SetWaypointsButton, &QPushButton::clicked, this, &ActsPanel::SetWaypointsButtonClick);
+    connect(QuestSelectionComboBox, &QComboBox::activated, this, &ActsPanel::QuestSelectionComboBoxChange);
+    for (QCheckBox* box : QuestStatusBoxes)
+        connect(box, &QCheckBox::clicked, this, &ActsPanel::QuestStatusCheckBoxClicked);
+    connect(CowButton, &QPushButton::clicked, this, &ActsPanel::CowButtonClick);
+}
+
+QList<QWidget*> ActsPanel::tabOrder() const
+{
+    QList<QWidget*> order = {ActComboBox, ActDifficultyComboBox, ActEnabledCheckBox};
+    for (QCheckBox* box : WayPointCheckBoxes)
+        order << box;
+    order << SetWaypointsButton << QuestSelectionComboBox;
+    for (QCheckBox* box : QuestStatusBoxes)
+        order << box;
+    order << CowButton;
+    return order;
+}
+
+void ActsPanel::fill()
+{
+    ActDifficultyComboBox->setCurrentIndex(rules::shownDifficulty(document().GetProgressFlags()));
+    ActComboBox->setCurrentIndex(0);
+    UpdateActCheckBoxes();
+}
+
+void ActsPanel::refresh(CharacterSession::Areas areas)
+{
+    if (owning() || !(areas & CharacterSession::Acts))
+        return;
+    const int quest = QuestSelectionComboBox->currentIndex();
+    UpdateActCheckBoxes();
+    if (quest >= 0 && quest < QuestSelectionComboBox->count()) {
+        QuestSelectionComboBox->setCurrentIndex(quest);
+        QuestSelectionComboBoxChange();
+    }
+}
+
+int ActsPanel::shownDifficulty() const
+{
+    return ActDifficultyComboBox->currentIndex();
+}
+
+int ActsPanel::shownAct() const
+{
+    return ActComboBox->currentIndex() + 1;
+}
+
+void ActsPanel::UpdateActCheckBoxes()
+{
+    const int d = shownDifficulty();
+    const int a = shownAct();
+    if (d < 0 || a < 1)
+        return;
+    {
+        Guard filling(FillingActBoxes);
+        const CharacterDocument& doc = document();
+        const bool open = doc.GetActAccessByte(asDifficulty(d), a - 1) != 0 || a == 1;
+        ActEnabledCheckBox->setChecked(open);
+        for (int n = 1; n <= names::WaypointBoxes; ++n) {
+            QCheckBox* box = WayPointCheckBoxes[static_cast<std::size_t>(n - 1)];
+            box->setEnabled(open);
+            box->setVisible(a != 4 || n <= 3);
+            box->setChecked(doc.GetWaypoint(asDifficulty(d), a - 1, n - 1));
+            if (const char* caption = names::WaypointNames[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(n - 1)])
+                box->setText(QLatin1String(caption));
+        }
+        QuestSelectionComboBox->clear();
+        for (int q = 0; q < names::questCount(a); ++q)
+            QuestSelectionComboBox->addItem(
+                QLatin1String(names::QuestNames[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(q)]));
+        QuestSelectionComboBox->setCurrentIndex(0);
+    }
+    QuestSelectionComboBoxChange();
+    SetWaypointsButton->setText(QStringLiteral("Set all waypoints for ") + ActDifficultyComboBox->currentText());
+}
+
+void ActsPanel::QuestSelectionComboBoxChange()
+{
+    const int d = shownDifficulty();
+    const int a = shownAct();
+    const int q = QuestSelectionComboBox->currentIndex() + 1;
+    if (d < 0 || a < 1 || q < 1)
+        return;
+    Guard filling(FillingQuestBoxes);
+    const std::uint16_t word = document().GetQuestWord(asDifficulty(d), a - 1, q - 1);
+    for (std::size_t i = 0; i < std::size(QuestStatusBoxTable); ++i)
+        QuestStatusBoxes[i]->setChecked((word >> QuestStatusBoxTable[i].bit) & 1u);
+}
+
+void ActsPanel::QuestStatusCheckBoxClicked()
+{
+    const int d = shownDifficulty();
+    const int a = shownAct();
+    const int q = QuestSelectionComboBox->currentIndex() + 1;
+    if (FillingQuestBoxes || d < 0 || a < 1 || q < 1)
+        return;
+    std::uint16_t status = 0;
+    for (std::size_t i = 0; i < std::size(QuestStatusBoxTable); ++i)
+        if (QuestStatusBoxes[i]->isChecked())
+            status = static_cast<std::uint16_t>(status | 1u << QuestStatusBoxTable[i].bit);
+    apply(CharacterSession::Acts, [&](CharacterDocument& doc) {
+        const Difficulty difficulty = asDifficulty(d);
+        doc.SetQuestWord(difficulty, a - 1, q - 1, rules::withQuestStatus(doc.GetQuestWord(difficulty, a - 1, q - 1), status));
+    });
+}
+
+void ActsPanel::WayPoint5CheckBoxClick()
+{
+    const int d = shownDifficulty();
+    const int a = shownAct();
+    if (FillingActBoxes || d < 0 || a < 1)
+        return;
+    apply(CharacterSession::Acts, [&](CharacterDocument& doc) {
+        for (int n = 1; n <= names::WaypointBoxes; ++n)
+            doc.SetWaypoint(asDifficulty(d), a - 1, n - 1, WayPointCheckBoxes[static_cast<std::size_t>(n - 1)]->isChecked());
+    });
+}
+
+void ActsPanel::ActEnabledCheckBoxClick()
+{
+    const int d = shownDifficulty();
+    const int a = shownAct();
+    if (FillingActBoxes || d < 0 || a < 1)
+        return;
+    const bool open = ActEnabledCheckBox->isChecked();
+    apply(CharacterSession::Acts, [&](CharacterDocument& doc) { doc.SetActOpen(asDifficulty(d), a - 1, open); });
+    UpdateActCheckBoxes();
+}
+
+void ActsPanel::SetWaypointsButtonClick()
+{
+    const int d = shownDifficulty();
+    if (d < 0 || shownAct() < 1)
+        return;
+    apply(CharacterSession::Acts, [&](CharacterDocument& doc) { rules::setAllWaypoints(doc, asDifficulty(d)); });
+    UpdateActCheckBoxes();
+}
+
+void ActsPanel::CowButtonClick()
+{
+    const int d = shownDifficulty();
+    if (d < 0 || shownAct() < 1)
+        return;
+    apply(CharacterSession::Acts, [&](CharacterDocument& doc) { rules::applyCowLevel(doc, asDifficulty(d)); });
+    // Show what was written: act I with its fourth quest.
+    ActComboBox->setCurrentIndex(0);
+    UpdateActCheckBoxes();
+    QuestSelectionComboBox->setCurrentIndex(3);
+    QuestSelectionComboBoxChange();
+}
+
+} // namespace quillet::ui

@@ -1,0 +1,156 @@
+#include "CharacterSession.h"
+
+#include <new>
+
+namespace quillet::ui {
+
+CharacterSession::CharacterSession(QObject* parent) : QObject(parent) {}
+
+LoadResult CharacterSession::load(const std::string& fileName)
+{
+    const LoadResult result = m_document.Load(fileName);
+    if (result == LoadResult::Loaded)
+        rebuildItems();
+    return result;
+}
+
+LoadResult CharacterSession::loadRecoveryCopy(const std::string& fileName)
+{
+    const LoadResult result = m_document.LoadRecoveryCopy(fileName);
+    if (result == LoadResult::Loaded)
+        rebuildItems();
+    return result;
+}
+
+SaveResult CharacterSession::save(const std::string& fileName)
+{
+    commitPendingEdits();
+    return m_document.Save(fileName, SaveBackup::KeepOriginal);
+}
+
+bool CharacterSession::edit(Areas areas, const std::function<void(CharacterDocument&)>& change)
+{
+    const std::vector<std::uint8_t> before = m_document.ToBytes();
+    change(m_document);
+    if (m_document.ToBytes() == before)
+        return false;
+    emit changed(areas);
+    return true;
+}
+
+void CharacterSession::openItems(bool ignoreItemSizes)
+{
+    m_itemsOpen = true;
+    m_ignoreItemSizes = ignoreItemSizes;
+    m_sizes = buildItemSizeTables(ignoreItemSizes);
+    m_selection = {};
+    m_selectedItem = nullptr;
+    rebuildItems();
+}
+
+void CharacterSession::closeItems()
+{
+    m_itemsOpen = false;
+    m_cells = {};
+    m_selection = {};
+    m_selectedItem = nullptr;
+}
+
+void CharacterSession::rebuildItems()
+{
+    if (!m_itemsOpen)
+        return;
+    m_cells = buildCellTables(m_document, m_sizes);
+    // The place stays selected; the item there now, if any, is the selected one.
+    m_selectedItem = m_selection.container == ItemContainer::None
+                         ? nullptr
+                         : m_cells.At(m_selection.container, m_selection.container == ItemContainer::Equipped
+                                                                 ? 0
+                                                                 : m_selection.column,
+                                      m_selection.row);
+}
+
+void CharacterSession::selectCell(ItemContainer container, int column, int row)
+{
+    m_selection = {container, row, column};
+    VarkanItem* item = m_cells.At(container, column, row);
+    if (item != nullptr && container != ItemContainer::Belt)
+        item->GetPosition(m_selection.container, m_selection.row, m_selection.column);
+    m_selectedItem = item;
+    emit selectionChanged();
+}
+
+void CharacterSession::selectSlot(int slot)
+{
+    // The column is not a slot's: it stays as the last grid cell left it.
+    m_selection.container = ItemContainer::Equipped;
+    m_selection.row = slot;
+    m_selectedItem = m_cells.At(ItemContainer::Equipped, 0, slot);
+    emit selectionChanged();
+}
+
+bool CharacterSession::editSelectedItem(const std::function<void(VarkanItem&)>& change)
+{
+    if (m_selectedItem == nullptr)
+        return false;
+    VarkanItem* item = m_selectedItem;
+    return edit(Items, [&](CharacterDocument&) { change(*item); });
+}
+
+TypeChangeRefusal CharacterSession::checkTypeChange(unsigned baseType) const
+{
+    if (m_selectedItem == nullptr || baseType >= BaseTypeCount)
+        return TypeChangeRefusal::Overlap;
+    return TypeChangeCheck(m_cells, m_selection, *m_selectedItem, m_sizes.ItemTypeRows[baseType],
+                           m_sizes.ItemTypeColumns[baseType]);
+}
+
+void CharacterSession::changeSelectedType(unsigned baseType)
+{
+    if (m_selectedItem == nullptr || baseType >= BaseTypeCount)
+        return;
+    VarkanItem* item = m_selectedItem;
+    edit(Items, [&](CharacterDocument&) {
+        ChangeItemType(m_cells, m_selection, *item, baseType, m_sizes.ItemTypeRows[baseType],
+                       m_sizes.ItemTypeColumns[baseType]);
+    });
+}
+
+PlacementRefusal CharacterSession::checkPlacement(std::uint32_t rows, std::uint32_t columns) const
+{
+    return PlacementCheck(m_cells, m_selection, m_selectedItem, rows, columns);
+}
+
+bool CharacterSession::roomForNewItem() const
+{
+    return roomForItem(m_document, m_selectedItem);
+}
+
+void CharacterSession::putAtSelection(VarkanItem item)
+{
+    VarkanItem* replaced = m_selectedItem;
+    m_selectedItem = nullptr; // destroyed below if it is replaced
+    edit(Items, [&](CharacterDocument& document) {
+        m_selectedItem = &PutItemAtPlace(document, m_cells, m_selection, replaced, std::move(item));
+    });
+    emit selectionChanged();
+}
+
+void CharacterSession::removeSelected()
+{
+    if (m_selectedItem == nullptr)
+        return;
+    VarkanItem* item = m_selectedItem;
+    m_selectedItem = nullptr;
+    edit(Items, [&](CharacterDocument& document) { RemoveItem(document, m_cells, item); });
+    emit selectionChanged();
+}
+
+std::optional<VarkanItem> CharacterSession::copySelected() const
+{
+    if (m_selectedItem == nullptr)
+        return std::nullopt;
+    return *m_selectedItem;
+}
+
+} // namespace quillet::ui

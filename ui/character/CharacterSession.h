@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QObject>
+#include <QString>
+
+#include "BaseTypes.h"
+#include "CharacterDocument.h"
+#include "ItemCells.h"
+#include "VarkanItem.h"
+
+namespace quillet::ui {
+
+// One open character: its document, and while an item editor shows them, the
+// item cell tables and the selection. Every edit of the character goes
+// through here, so this is the one place that sees each committed change;
+// the character window and its item editor are views that fill from it,
+// call it, and listen.
+class CharacterSession : public QObject {
+    Q_OBJECT
+
+public:
+    // What an edit touched, so each view refills only what it shows.
+    enum Area { Sheet = 0x1, Skills = 0x2, Acts = 0x4, Items = 0x8, Everything = 0xF };
+    Q_DECLARE_FLAGS(Areas, Area)
+
+    explicit CharacterSession(QObject* parent = nullptr);
+
+    // On failure the session is unchanged.
+    LoadResult load(const std::string& fileName);
+    LoadResult loadRecoveryCopy(const std::string& fileName);
+    // Views first apply what is still being typed (commitRequested), then
+    // the document writes itself, keeping the original once as "<name>.bak".
+    SaveResult save(const std::string& fileName);
+
+    const CharacterDocument& document() const { return m_document; }
+    const std::string& fileName() const { return m_document.FileName(); }
+
+    // The one way a change reaches the document. Views are told (changed)
+    // only when a byte of the file would differ; the result says whether one
+    // does.
+    bool edit(Areas areas, const std::function<void(CharacterDocument&)>& change);
+
+    // Tells every view to apply a value still being typed, as leaving its
+    // box would; a save, and anything else that reads the whole character,
+    // asks first.
+    void commitPendingEdits() { emit commitRequested(); }
+    // The character's window is closing: every other view closes first.
+    void closeViews() { emit closing(); }
+
+    // Items, while an item editor shows them. The sizes are fixed from
+    // opening to closing.
+    void openItems(bool ignoreItemSizes);
+    void closeItems();
+    bool itemsOpen() const { return m_itemsOpen; }
+    bool ignoreItemSizes() const { return m_ignoreItemSizes; }
+    const ItemSizeTables& sizes() const { return m_sizes; }
+    const CellTables& cells() const { return m_cells; }
+
+    const Place& selection() const { return m_selection; }
+    VarkanItem* selectedItem() const { return m_selectedItem; }
+    // A grid cell selects the item covering it and moves to its top-left
+    // cell; an empty cell stays selected for a load or paste. The belt keeps
+    // the cell as clicked.
+    void selectCell(ItemContainer container, int column, int row);
+    void selectSlot(int slot);
+
+    // Changes the selected item; false when nothing is selected or no byte
+    // changed.
+    bool editSelectedItem(const std::function<void(VarkanItem&)>& change);
+    TypeChangeRefusal checkTypeChange(unsigned baseType) const;
+    // Gives the selected item a base type that passed checkTypeChange.
+    void changeSelectedType(unsigned baseType);
+
+    // Why a new item of that size may not go to the selection (replacing
+    // the selected item), if it may not.
+    PlacementRefusal checkPlacement(std::uint32_t rows, std::uint32_t columns) const;
+    // Whether one more item fits in the character's item count.
+    bool roomForNewItem() const;
+    // Puts an item that passed both checks at the selection and selects it.
+    void putAtSelection(VarkanItem item);
+    // Takes the selected item out; its place stays selected.
+    void removeSelected();
+    std::optional<VarkanItem> copySelected() const;
+
+signals:
+    void changed(quillet::ui::CharacterSession::Areas areas);
+    void selectionChanged();
+    void commitRequested();
+    // The character's window is closing: every view of it goes too.
+    void closing();
+
+private:
+    void rebuildItems();
+
+    CharacterDocument m_document;
+    bool m_itemsOpen = false;
+    bool m_ignoreItemSizes = false;
+    ItemSizeTables m_sizes{};
+    CellTables m_cells;
+    Place m_selection;
+    VarkanItem* m_selectedItem = nullptr;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(CharacterSession::Areas)
+
+} // namespace quillet::ui

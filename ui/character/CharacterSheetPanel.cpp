@@ -1,0 +1,373 @@
+#include "CharacterSheetPanel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "CharacterRules.h"
+#include "GameNames.h"
+#include "kit/Controls.h"
+#include "kit/Dialogs.h"
+#include "kit/ExitEvents.h"
+#include "kit/NumberText.h"
+
+namespace quillet::ui {
+
+namespace {
+
+QLabel* makeLabel(const QString& text, QWidget* buddy)
+{
+    auto* label = new QLabel(text);
+    label->setBuddy(buddy);
+    return label;
+}
+
+QStringList listOf(const auto& names)
+{
+    QStringList list;
+    for (const char* name : names)
+        list << QLatin1String(name);
+    return list;
+}
+
+// A box shows a value unless the user is typing in it.
+void showIn(QLineEdit* box, const QString& text)
+{
+    if (QApplication::focusWidget() != box)
+        box->setText(text);
+}
+
+} // namespace
+
+CharacterSheetPanel::CharacterSheetPanel(CharacterSession* session, ExitEvents* exits, QWidget* parent)
+    : QWidget(parent), SessionView(session)
+{
+    setObjectName(QStringLiteral("CharacterSheetPanel"));
+    buildControls();
+    connectHandlers(exits);
+}
+
+void CharacterSheetPanel::buildControls()
+{
+    CharNameEdit = makeEdit("CharNameEdit", 15);
+    CharNameEdit->setText(QStringLiteral("NewHero"));
+    DifficultyComboBox = makeList("DifficultyComboBox", listOf(names::DifficultyNames));
+    ClassComboBox = makeList("ClassComboBox", listOf(names::ClassNames));
+    CharSelectLevelEdit = makeEdit("CharSelectLevelEdit", 3);
+    SkillPointsEdit = makeEdit("SkillPointsEdit", 15);
+    StatPointsEdit = makeEdit("StatPointsEdit", 15);
+    StrengthEdit = makeEdit("StrengthEdit", 10);
+    EnergyEdit = makeEdit("EnergyEdit", 10);
+    DexterityEdit = makeEdit("DexterityEdit", 10);
+    VitalityEdit = makeEdit("VitalityEdit", 10);
+    LifeEdit = makeEdit("LifeEdit", 10);
+    MaxLifeEdit = makeEdit("MaxLifeEdit", 10);
+    ManaEdit = makeEdit("ManaEdit", 10);
+    MaxManaEdit = makeEdit("MaxManaEdit", 10);
+    StaminaEdit = makeEdit("StaminaEdit", 10);
+    MaxStaminaEdit = makeEdit("MaxStaminaEdit", 10);
+    ExperienceEdit = makeEdit("ExperienceEdit");
+    GoldPersonEdit = makeEdit("GoldPersonEdit");
+    GoldStashEdit = makeEdit("GoldStashEdit");
+    LevelEdit = makeEdit("LevelEdit");
+    ItemEditButton = makeButton("ItemEditButton", QStringLiteral("Edit Items"));
+    IgnoreItemSizeCheckBox = makeCheckBox("IgnoreItemSizeCheckBox", QStringLiteral("Ignore Item Sizes?"));
+    ItemCountCaption = new QLabel(QStringLiteral("Number of Items: "));
+    ItemCountCaption->setObjectName(QStringLiteral("ItemCountCaption"));
+
+    for (QLineEdit* box : {CharSelectLevelEdit, LevelEdit})
+        box->setFixedWidth(48);
+    for (QLineEdit* box : {StrengthEdit, EnergyEdit, DexterityEdit, VitalityEdit, LifeEdit, MaxLifeEdit, ManaEdit,
+                           MaxManaEdit, StaminaEdit, MaxStaminaEdit})
+        box->setFixedWidth(64);
+    for (QWidget* field : std::initializer_list<QWidget*>{CharNameEdit, DifficultyComboBox, ClassComboBox, StatPointsEdit,
+                                                          SkillPointsEdit, ExperienceEdit, GoldPersonEdit, GoldStashEdit})
+        field->setFixedWidth(120);
+
+    // Top to bottom in the order Tab takes: what the eye reads next is
+    // where the focus goes next.
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setVerticalSpacing(4);
+    int row = 0;
+    auto addRow = [&](const QString& text, QWidget* field) {
+        layout->addWidget(makeLabel(text, field), row, 0);
+        layout->addWidget(field, row, 1, Qt::AlignLeft);
+        ++row;
+    };
+    addRow(QStringLiteral("Character Name:"), CharNameEdit);
+    addRow(QStringLiteral("Difficulty allowed:"), DifficultyComboBox);
+    addRow(QStringLiteral("Class:"), ClassComboBox);
+    addRow(QStringLiteral("Level shown on char select screen:"), CharSelectLevelEdit);
+    addRow(QStringLiteral("Available Skill Points:"), SkillPointsEdit);
+    addRow(QStringLiteral("Available Stat Points"), StatPointsEdit);
+
+    auto* attributes = new QFrame;
+    attributes->setObjectName(QStringLiteral("AttributesPanel"));
+    attributes->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    auto* panel = new QGridLayout(attributes);
+    panel->setVerticalSpacing(3);
+    panel->setHorizontalSpacing(6);
+    const std::pair<const char*, QLineEdit*> leftBoxes[] = {
+        {"Strength:", StrengthEdit}, {"Energy:", EnergyEdit}, {"Dexterity:", DexterityEdit}, {"Vitality:", VitalityEdit}};
+    const std::pair<const char*, QLineEdit*> rightBoxes[] = {
+        {"Life:", LifeEdit}, {"MaxLife:", MaxLifeEdit}, {"Mana:", ManaEdit}, {"MaxMana:", MaxManaEdit}};
+    for (int i = 0; i < 4; ++i) {
+        panel->addWidget(makeLabel(QLatin1String(leftBoxes[i].first), leftBoxes[i].second), i, 0);
+        panel->addWidget(leftBoxes[i].second, i, 1);
+        panel->addWidget(makeLabel(QLatin1String(rightBoxes[i].first), rightBoxes[i].second), i, 3);
+        panel->addWidget(rightBoxes[i].second, i, 4);
+    }
+    panel->setColumnMinimumWidth(2, 10);
+    auto* stamina = new QHBoxLayout;
+    stamina->setSpacing(6);
+    stamina->addWidget(StaminaEdit);
+    stamina->addWidget(new QLabel(QStringLiteral("/")));
+    stamina->addWidget(MaxStaminaEdit);
+    stamina->addStretch();
+    panel->addWidget(makeLabel(QStringLiteral("Stamina:"), StaminaEdit), 4, 0);
+    panel->addLayout(stamina, 4, 1, 1, 4);
+    layout->addWidget(attributes, row++, 0, 1, 2);
+
+    addRow(QStringLiteral("Experience:"), ExperienceEdit);
+    addRow(QStringLiteral("Gold on person:"), GoldPersonEdit);
+    addRow(QStringLiteral("Gold in stash:"), GoldStashEdit);
+    addRow(QStringLiteral("Level:"), LevelEdit);
+    auto* note = new QLabel(QStringLiteral("Note: exp and level must match or game will crash when you kill something"));
+    note->setObjectName(QStringLiteral("ExperienceNoteLabel"));
+    note->setWordWrap(true);
+    layout->addWidget(note, row++, 0, 1, 2);
+
+    auto* items = new QHBoxLayout;
+    items->setSpacing(6);
+    items->addWidget(ItemCountCaption);
+    items->addSpacing(6);
+    items->addWidget(ItemEditButton);
+    items->addSpacing(6);
+    items->addWidget(IgnoreItemSizeCheckBox);
+    items->addStretch();
+    layout->addLayout(items, row++, 0, 1, 2);
+    layout->setRowStretch(row, 1);
+}
+
+QList<QWidget*> CharacterSheetPanel::tabOrder() const
+{
+    return {CharNameEdit, DifficultyComboBox, ClassComboBox, CharSelectLevelEdit, SkillPointsEdit, StatPointsEdit,
+            StrengthEdit, EnergyEdit, DexterityEdit, VitalityEdit, LifeEdit, MaxLifeEdit, ManaEdit, MaxManaEdit,
+            StaminaEdit, MaxStaminaEdit, ExperienceEdit, GoldPersonEdit, GoldStashEdit, LevelEdit, ItemEditButton,
+            IgnoreItemSizeCheckBox};
+}
+
+bool CharacterSheetPanel::ignoreItemSizes() const
+{
+    return IgnoreItemSizeCheckBox->isChecked();
+}
+
+void CharacterSheetPanel::showCharName()
+{
+    CharNameEdit->setText(QString::fromLatin1(QByteArray::fromStdString(document().GetCharName())));
+}
+
+void CharacterSheetPanel::connectHandlers(ExitEvents* exits)
+{
+    connect(CharNameEdit, &QLineEdit::textEdited, this, &CharacterSheetPanel::CharNameEditChange);
+    connect(DifficultyComboBox, &QComboBox::activated, this, &CharacterSheetPanel::DifficultyComboBoxChange);
+    connect(ClassComboBox, &QComboBox::activated, this, &CharacterSheetPanel::UpdateSkillComboBox);
+    exits->setExitHandler(CharSelectLevelEdit, [this] { CharSelectLevelEditChange(); });
+    exits->setExitHandler(SkillPointsEdit, [this] { SkillPointsEditExit(); });
+    exits->setExitHandler(StatPointsEdit, [this] { StatPointsEditExit(); });
+    for (QLineEdit* box : {StrengthEdit, EnergyEdit, DexterityEdit, VitalityEdit, LifeEdit, MaxLifeEdit, ManaEdit,
+                           MaxManaEdit, StaminaEdit, MaxStaminaEdit})
+        exits->setExitHandler(box, [this] { statsUpdated(); });
+    exits->setExitHandler(ExperienceEdit, [this] { ExperienceEditExit(); });
+    exits->setExitHandler(GoldPersonEdit, [this] { GoldPersonEditExit(); });
+    exits->setExitHandler(GoldStashEdit, [this] { GoldStashEditExit(); });
+    exits->setExitHandler(LevelEdit, [this] { LevelEditExit(); });
+    connect(ItemEditButton, &QPushButton::clicked, this, &CharacterSheetPanel::ItemEditButtonClick);
+}
+
+void CharacterSheetPanel::fill()
+{
+    const CharacterDocument& doc = document();
+    showIn(CharNameEdit, QString::fromLatin1(QByteArray::fromStdString(doc.GetCharName())));
+    DifficultyComboBox->setCurrentIndex(rules::shownDifficulty(doc.GetProgressFlags()));
+    ClassComboBox->setCurrentIndex(doc.GetCharClass() < names::ClassCount ? doc.GetCharClass() : -1);
+    showIn(CharSelectLevelEdit, QString::number(doc.GetSelectScreenLevel()));
+    showIn(StrengthEdit, QString::number(doc.GetStrength()));
+    showIn(EnergyEdit, QString::number(doc.GetEnergy()));
+    showIn(DexterityEdit, QString::number(doc.GetDexterity()));
+    showIn(VitalityEdit, QString::number(doc.GetVitality()));
+    showIn(StatPointsEdit, QString::number(doc.HasStatPoints() ? doc.GetStatPoints() : 0));
+    showIn(SkillPointsEdit, QString::number(doc.HasSkillPoints() ? doc.GetSkillPoints() : 0));
+    showIn(LifeEdit, QString::number(doc.GetLife()));
+    showIn(MaxLifeEdit, QString::number(doc.GetMaxLife()));
+    showIn(ManaEdit, QString::number(doc.GetMana()));
+    showIn(MaxManaEdit, QString::number(doc.GetMaxMana()));
+    showIn(StaminaEdit, QString::number(doc.GetStamina()));
+    showIn(MaxStaminaEdit, QString::number(doc.GetMaxStamina()));
+    showIn(LevelEdit, QString::number(doc.GetLevel()));
+    showIn(ExperienceEdit, QString::number(doc.HasExperience() ? doc.GetExperience() : 0u));
+    showIn(GoldPersonEdit, QString::number(doc.HasGoldPerson() ? doc.GetGoldPerson() : 0));
+    showIn(GoldStashEdit, QString::number(doc.HasGoldStash() ? doc.GetGoldStash() : 0));
+    showItemCount();
+}
+
+void CharacterSheetPanel::refresh(CharacterSession::Areas areas)
+{
+    if (owning())
+        return;
+    if (areas & CharacterSession::Sheet)
+        fill();
+    else if (areas & CharacterSession::Items)
+        showItemCount();
+}
+
+void CharacterSheetPanel::showItemCount()
+{
+    ItemCountCaption->setText(QStringLiteral("Number of items: ") + QString::number(document().GetItemCount()));
+}
+
+void CharacterSheetPanel::ItemEditButtonClick()
+{
+    emit itemEditorRequested(IgnoreItemSizeCheckBox->isChecked());
+}
+
+void CharacterSheetPanel::CharNameEditChange(const QString& text)
+{
+    // Latin-1, as the game stores names; characters outside it become '?'.
+    const std::string name = text.toLatin1().toStdString();
+    apply(CharacterSession::Sheet, [&](CharacterDocument& d) { d.SetCharName(name); });
+}
+
+void CharacterSheetPanel::DifficultyComboBoxChange(int index)
+{
+    apply(CharacterSession::Sheet, [&](CharacterDocument& d) { rules::setDifficultyAllowed(d, index); });
+}
+
+void CharacterSheetPanel::UpdateSkillComboBox()
+{
+    // A stored class the list does not know stays as it is until the user
+    // picks one: loading and saving must not change bytes nobody edited.
+    // The skill row relabels itself from the stored class.
+    const int index = ClassComboBox->currentIndex();
+    if (index >= 0)
+        apply(CharacterSession::Sheet | CharacterSession::Skills,
+              [&](CharacterDocument& d) { d.SetCharClass(static_cast<std::uint16_t>(index)); });
+}
+
+void CharacterSheetPanel::CharSelectLevelEditChange()
+{
+    const auto value = wholeNumberIn(CharSelectLevelEdit);
+    if (!value)
+        return;
+    apply(CharacterSession::Sheet, [&](CharacterDocument& d) { d.SetSelectScreenLevel(static_cast<std::uint16_t>(*value)); });
+    CharSelectLevelEdit->setText(QString::number(document().GetSelectScreenLevel()));
+}
+
+void CharacterSheetPanel::statsUpdated()
+{
+    // All ten are read again on each exit, in this order, up to the first
+    // that is not a number.
+    struct Stat {
+        QLineEdit* box;
+        void (*store)(CharacterDocument&, std::int32_t);
+        qlonglong (*stored)(const CharacterDocument&);
+    };
+    using D = CharacterDocument;
+    static constexpr auto low16 = [](std::int32_t v) { return static_cast<std::int16_t>(v); };
+    const Stat stats[] = {
+        {StrengthEdit, [](D& d, std::int32_t v) { d.SetStrength(v); }, [](const D& d) { return qlonglong(d.GetStrength()); }},
+        {EnergyEdit, [](D& d, std::int32_t v) { d.SetEnergy(v); }, [](const D& d) { return qlonglong(d.GetEnergy()); }},
+        {DexterityEdit, [](D& d, std::int32_t v) { d.SetDexterity(v); }, [](const D& d) { return qlonglong(d.GetDexterity()); }},
+        {VitalityEdit, [](D& d, std::int32_t v) { d.SetVitality(v); }, [](const D& d) { return qlonglong(d.GetVitality()); }},
+        {LifeEdit, [](D& d, std::int32_t v) { d.SetLife(v); }, [](const D& d) { return qlonglong(d.GetLife()); }},
+        {MaxLifeEdit, [](D& d, std::int32_t v) { d.SetMaxLife(v); }, [](const D& d) { return qlonglong(d.GetMaxLife()); }},
+        {ManaEdit, [](D& d, std::int32_t v) { d.SetMana(v); }, [](const D& d) { return qlonglong(d.GetMana()); }},
+        {MaxManaEdit, [](D& d, std::int32_t v) { d.SetMaxMana(v); }, [](const D& d) { return qlonglong(d.GetMaxMana()); }},
+        // Stamina is 16 bits wide: the low 16 bits of what was typed.
+        {StaminaEdit, [](D& d, std::int32_t v) { d.SetStamina(low16(v)); }, [](const D& d) { return qlonglong(d.GetStamina()); }},
+        {MaxStaminaEdit, [](D& d, std::int32_t v) { d.SetMaxStamina(low16(v)); },
+         [](const D& d) { return qlonglong(d.GetMaxStamina()); }},
+    };
+    for (const Stat& stat : stats) {
+        const auto value = wholeNumberIn(stat.box);
+        if (!value)
+            return;
+        apply(CharacterSession::Sheet, [&](CharacterDocument& d) { stat.store(d, *value); });
+        stat.box->setText(QString::number(stat.stored(document())));
+    }
+}
+
+void CharacterSheetPanel::pointsExit(QLineEdit* box, int kind)
+{
+    const auto value = wholeNumberIn(box);
+    if (!value)
+        return;
+    apply(CharacterSession::Sheet,
+          [&](CharacterDocument& d) { rules::applyPoints(d, static_cast<rules::PointsKind>(kind), *value); });
+    const CharacterDocument& d = document();
+    box->setText(QString::number(kind == static_cast<int>(rules::PointsKind::Stat) ? d.GetStatPoints() : d.GetSkillPoints()));
+}
+
+void CharacterSheetPanel::StatPointsEditExit()
+{
+    pointsExit(StatPointsEdit, static_cast<int>(rules::PointsKind::Stat));
+}
+
+void CharacterSheetPanel::SkillPointsEditExit()
+{
+    pointsExit(SkillPointsEdit, static_cast<int>(rules::PointsKind::Skill));
+}
+
+void CharacterSheetPanel::ExperienceEditExit()
+{
+    const auto value = floatingNumberIn(ExperienceEdit);
+    if (!value)
+        return;
+    apply(CharacterSession::Sheet, [&](CharacterDocument& d) { rules::applyExperience(d, *value); });
+    ExperienceEdit->setText(QString::number(document().GetExperience()));
+    LevelEdit->setText(QString::number(document().GetLevel()));
+}
+
+void CharacterSheetPanel::LevelEditExit()
+{
+    const auto value = wholeNumberIn(LevelEdit);
+    if (!value)
+        return;
+    apply(CharacterSession::Sheet, [&](CharacterDocument& d) { rules::applyLevel(d, *value); });
+    LevelEdit->setText(QString::number(document().GetLevel()));
+    ExperienceEdit->setText(QString::number(document().GetExperience()));
+}
+
+void CharacterSheetPanel::goldExit(QLineEdit* box, int place)
+{
+    const auto value = wholeNumberIn(box);
+    if (!value)
+        return;
+    const auto where = static_cast<rules::GoldPlace>(place);
+    bool limited = false;
+    apply(CharacterSession::Sheet, [&](CharacterDocument& d) { limited = rules::applyGold(d, where, *value); });
+    if (limited)
+        showMessage(this, QStringLiteral("Gold amount too high"),
+                    QStringLiteral("Amount of gold can't be raised above max for your level or the game will zero it"));
+    const CharacterDocument& d = document();
+    box->setText(QString::number(where == rules::GoldPlace::Person ? d.GetGoldPerson() : d.GetGoldStash()));
+}
+
+void CharacterSheetPanel::GoldPersonEditExit()
+{
+    goldExit(GoldPersonEdit, static_cast<int>(rules::GoldPlace::Person));
+}
+
+void CharacterSheetPanel::GoldStashEditExit()
+{
+    goldExit(GoldStashEdit, static_cast<int>(rules::GoldPlace::Stash));
+}
+
+} // namespace quillet::ui

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QWidget>
+
+#include "SessionView.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace quillet::ui {
+
+class ExitEvents;
+
+// The character sheet: name, difficulty, class, levels, points, attributes,
+// vitals, gold, and the item row. Laid out top to bottom in tab order.
+class CharacterSheetPanel : public QWidget, public SessionView {
+    Q_OBJECT
+
+public:
+    CharacterSheetPanel(CharacterSession* session, ExitEvents* exits, QWidget* parent = nullptr);
+
+    // Every control from the document; never runs a handler. The box being
+    // typed in keeps its text.
+    void fill();
+    void refresh(CharacterSession::Areas areas);
+    // The controls in tab order.
+    QList<QWidget*> tabOrder() const;
+    bool ignoreItemSizes() const;
+    // The name box from the document, as a save leaves it.
+    void showCharName();
+
+signals:
+    // "Edit Items": the item editor for this character, with the sizes as
+    // the "Ignore Item Sizes?" box says now.
+    void itemEditorRequested(bool ignoreItemSizes);
+
+private:
+    void buildControls();
+    void connectHandlers(ExitEvents* exits);
+    void showItemCount();
+
+    void CharNameEditChange(const QString& text);
+    void DifficultyComboBoxChange(int index);
+    void UpdateSkillComboBox();
+    void CharSelectLevelEditChange();
+    void statsUpdated();
+    void StatPointsEditExit();
+    void SkillPointsEditExit();
+    void ExperienceEditExit();
+    void LevelEditExit();
+    void GoldPersonEditExit();
+    void GoldStashEditExit();
+    void ItemEditButtonClick();
+
+    void pointsExit(QLineEdit* box, int kind);
+    void goldExit(QLineEdit* box, int place);
+
+    QLineEdit* CharNameEdit = nullptr;
+    QComboBox* DifficultyComboBox = nullptr;
+    QComboBox* ClassComboBox = nullptr;
+    QLineEdit* CharSelectLevelEdit = nullptr;
+    QLineEdit* SkillPointsEdit = nullptr;
+    QLineEdit* StatPointsEdit = nullptr;
+    QLineEdit* StrengthEdit = nullptr;
+    QLineEdit* EnergyEdit = nullptr;
+    QLineEdit* DexterityEdit = nullptr;
+    QLineEdit* VitalityEdit = nullptr;
+    QLineEdit* LifeEdit = nullptr;
+    QLineEdit* MaxLifeEdit = nullptr;
+    QLineEdit* ManaEdit = nullptr;
+    QLineEdit* MaxManaEdit = nullptr;
+    QLineEdit* StaminaEdit = nullptr;
+    QLineEdit* MaxStaminaEdit = nullptr;
+    QLineEdit* ExperienceEdit = nullptr;
+    QLineEdit* GoldPersonEdit = nullptr;
+    QLineEdit* GoldStashEdit = nullptr;
+    QLineEdit* LevelEdit = nullptr;
+    QPushButton* ItemEditButton = nullptr;
+    QCheckBox* IgnoreItemSizeCheckBox = nullptr;
+    QLabel* ItemCountCaption = nullptr;
+};
+
+} // namespace quillet::ui

@@ -1,0 +1,135 @@
+#include "ItemGridsPanel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "ItemColours.h"
+#include "character/CharacterSession.h"
+#include "kit/CellGrid.h"
+
+namespace quillet::ui {
+
+namespace {
+
+CellGrid* makeGrid(const char* name, GridSize size, const char* hint)
+{
+    auto* grid = new CellGrid(size.columns, size.rows);
+    grid->setObjectName(QLatin1String(name));
+    grid->setToolTip(QLatin1String(hint));
+    return grid;
+}
+
+QWidget* labelled(const QString& text, QWidget* field)
+{
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto* label = new QLabel(text);
+    label->setBuddy(field);
+    layout->addWidget(label);
+    layout->addWidget(field, 0, Qt::AlignLeft | Qt::AlignTop);
+    return box;
+}
+
+} // namespace
+
+ItemGridsPanel::ItemGridsPanel(CharacterSession* session, QWidget* parent) : QWidget(parent), m_session(session)
+{
+    setObjectName(QStringLiteral("ItemGrids"));
+    StashGrid = makeGrid("StashGrid", StashSize, "Stash slots");
+    InventoryGrid = makeGrid("InventoryGrid", InventorySize, "Inventory slots");
+    CubeGrid = makeGrid("CubeGrid", CubeSize, "Horadric cube slots");
+    BeltGrid = makeGrid("BeltGrid", BeltSize, "Belt slots");
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(labelled(QStringLiteral("Stash:"), StashGrid), 0, Qt::AlignTop);
+    layout->addWidget(labelled(QStringLiteral("Inventory:"), InventoryGrid), 0, Qt::AlignTop);
+    layout->addWidget(labelled(QStringLiteral("Horadric Cube:"), CubeGrid), 0, Qt::AlignTop);
+    layout->addWidget(labelled(QStringLiteral("Belt:"), BeltGrid), 0, Qt::AlignTop);
+    layout->addStretch();
+
+    connect(StashGrid, &CellGrid::selectCell, this, &ItemGridsPanel::StashGridSelectCell);
+    connect(InventoryGrid, &CellGrid::selectCell, this, &ItemGridsPanel::InventoryGridSelectCell);
+    connect(CubeGrid, &CellGrid::selectCell, this, &ItemGridsPanel::CubeGridSelectCell);
+    connect(BeltGrid, &CellGrid::selectCell, this, &ItemGridsPanel::BeltGridSelectCell);
+    StashGrid->setDrawCell([this](QPainter& p, const QRect& r, int c, int row) {
+        drawGridCell(ItemContainer::Stash, StashGrid, p, r, c, row);
+    });
+    InventoryGrid->setDrawCell([this](QPainter& p, const QRect& r, int c, int row) {
+        drawGridCell(ItemContainer::Inventory, InventoryGrid, p, r, c, row);
+    });
+    CubeGrid->setDrawCell([this](QPainter& p, const QRect& r, int c, int row) {
+        drawGridCell(ItemContainer::Cube, CubeGrid, p, r, c, row);
+    });
+    BeltGrid->setDrawCell([this](QPainter& p, const QRect& r, int c, int row) { BeltGridDrawCell(p, r, c, row); });
+}
+
+QList<QWidget*> ItemGridsPanel::tabOrder() const
+{
+    return {StashGrid, InventoryGrid, CubeGrid, BeltGrid};
+}
+
+void ItemGridsPanel::repaintGrids()
+{
+    for (CellGrid* grid : {StashGrid, InventoryGrid, BeltGrid, CubeGrid})
+        grid->update();
+}
+
+void ItemGridsPanel::StashGridSelectCell(int column, int row) { m_session->selectCell(ItemContainer::Stash, column, row); }
+void ItemGridsPanel::InventoryGridSelectCell(int column, int row) { m_session->selectCell(ItemContainer::Inventory, column, row); }
+void ItemGridsPanel::CubeGridSelectCell(int column, int row) { m_session->selectCell(ItemContainer::Cube, column, row); }
+void ItemGridsPanel::BeltGridSelectCell(int column, int row) { m_session->selectCell(ItemContainer::Belt, column, row); }
+
+void ItemGridsPanel::drawGridCell(ItemContainer container, const CellGrid* grid, QPainter& painter, const QRect& rect,
+                                  int column, int row) const
+{
+    using namespace colours;
+    painter.fillRect(rect, Black);
+    const VarkanItem* entry = m_session->cells().At(container, column, row);
+    const VarkanItem* selected = m_session->selectedItem();
+    const bool current = column == grid->currentColumn() && row == grid->currentRow();
+    const bool highlighted =
+        (current && m_session->selection().container == container) || (selected != nullptr && entry == selected);
+    if (!highlighted) {
+        painter.fillRect(rect, entry != nullptr ? Navy : Silver);
+        return;
+    }
+    if (entry == nullptr) {
+        painter.fillRect(rect.adjusted(Inset, Inset, -Inset, -Inset), Gray);
+        return;
+    }
+    // One yellow block for the whole item, framed in black along its outline.
+    ItemContainer itemContainer = ItemContainer::None;
+    int r0 = row;
+    int c0 = column;
+    entry->GetPosition(itemContainer, r0, c0);
+    QRect block = rect;
+    if (r0 == row)
+        block.setTop(block.top() + Inset);
+    if (c0 == column)
+        block.setLeft(block.left() + Inset);
+    if (r0 + static_cast<int>(entry->Rows()) == row + 1)
+        block.setBottom(block.bottom() - Inset);
+    if (c0 + static_cast<int>(entry->Columns()) == column + 1)
+        block.setRight(block.right() - Inset);
+    painter.fillRect(block, Yellow);
+}
+
+void ItemGridsPanel::BeltGridDrawCell(QPainter& painter, const QRect& rect, int column, int row) const
+{
+    using namespace colours;
+    painter.fillRect(rect, Black);
+    const bool occupied = m_session->cells().At(ItemContainer::Belt, column, row) != nullptr;
+    if (column == BeltGrid->currentColumn() && row == BeltGrid->currentRow()
+        && m_session->selection().container == ItemContainer::Belt)
+        painter.fillRect(rect.adjusted(Inset, Inset, -Inset, -Inset), occupied ? Yellow : Gray);
+    else
+        painter.fillRect(rect, occupied ? Navy : Silver);
+}
+
+} // namespace quillet::ui

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QWidget>
+
+#include "VarkanItem.h"
+
+class QPainter;
+
+namespace quillet::ui {
+
+class CellGrid;
+class CharacterSession;
+
+// The stash, inventory, cube and belt grids, side by side in the order Tab
+// visits them, drawn from the session's cell tables and selection.
+class ItemGridsPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ItemGridsPanel(CharacterSession* session, QWidget* parent = nullptr);
+
+    void repaintGrids();
+    QList<QWidget*> tabOrder() const;
+
+private:
+    void StashGridSelectCell(int column, int row);
+    void InventoryGridSelectCell(int column, int row);
+    void CubeGridSelectCell(int column, int row);
+    void BeltGridSelectCell(int column, int row);
+
+    // Stash, inventory and cube: a selected item as one framed block.
+    void drawGridCell(ItemContainer container, const CellGrid* grid, QPainter& painter, const QRect& rect, int column,
+                      int row) const;
+    void BeltGridDrawCell(QPainter& painter, const QRect& rect, int column, int row) const;
+
+    CharacterSession* m_session;
+    CellGrid* StashGrid = nullptr;
+    CellGrid* InventoryGrid = nullptr;
+    CellGrid* CubeGrid = nullptr;
+    CellGrid* BeltGrid = nullptr;
+};
+
+} // namespace quillet::ui

@@ -1,0 +1,78 @@
+#include "ItemTransfer.h"
+
+#include <QString>
+
+#include "character/CharacterSession.h"
+#include "kit/Dialogs.h"
+
+namespace quillet::ui {
+
+namespace {
+
+const char* placementReason(PlacementRefusal refusal)
+{
+    switch (refusal) {
+    case PlacementRefusal::None: return nullptr;
+    case PlacementRefusal::TooFarDown: return "Item would extend too far down from that space";
+    case PlacementRefusal::OutOfStash: return "Item would be out the right side of the stash";
+    case PlacementRefusal::OutOfInventory: return "Item would be out the right side of inventory";
+    case PlacementRefusal::OutOfCube: return "Item would be out the right side of the cube";
+    case PlacementRefusal::BeltTakesOneCell: return "Only items that are 1x1 can be loaded into the belt";
+    case PlacementRefusal::Occupied:
+        return "The space that item would take is already occupied (by an item besides the selected one)";
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool refusedAsGemmed(QWidget* parent, const CharacterSession& session)
+{
+    const VarkanItem* selected = session.selectedItem();
+    if (selected == nullptr || selected->GetGemCount() == 0)
+        return false;
+    showMessage(parent, QStringLiteral("Sorry, can't do that yet"),
+                QStringLiteral("The selected item is gemmed.  Gemmed items cannot currently be moved/removed."));
+    return true;
+}
+
+bool placeNewItem(QWidget* parent, CharacterSession& session, VarkanItem item)
+{
+    if (!session.roomForNewItem()) {
+        showMessage(parent, QStringLiteral("Error"), QStringLiteral("This character cannot hold more items"));
+        return false;
+    }
+    if (const char* reason = placementReason(session.checkPlacement(item.Rows(), item.Columns()))) {
+        showMessage(parent, QStringLiteral("Error"), QLatin1String(reason));
+        return false;
+    }
+    session.putAtSelection(std::move(item));
+    return true;
+}
+
+void pasteItem(QWidget* parent, CharacterSession& session, const VarkanItem& held)
+{
+    if (session.selection().container == ItemContainer::None || refusedAsGemmed(parent, session))
+        return;
+    VarkanItem item(held.Raw());
+    item.SetRows(held.Rows());
+    item.SetColumns(held.Columns());
+    placeNewItem(parent, session, std::move(item));
+}
+
+void removeSelectedItem(QWidget* parent, CharacterSession& session)
+{
+    if (refusedAsGemmed(parent, session))
+        return;
+    session.removeSelected();
+}
+
+std::optional<VarkanItem> cutItem(QWidget* parent, CharacterSession& session)
+{
+    std::optional<VarkanItem> copy = session.copySelected();
+    if (copy)
+        removeSelectedItem(parent, session);
+    return copy;
+}
+
+} // namespace quillet::ui

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+
+#include "VarkanItem.h"
+
+class QWidget;
+
+namespace quillet::ui {
+
+class CharacterSession;
+
+// The item operations a user starts from the item editor or the clipboard,
+// each with the messages that say why it cannot be done. All work on the
+// session's selection; `parent` is the window the messages belong to.
+
+// True (after saying so) when the selected item has gems and must stay.
+bool refusedAsGemmed(QWidget* parent, const CharacterSession& session);
+
+// Puts a new item at the selection, unless the character holds the most
+// items it can or the item does not fit there (either is said). The item's
+// sizes are the caller's.
+bool placeNewItem(QWidget* parent, CharacterSession& session, VarkanItem item);
+
+// A copy of a held item at the selection: its sizes travel with it, its
+// description does not.
+void pasteItem(QWidget* parent, CharacterSession& session, const VarkanItem& held);
+
+// Takes the selected item out, unless it has gems (said).
+void removeSelectedItem(QWidget* parent, CharacterSession& session);
+
+// A copy of the selected item, which is then taken out; a gemmed item stays,
+// and the copy is still given.
+std::optional<VarkanItem> cutItem(QWidget* parent, CharacterSession& session);
+
+} // namespace quillet::ui
