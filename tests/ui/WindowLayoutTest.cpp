@@ -27,6 +27,7 @@
 #include "items/TItemEditForm.h"
 #include "kit/CellGrid.h"
 #include "kit/SlotShape.h"
+#include "kit/SubWindowPlacement.h"
 
 using namespace quillet;
 using namespace quillet::testing;
@@ -185,9 +186,11 @@ TEST_F(WindowLayoutTest, CharacterWindowsAndEditorsOpenWholeAndInView)
     // Each window is looked at as it opens, in front of the others.
     auto look = [&](QMdiSubWindow* window) {
         SCOPED_TRACE(describe(window));
-        // At its natural size: its sheet needs no scrolling.
-        EXPECT_GE(window->widget()->width(), window->widget()->sizeHint().width());
-        EXPECT_GE(window->widget()->height(), window->widget()->sizeHint().height());
+        // At its natural size, measured afresh now that it is filled: its
+        // sheet needs no scrolling.
+        const QSize natural = ui::naturalSize(window);
+        EXPECT_GE(window->width(), natural.width());
+        EXPECT_GE(window->height(), natural.height());
         expectWhole(window);
     };
     TMDIChild* first = openCharacter("first.vks");

@@ -154,6 +154,9 @@ void CharacterSheetPanel::buildControls()
     items->addStretch();
     layout->addLayout(items, row++, 0, 1, 2);
     layout->setRowStretch(row, 1);
+    // Room for any count, so the window's natural size never depends on it.
+    ItemCountCaption->setMinimumWidth(
+        QFontMetrics(font()).horizontalAdvance(QStringLiteral("Number of items: 65535")));
 }
 
 QList<QWidget*> CharacterSheetPanel::tabOrder() const

@@ -96,6 +96,7 @@ void TItemEditForm::showItems()
     m_grids->repaintGrids();
 }
 
+CharacterSession* TItemEditForm::session() const { return m_session; }
 ItemContainer TItemEditForm::SelectedContainer() const { return m_session->selection().container; }
 int TItemEditForm::SelectedRow() const { return m_session->selection().row; }
 int TItemEditForm::SelectedColumn() const { return m_session->selection().column; }

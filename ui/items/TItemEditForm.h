@@ -29,7 +29,7 @@ public:
     TItemEditForm(CharacterSession* session, bool ignoreItemSizes, QWidget* parent = nullptr);
     ~TItemEditForm() override;
 
-    CharacterSession* session() const { return m_session; }
+    CharacterSession* session() const;
     bool IgnoreItemSizes() const { return m_ignoreItemSizes; }
 
     // The selection, for tests.
