@@ -99,6 +99,12 @@ public:
         check(false, "question asked: " + (caption + QStringLiteral(": ") + text).toStdString());
         return false;
     }
+    // Closing a character the soak changed asks whether to keep the change.
+    QString askChoice(QWidget*, const QString&, const QString&, const QStringList& buttons) override
+    {
+        check(buttons.contains(QStringLiteral("Discard")), "a question other than about unsaved changes");
+        return QStringLiteral("Discard");
+    }
     QString chooseFile(QWidget*, const ui::FileDialogRequest&) override
     {
         check(false, "file dialog asked for");
