@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 #include <string_view>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -134,6 +135,21 @@ bool holds(int fd, std::span<const std::uint8_t> expected)
     return readAllAt(fd, expected.size(), back) && std::equal(back.begin(), back.end(), expected.begin(), expected.end());
 }
 
+WriteCorrupter& writeCorrupter()
+{
+    static WriteCorrupter corrupter;
+    return corrupter;
+}
+
+// Whether the bytes just written and flushed to fd read back as `data`: a
+// write the system reported as done can still have landed wrong.
+bool landedAsMeant(int fd, const fs::path& target, std::span<const std::uint8_t> data)
+{
+    if (const WriteCorrupter& corrupter = writeCorrupter())
+        corrupter(fd, target.string());
+    return holds(fd, data);
+}
+
 bool sameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -237,7 +253,8 @@ AtomicResult writeAndRename(const fs::path& target, std::span<const std::uint8_t
     }
 
     std::size_t written = 0;
-    if (!writeAll(fd.get(), data, written) || ::fsync(fd.get()) != 0 || !fd.closeNow())
+    if (!writeAll(fd.get(), data, written) || ::fsync(fd.get()) != 0 || !landedAsMeant(fd.get(), target, data)
+        || !fd.closeNow())
         return discard(AtomicResult::WriteFailed);
     // The lock is still held through `lock` while the file takes its name.
     if (::rename(tempPath.c_str(), target.c_str()) != 0)
@@ -367,12 +384,7 @@ std::optional<fs::path> writeRecoveryCopy(const std::string& absoluteTarget, std
     copy.insert(copy.end(), oldBytes.begin(), oldBytes.end());
 
     if (writeAndRename(file, copy, nullptr, 0600) != AtomicResult::Written)
-        return std::nullopt;
-    FileDescriptor check(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!check.valid() || !holds(check.get(), copy)) {
-        ::unlink(file.c_str());
-        return std::nullopt;
-    }
+        return std::nullopt; // read back before it took its name, like every file written here
     return file;
 }
 
@@ -429,7 +441,7 @@ WriteStatus writeInPlaceGuarded(const fs::path& target, std::span<const std::uin
     std::size_t written = 0;
     const bool ok = writeAll(fd.get(), data, written)
                     && (data.size() >= old.size() || ::ftruncate(fd.get(), static_cast<off_t>(data.size())) == 0)
-                    && ::fsync(fd.get()) == 0 && holds(fd.get(), data);
+                    && ::fsync(fd.get()) == 0 && landedAsMeant(fd.get(), target, data);
     if (ok || putBack(fd.get(), old)) {
         ::unlink(recovery->c_str());
         return ok ? WriteStatus::Written : WriteStatus::WriteFailed;
@@ -438,6 +450,11 @@ WriteStatus writeInPlaceGuarded(const fs::path& target, std::span<const std::uin
 }
 
 } // namespace
+
+void setWriteCorrupterForTesting(WriteCorrupter corrupter)
+{
+    writeCorrupter() = std::move(corrupter);
+}
 
 std::string temporaryPrefix(const std::string& fileName)
 {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,7 +26,8 @@ enum class WriteStatus {
 
 // Replaces the contents of `path` with `data` so that a failure never harms
 // the existing file: the bytes go to a new file in the same folder, which is
-// flushed to disk and then renamed over the target. The target's permission
+// flushed to disk, read back and compared with `data`, and only then renamed
+// over the target; a mismatch removes the new file and gives WriteFailed. The target's permission
 // bits are kept, and a symbolic link stays a link while the file it points
 // to gets the new bytes. Only regular files are written; an existing file we
 // may not write is refused.
@@ -33,7 +35,8 @@ enum class WriteStatus {
 // made in its folder, the rename is refused, or it has other hard links that
 // must see the new bytes) it is rewritten in place, but only after a verified
 // copy of its bytes is kept in the recovery folder; that copy is put back if
-// the write fails, and without it nothing is written.
+// the write fails or does not read back as `data`, and without it nothing is
+// written.
 // Temporary files that a killed writer left for the same target are removed.
 WriteStatus replaceFileContents(const std::string& path, std::span<const std::uint8_t> data);
 
@@ -81,5 +84,13 @@ bool keepRecoveryCopy(const std::string& path, std::span<const std::uint8_t> old
 
 // Deletes the recovery copy kept for `path`, if any.
 void discardRecoveryCopy(const std::string& path);
+
+// Test seam, off by default: when set, called for every file this layer
+// writes (temporary files, backups, recovery copies, files rewritten in
+// place) with its open descriptor and the path it is meant to have, after
+// the bytes are written and flushed and before they are read back, so a
+// test can make a write land wrong. Pass nullptr to turn it off again.
+using WriteCorrupter = std::function<void(int fd, const std::string& target)>;
+void setWriteCorrupterForTesting(WriteCorrupter corrupter);
 
 } // namespace quillet::fileio
