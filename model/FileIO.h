@@ -13,9 +13,47 @@
 
 namespace quillet::fileio {
 
+// What a file on disk was when it was read or written: enough to tell later
+// whether someone else (the game, say) has written it since.
+struct DiskFingerprint {
+    std::uint64_t size = 0;
+    std::int64_t modifiedSeconds = 0; // modification time
+    std::int64_t modifiedNanoseconds = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t device = 0;
+    std::uint64_t hash = 0; // contentHash of the bytes
+    // Modified less than two seconds before the fingerprint was taken: file
+    // times are coarse (a clock tick, up to two seconds on some file
+    // systems), so a later write may have left the same time behind.
+    bool recentlyModified = false;
+    bool operator==(const DiskFingerprint&) const = default;
+};
+
+// A fast non-cryptographic 64-bit hash of `bytes`, for telling contents
+// apart; not stable across builds, so never stored in a file.
+std::uint64_t contentHash(std::span<const std::uint8_t> bytes);
+
+enum class DiskChange {
+    Unchanged, // the same bytes as when the fingerprint was taken
+    Changed,   // other bytes, or a file that can no longer be read to tell
+    Missing,   // no regular file can be found at the path any more
+};
+
+// Whether the file at `path` (links followed) still holds what `known` saw.
+// A different size: Changed. Size, modification time, inode and device all
+// equal: Unchanged, without reading, unless `known` is recentlyModified.
+// Otherwise the bytes are read and hashed, and equal bytes are Unchanged: a
+// touch, or the game writing the same bytes again (even through a new file
+// renamed into place), leaves nothing to reload. A file that cannot be read
+// to tell is Changed.
+DiskChange diskChanged(const std::string& path, const DiskFingerprint& known);
+
 // The whole contents of a regular file (symbolic links followed). Folders,
 // devices, pipes, unreadable files and files above maxBytes give nothing.
-std::optional<std::vector<std::uint8_t>> readRegularFile(const std::string& path, std::size_t maxBytes);
+// With `fingerprint`, it is set to what was read (the file's size and times
+// from before the read, the hash of the bytes delivered).
+std::optional<std::vector<std::uint8_t>> readRegularFile(const std::string& path, std::size_t maxBytes,
+                                                         DiskFingerprint* fingerprint = nullptr);
 
 enum class WriteStatus {
     Written,
@@ -38,7 +76,9 @@ enum class WriteStatus {
 // the write fails or does not read back as `data`, and without it nothing is
 // written.
 // Temporary files that a killed writer left for the same target are removed.
-WriteStatus replaceFileContents(const std::string& path, std::span<const std::uint8_t> data);
+// With `fingerprint`, on Written it is set to the file as written.
+WriteStatus replaceFileContents(const std::string& path, std::span<const std::uint8_t> data,
+                                DiskFingerprint* fingerprint = nullptr);
 
 // The fixed-length start of the names of the temporary files made while
 // `fileName` (a name without folder) is replaced. Short, so that every name
