@@ -92,15 +92,17 @@ std::uint64_t mix(std::uint64_t h)
     return h ^ (h >> 31);
 }
 
-// Longer than any file system's time step (FAT's is two seconds).
-constexpr std::int64_t CoarsestTimeStepSeconds = 2;
+// The coarsest step of file times in use (FAT's).
+constexpr std::int64_t CoarsestTimeStepNanoseconds = 2'000'000'000;
 
 DiskFingerprint fingerprintOf(const struct stat& st, std::uint64_t hash)
 {
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t age = (static_cast<std::int64_t>(now.tv_sec) - st.st_mtim.tv_sec) * 1'000'000'000
+                             + (now.tv_nsec - st.st_mtim.tv_nsec);
     DiskFingerprint f;
-    f.recentlyModified = now.tv_sec - st.st_mtim.tv_sec < CoarsestTimeStepSeconds + 1;
+    f.recentlyModified = age < CoarsestTimeStepNanoseconds; // a time in the future counts too
     f.size = static_cast<std::uint64_t>(st.st_size);
     f.modifiedSeconds = st.st_mtim.tv_sec;
     f.modifiedNanoseconds = st.st_mtim.tv_nsec;

@@ -22,9 +22,9 @@ struct DiskFingerprint {
     std::uint64_t inode = 0;
     std::uint64_t device = 0;
     std::uint64_t hash = 0; // contentHash of the bytes
-    // Modified less than two seconds before the fingerprint was taken: file
-    // times are coarse (a clock tick, up to two seconds on some file
-    // systems), so a later write may have left the same time behind.
+    // Modified less than two seconds before the fingerprint was taken. File
+    // times are coarse (a clock tick, two seconds on some file systems), so
+    // a write after it may have left the same time behind.
     bool recentlyModified = false;
     bool operator==(const DiskFingerprint&) const = default;
 };
@@ -65,9 +65,9 @@ enum class WriteStatus {
 // Replaces the contents of `path` with `data` so that a failure never harms
 // the existing file: the bytes go to a new file in the same folder, which is
 // flushed to disk, read back and compared with `data`, and only then renamed
-// over the target; a mismatch removes the new file and gives WriteFailed. The target's permission
-// bits are kept, and a symbolic link stays a link while the file it points
-// to gets the new bytes. Only regular files are written; an existing file we
+// over the target; a mismatch removes the new file and gives WriteFailed.
+// The target's permission bits are kept, and a symbolic link stays a link
+// while the file it points to gets the new bytes. Only regular files are written; an existing file we
 // may not write is refused.
 // Where the target cannot be replaced by another file (no new file can be
 // made in its folder, the rename is refused, or it has other hard links that
