@@ -177,11 +177,13 @@ std::vector<std::uint8_t> CharacterDocument::ToBytes() const
 LoadResult CharacterDocument::Load(const std::string& fileName)
 {
     try {
-        const auto bytes = fileio::readRegularFile(fileName, MaxFileSize);
+        fileio::DiskFingerprint read;
+        const auto bytes = fileio::readRegularFile(fileName, MaxFileSize, &read);
         if (!bytes)
             return LoadResult::CannotOpen;
         CharacterDocument loaded = FromBytes(*bytes);
         loaded.m_fileName = fileName;
+        loaded.m_diskState = read;
         *this = std::move(loaded);
         return LoadResult::Loaded;
     } catch (const std::bad_alloc&) {
@@ -210,6 +212,7 @@ SaveResult CharacterDocument::Save(const std::string& fileName, SaveBackup backu
     if (serializedSize() > MaxFileSize)
         return {SaveError::WriteFailed};
     fileio::WriteStatus status = fileio::WriteStatus::WriteFailed;
+    fileio::DiskFingerprint written;
     try {
         const std::vector<std::uint8_t> bytes = ToBytes();
         if (backup == SaveBackup::KeepOriginal) {
@@ -226,13 +229,14 @@ SaveResult CharacterDocument::Save(const std::string& fileName, SaveBackup backu
                 return {SaveError::BackupNameTaken};
             }
         }
-        status = fileio::replaceFileContents(fileName, bytes);
+        status = fileio::replaceFileContents(fileName, bytes, &written);
     } catch (const std::bad_alloc&) {
         return {SaveError::WriteFailed}; // nothing reached the disk
     }
     switch (status) {
     case fileio::WriteStatus::Written:
         m_fileName = fileName;
+        m_diskState = written;
         return {};
     case fileio::WriteStatus::CannotCreate:
         return {SaveError::CouldNotWritePath};
@@ -242,6 +246,11 @@ SaveResult CharacterDocument::Save(const std::string& fileName, SaveBackup backu
         return {SaveError::HeaderWriteFailed};
     }
     return {SaveError::WriteFailed};
+}
+
+fileio::DiskChange CharacterDocument::ChangedOnDisk() const
+{
+    return m_diskState ? fileio::diskChanged(m_fileName, *m_diskState) : fileio::DiskChange::Unchanged;
 }
 
 std::string CharacterDocument::GetCharName() const

@@ -3,11 +3,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "FileIO.h"
 #include "ItemList.h"
 #include "SaveFileLayout.h"
 #include "VarkanItem.h"
@@ -79,6 +81,17 @@ public:
     std::vector<std::uint8_t> ToBytes() const;
 
     const std::string& FileName() const { return m_fileName; }
+
+    // What was on disk at FileName when the document last read it (Load) or
+    // wrote it (Save). None for a new document, one made from bytes, and one
+    // loaded from a recovery copy: its bytes are not what the file holds.
+    const std::optional<fileio::DiskFingerprint>& DiskState() const { return m_diskState; }
+    // Whether FileName still holds what DiskState saw: ask before a save
+    // (the game may have written the file since) or when the window comes
+    // back into focus. Changed means other bytes, Missing no file; equal
+    // bytes with a new time or inode are Unchanged. Without a DiskState
+    // there is nothing to compare, and the answer is Unchanged.
+    fileio::DiskChange ChangedOnDisk() const;
 
     // Header fields.
     std::string GetCharName() const; // bytes before the first NUL, all 16 if none
@@ -192,6 +205,7 @@ private:
     void setPresence(bool& flag, std::uint32_t maskBit, bool on);
 
     std::string m_fileName;
+    std::optional<fileio::DiskFingerprint> m_diskState;
     std::array<std::uint8_t, layout::HeaderSize> m_header{};
     bool m_hasStatPoints = false;
     bool m_hasSkillPoints = false;

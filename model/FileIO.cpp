@@ -1,11 +1,15 @@
 #include "FileIO.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <string_view>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -80,6 +84,34 @@ std::uint64_t fnv1a64(std::string_view text)
     return fnv1a64(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
+// The bijective finisher of splitmix64: every input bit reaches every output bit.
+std::uint64_t mix(std::uint64_t h)
+{
+    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    h = (h ^ (h >> 27)) * 0x94D049BB133111EBULL;
+    return h ^ (h >> 31);
+}
+
+// The coarsest step of file times in use (FAT's).
+constexpr std::int64_t CoarsestTimeStepNanoseconds = 2'000'000'000;
+
+DiskFingerprint fingerprintOf(const struct stat& st, std::uint64_t hash)
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t age = (static_cast<std::int64_t>(now.tv_sec) - st.st_mtim.tv_sec) * 1'000'000'000
+                             + (now.tv_nsec - st.st_mtim.tv_nsec);
+    DiskFingerprint f;
+    f.recentlyModified = age < CoarsestTimeStepNanoseconds; // a time in the future counts too
+    f.size = static_cast<std::uint64_t>(st.st_size);
+    f.modifiedSeconds = st.st_mtim.tv_sec;
+    f.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    f.inode = st.st_ino;
+    f.device = st.st_dev;
+    f.hash = hash;
+    return f;
+}
+
 std::string hex(std::uint64_t value, int digits)
 {
     std::string out(static_cast<std::size_t>(digits), '0');
@@ -132,6 +164,21 @@ bool holds(int fd, std::span<const std::uint8_t> expected)
         return false;
     std::vector<std::uint8_t> back;
     return readAllAt(fd, expected.size(), back) && std::equal(back.begin(), back.end(), expected.begin(), expected.end());
+}
+
+WriteCorrupter& writeCorrupter()
+{
+    static WriteCorrupter corrupter;
+    return corrupter;
+}
+
+// Whether the bytes just written and flushed to fd read back as `data`: a
+// write the system reported as done can still have landed wrong.
+bool landedAsMeant(int fd, const fs::path& target, std::span<const std::uint8_t> data)
+{
+    if (const WriteCorrupter& corrupter = writeCorrupter())
+        corrupter(fd, target.string());
+    return holds(fd, data);
 }
 
 bool sameFile(const struct stat& a, const struct stat& b)
@@ -208,9 +255,9 @@ enum class AtomicResult { Written, NoTemporary, WriteFailed, RenameRefused };
 
 // Writes `data` to a new file beside `target` and renames it over the target.
 // `existing` (when given) lends its permission bits and owner; a new file is
-// made with `mode` less the umask.
+// made with `mode` less the umask. `fingerprint`, when given, is set on Written.
 AtomicResult writeAndRename(const fs::path& target, std::span<const std::uint8_t> data, const struct stat* existing,
-                            mode_t mode = 0666)
+                            mode_t mode = 0666, DiskFingerprint* fingerprint = nullptr)
 {
     const fs::path folder = folderOf(target);
     const std::string prefix = temporaryPrefix(target.filename().string());
@@ -237,12 +284,17 @@ AtomicResult writeAndRename(const fs::path& target, std::span<const std::uint8_t
     }
 
     std::size_t written = 0;
-    if (!writeAll(fd.get(), data, written) || ::fsync(fd.get()) != 0 || !fd.closeNow())
+    struct stat landed {};
+    if (!writeAll(fd.get(), data, written) || ::fsync(fd.get()) != 0 || !landedAsMeant(fd.get(), target, data)
+        || ::fstat(fd.get(), &landed) != 0 || !fd.closeNow())
         return discard(AtomicResult::WriteFailed);
     // The lock is still held through `lock` while the file takes its name.
     if (::rename(tempPath.c_str(), target.c_str()) != 0)
         return discard(AtomicResult::RenameRefused);
     syncFolder(folder);
+    // A rename keeps the file's inode and modification time.
+    if (fingerprint != nullptr)
+        *fingerprint = fingerprintOf(landed, contentHash(data));
     return AtomicResult::Written;
 }
 
@@ -367,12 +419,7 @@ std::optional<fs::path> writeRecoveryCopy(const std::string& absoluteTarget, std
     copy.insert(copy.end(), oldBytes.begin(), oldBytes.end());
 
     if (writeAndRename(file, copy, nullptr, 0600) != AtomicResult::Written)
-        return std::nullopt;
-    FileDescriptor check(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!check.valid() || !holds(check.get(), copy)) {
-        ::unlink(file.c_str());
-        return std::nullopt;
-    }
+        return std::nullopt; // read back before it took its name, like every file written here
     return file;
 }
 
@@ -409,7 +456,7 @@ bool putBack(int fd, std::span<const std::uint8_t> old)
 // The last resort for a file that cannot be replaced: rewritten in place,
 // with a verified copy of its bytes kept elsewhere until the new ones are
 // verified in turn.
-WriteStatus writeInPlaceGuarded(const fs::path& target, std::span<const std::uint8_t> data)
+WriteStatus writeInPlaceGuarded(const fs::path& target, std::span<const std::uint8_t> data, DiskFingerprint* fingerprint)
 {
     FileDescriptor fd(::open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
@@ -429,7 +476,10 @@ WriteStatus writeInPlaceGuarded(const fs::path& target, std::span<const std::uin
     std::size_t written = 0;
     const bool ok = writeAll(fd.get(), data, written)
                     && (data.size() >= old.size() || ::ftruncate(fd.get(), static_cast<off_t>(data.size())) == 0)
-                    && ::fsync(fd.get()) == 0 && holds(fd.get(), data);
+                    && ::fsync(fd.get()) == 0 && landedAsMeant(fd.get(), target, data);
+    struct stat landed {};
+    if (ok && fingerprint != nullptr && ::fstat(fd.get(), &landed) == 0)
+        *fingerprint = fingerprintOf(landed, contentHash(data));
     if (ok || putBack(fd.get(), old)) {
         ::unlink(recovery->c_str());
         return ok ? WriteStatus::Written : WriteStatus::WriteFailed;
@@ -439,13 +489,59 @@ WriteStatus writeInPlaceGuarded(const fs::path& target, std::span<const std::uin
 
 } // namespace
 
+void setWriteCorrupterForTesting(WriteCorrupter corrupter)
+{
+    writeCorrupter() = std::move(corrupter);
+}
+
 std::string temporaryPrefix(const std::string& fileName)
 {
     // 24 bytes with mkstemp's six: any name the system takes can be replaced.
     return ".quillet-" + hex(fnv1a64(fileName), 8) + "-";
 }
 
-std::optional<std::vector<std::uint8_t>> readRegularFile(const std::string& path, std::size_t maxBytes)
+std::uint64_t contentHash(std::span<const std::uint8_t> bytes)
+{
+    // Four multiply-xor lanes over 8-byte words keep the multiplier's latency
+    // out of a load's time. Each step is a bijection of the lane, so bytes
+    // that differ in one place always give different hashes.
+    constexpr std::uint64_t Multiplier = 0x9E3779B97F4A7C15ULL;
+    std::array<std::uint64_t, 4> lanes{1, 2, 3, 4};
+    std::size_t at = 0;
+    for (; bytes.size() - at >= 32; at += 32) {
+        for (std::size_t i = 0; i < lanes.size(); ++i) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes.data() + at + 8 * i, sizeof word);
+            lanes[i] = (lanes[i] ^ word) * Multiplier;
+        }
+    }
+    std::uint64_t hash = bytes.size();
+    for (std::uint64_t lane : lanes)
+        hash = mix(hash ^ lane);
+    for (; at < bytes.size(); ++at)
+        hash = (hash ^ bytes[at]) * Multiplier;
+    return mix(hash);
+}
+
+DiskChange diskChanged(const std::string& path, const DiskFingerprint& known)
+{
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return DiskChange::Missing;
+    const DiskFingerprint now = fingerprintOf(st, known.hash);
+    if (now.size != known.size)
+        return DiskChange::Changed;
+    if (!known.recentlyModified && now.modifiedSeconds == known.modifiedSeconds
+        && now.modifiedNanoseconds == known.modifiedNanoseconds && now.inode == known.inode && now.device == known.device)
+        return DiskChange::Unchanged;
+    DiskFingerprint read;
+    const auto bytes = readRegularFile(path, static_cast<std::size_t>(known.size), &read);
+    return bytes && bytes->size() == known.size && read.hash == known.hash ? DiskChange::Unchanged
+                                                                             : DiskChange::Changed;
+}
+
+std::optional<std::vector<std::uint8_t>> readRegularFile(const std::string& path, std::size_t maxBytes,
+                                                         DiskFingerprint* fingerprint)
 {
     if (path.empty())
         return std::nullopt;
@@ -461,10 +557,15 @@ std::optional<std::vector<std::uint8_t>> readRegularFile(const std::string& path
     std::vector<std::uint8_t> bytes;
     if (!readAllAt(fd.get(), static_cast<std::size_t>(st.st_size), bytes))
         return std::nullopt;
+    // Times from before the read and the hash of what was read: a write
+    // racing the read shows as a change later, never hides one.
+    if (fingerprint != nullptr)
+        *fingerprint = fingerprintOf(st, contentHash(bytes));
     return bytes;
 }
 
-WriteStatus replaceFileContents(const std::string& path, std::span<const std::uint8_t> data)
+WriteStatus replaceFileContents(const std::string& path, std::span<const std::uint8_t> data,
+                                DiskFingerprint* fingerprint)
 {
     if (path.empty())
         return WriteStatus::CannotCreate;
@@ -477,9 +578,9 @@ WriteStatus replaceFileContents(const std::string& path, std::span<const std::ui
 
     // Every other name of the file must see the new bytes too.
     if (exists && existing.st_nlink > 1)
-        return writeInPlaceGuarded(target, data);
+        return writeInPlaceGuarded(target, data, fingerprint);
 
-    switch (writeAndRename(target, data, exists ? &existing : nullptr)) {
+    switch (writeAndRename(target, data, exists ? &existing : nullptr, 0666, fingerprint)) {
     case AtomicResult::Written:
         discardRecoveryCopy(target.string());
         return WriteStatus::Written;
@@ -492,7 +593,7 @@ WriteStatus replaceFileContents(const std::string& path, std::span<const std::ui
         // another user's file in a sticky folder.
         if (!exists)
             return WriteStatus::CannotCreate;
-        return writeInPlaceGuarded(target, data);
+        return writeInPlaceGuarded(target, data, fingerprint);
     }
     return WriteStatus::WriteFailed;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,9 +13,47 @@
 
 namespace quillet::fileio {
 
+// What a file on disk was when it was read or written: enough to tell later
+// whether someone else (the game, say) has written it since.
+struct DiskFingerprint {
+    std::uint64_t size = 0;
+    std::int64_t modifiedSeconds = 0; // modification time
+    std::int64_t modifiedNanoseconds = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t device = 0;
+    std::uint64_t hash = 0; // contentHash of the bytes
+    // Modified less than two seconds before the fingerprint was taken. File
+    // times are coarse (a clock tick, two seconds on some file systems), so
+    // a write after it may have left the same time behind.
+    bool recentlyModified = false;
+    bool operator==(const DiskFingerprint&) const = default;
+};
+
+// A fast non-cryptographic 64-bit hash of `bytes`, for telling contents
+// apart; not stable across builds, so never stored in a file.
+std::uint64_t contentHash(std::span<const std::uint8_t> bytes);
+
+enum class DiskChange {
+    Unchanged, // the same bytes as when the fingerprint was taken
+    Changed,   // other bytes, or a file that can no longer be read to tell
+    Missing,   // no regular file can be found at the path any more
+};
+
+// Whether the file at `path` (links followed) still holds what `known` saw.
+// A different size: Changed. Size, modification time, inode and device all
+// equal: Unchanged, without reading, unless `known` is recentlyModified.
+// Otherwise the bytes are read and hashed, and equal bytes are Unchanged: a
+// touch, or the game writing the same bytes again (even through a new file
+// renamed into place), leaves nothing to reload. A file that cannot be read
+// to tell is Changed.
+DiskChange diskChanged(const std::string& path, const DiskFingerprint& known);
+
 // The whole contents of a regular file (symbolic links followed). Folders,
 // devices, pipes, unreadable files and files above maxBytes give nothing.
-std::optional<std::vector<std::uint8_t>> readRegularFile(const std::string& path, std::size_t maxBytes);
+// With `fingerprint`, it is set to what was read (the file's size and times
+// from before the read, the hash of the bytes delivered).
+std::optional<std::vector<std::uint8_t>> readRegularFile(const std::string& path, std::size_t maxBytes,
+                                                         DiskFingerprint* fingerprint = nullptr);
 
 enum class WriteStatus {
     Written,
@@ -25,17 +64,21 @@ enum class WriteStatus {
 
 // Replaces the contents of `path` with `data` so that a failure never harms
 // the existing file: the bytes go to a new file in the same folder, which is
-// flushed to disk and then renamed over the target. The target's permission
-// bits are kept, and a symbolic link stays a link while the file it points
-// to gets the new bytes. Only regular files are written; an existing file we
+// flushed to disk, read back and compared with `data`, and only then renamed
+// over the target; a mismatch removes the new file and gives WriteFailed.
+// The target's permission bits are kept, and a symbolic link stays a link
+// while the file it points to gets the new bytes. Only regular files are written; an existing file we
 // may not write is refused.
 // Where the target cannot be replaced by another file (no new file can be
 // made in its folder, the rename is refused, or it has other hard links that
 // must see the new bytes) it is rewritten in place, but only after a verified
 // copy of its bytes is kept in the recovery folder; that copy is put back if
-// the write fails, and without it nothing is written.
+// the write fails or does not read back as `data`, and without it nothing is
+// written.
 // Temporary files that a killed writer left for the same target are removed.
-WriteStatus replaceFileContents(const std::string& path, std::span<const std::uint8_t> data);
+// With `fingerprint`, on Written it is set to the file as written.
+WriteStatus replaceFileContents(const std::string& path, std::span<const std::uint8_t> data,
+                                DiskFingerprint* fingerprint = nullptr);
 
 // The fixed-length start of the names of the temporary files made while
 // `fileName` (a name without folder) is replaced. Short, so that every name
@@ -81,5 +124,13 @@ bool keepRecoveryCopy(const std::string& path, std::span<const std::uint8_t> old
 
 // Deletes the recovery copy kept for `path`, if any.
 void discardRecoveryCopy(const std::string& path);
+
+// Test seam, off by default: when set, called for every file this layer
+// writes (temporary files, backups, recovery copies, files rewritten in
+// place) with its open descriptor and the path it is meant to have, after
+// the bytes are written and flushed and before they are read back, so a
+// test can make a write land wrong. Pass nullptr to turn it off again.
+using WriteCorrupter = std::function<void(int fd, const std::string& target)>;
+void setWriteCorrupterForTesting(WriteCorrupter corrupter);
 
 } // namespace quillet::fileio

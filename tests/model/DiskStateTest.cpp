@@ -1,0 +1,195 @@
+// What a document's file was on disk when it was read or written, and
+// whether someone has written it since: real files, rewritten in the ways
+// the game or the user might between a load and the check.
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "CharacterDocument.h"
+#include "FileIO.h"
+#include "SaveFileBuilder.h"
+
+using namespace quillet;
+using namespace quillet::testing;
+using fileio::DiskChange;
+using fileio::DiskFingerprint;
+
+namespace {
+
+void setModified(const std::string& path, std::int64_t seconds, std::int64_t nanoseconds)
+{
+    struct timespec times[2] {};
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = seconds;
+    times[1].tv_nsec = nanoseconds;
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+// Last modified an hour ago: its time alone tells a later write.
+void settle(const std::string& path)
+{
+    setModified(path, ::time(nullptr) - 3600, 123456789);
+}
+
+// The fingerprint must describe the file now at `path`.
+void expectDescribes(const DiskFingerprint& f, const std::string& path)
+{
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(f.size, static_cast<std::uint64_t>(st.st_size));
+    EXPECT_EQ(f.modifiedSeconds, st.st_mtim.tv_sec);
+    EXPECT_EQ(f.modifiedNanoseconds, st.st_mtim.tv_nsec);
+    EXPECT_EQ(f.inode, st.st_ino);
+    EXPECT_EQ(f.device, st.st_dev);
+    EXPECT_EQ(f.hash, fileio::contentHash(readBytes(path)));
+}
+
+std::string describe(DiskChange c)
+{
+    return c == DiskChange::Unchanged ? "unchanged" : c == DiskChange::Changed ? "changed" : "missing";
+}
+
+} // namespace
+
+TEST(DiskState, LoadAndSaveRecordTheFileAsItIsOnDisk)
+{
+    const StateHome state;
+    TempDir dir;
+    const std::string hero = dir.file("hero.vks");
+    const std::vector<std::uint8_t> old = SaveFileBuilder{}.withItems(3).build();
+    writeBytes(hero, old);
+    settle(hero);
+
+    EXPECT_FALSE(CharacterDocument{}.DiskState().has_value());
+    EXPECT_FALSE(CharacterDocument::FromBytes(old).DiskState().has_value());
+
+    CharacterDocument doc;
+    ASSERT_EQ(doc.Load(hero), LoadResult::Loaded);
+    ASSERT_TRUE(doc.DiskState().has_value());
+    expectDescribes(*doc.DiskState(), hero);
+    EXPECT_FALSE(doc.DiskState()->recentlyModified);
+    EXPECT_EQ(doc.ChangedOnDisk(), DiskChange::Unchanged);
+
+    // A save replaces the file with a new one, and the document follows it.
+    doc.SetLevel(70);
+    ASSERT_TRUE(doc.Save(hero).ok());
+    expectDescribes(*doc.DiskState(), hero);
+    EXPECT_TRUE(doc.DiskState()->recentlyModified);
+    EXPECT_EQ(doc.DiskState()->hash, fileio::contentHash(doc.ToBytes()));
+    EXPECT_EQ(doc.ChangedOnDisk(), DiskChange::Unchanged);
+
+    // A failed save keeps what the document knew.
+    const DiskFingerprint before = *doc.DiskState();
+    ASSERT_FALSE(doc.Save(dir.file("missing/hero.vks")).ok());
+    EXPECT_EQ(doc.DiskState(), before);
+
+    // Rewritten in place (a second name forces it), the file keeps its inode.
+    std::filesystem::create_hard_link(hero, dir.file("other.vks"));
+    doc.SetLevel(71);
+    ASSERT_TRUE(doc.Save(hero).ok());
+    expectDescribes(*doc.DiskState(), hero);
+    EXPECT_EQ(doc.DiskState()->inode, before.inode);
+    EXPECT_EQ(doc.ChangedOnDisk(), DiskChange::Unchanged);
+
+    // A recovered document holds bytes the file does not.
+    ASSERT_TRUE(fileio::keepRecoveryCopy(hero, old, doc.ToBytes()));
+    ASSERT_EQ(doc.LoadRecoveryCopy(hero), LoadResult::Loaded);
+    EXPECT_FALSE(doc.DiskState().has_value());
+    EXPECT_EQ(doc.ChangedOnDisk(), DiskChange::Unchanged) << "nothing known to compare with";
+    fileio::discardRecoveryCopy(hero);
+}
+
+TEST(DiskState, RewritesBetweenLoadAndCheck)
+{
+    const std::vector<std::uint8_t> original = SaveFileBuilder{}.withItems(3).build();
+    std::vector<std::uint8_t> sameSize = original;
+    sameSize[sameSize.size() / 2] ^= 0x5A;
+    const std::vector<std::uint8_t> longer = SaveFileBuilder{}.withItems(4).build();
+
+    struct Case {
+        const char* name;
+        bool settled; // the file was last written an hour before the load, not just now
+        std::function<void(const TempDir&, const std::string& path, const DiskFingerprint& known)> rewrite;
+        DiskChange expected;
+    };
+    auto renameIn = [](const TempDir& dir, const std::string& path, const std::vector<std::uint8_t>& bytes) {
+        writeBytes(dir.file("incoming"), bytes);
+        std::filesystem::rename(dir.file("incoming"), path);
+    };
+    const Case cases[] = {
+        {"untouched", true, [](auto&, auto&, auto&) {}, DiskChange::Unchanged},
+        {"untouched, written just before the load", false, [](auto&, auto&, auto&) {}, DiskChange::Unchanged},
+        {"other bytes of the same size", true, [&](auto&, auto& p, auto&) { writeBytes(p, sameSize); },
+         DiskChange::Changed},
+        {"other bytes of another size", true, [&](auto&, auto& p, auto&) { writeBytes(p, longer); },
+         DiskChange::Changed},
+        {"other bytes of the same size within the same time step", false,
+         [&](auto&, auto& p, auto& known) {
+             writeBytes(p, sameSize);
+             setModified(p, known.modifiedSeconds, known.modifiedNanoseconds);
+         },
+         DiskChange::Changed},
+        {"same bytes, new time", true, [](auto&, auto& p, auto&) { setModified(p, ::time(nullptr), 5); },
+         DiskChange::Unchanged},
+        {"same bytes written again", true, [&](auto&, auto& p, auto&) { writeBytes(p, original); },
+         DiskChange::Unchanged},
+        {"deleted", true, [](auto&, auto& p, auto&) { std::filesystem::remove(p); }, DiskChange::Missing},
+        {"a folder in its place", true,
+         [](auto&, auto& p, auto&) {
+             std::filesystem::remove(p);
+             std::filesystem::create_directory(p);
+         },
+         DiskChange::Missing},
+        {"replaced by rename with other bytes", true, [&](auto& d, auto& p, auto&) { renameIn(d, p, sameSize); },
+         DiskChange::Changed},
+        {"replaced by rename with other bytes and the old time", true,
+         [&](auto& d, auto& p, auto& known) {
+             renameIn(d, p, sameSize);
+             setModified(p, known.modifiedSeconds, known.modifiedNanoseconds);
+         },
+         DiskChange::Changed},
+        {"replaced by rename with the same bytes", true, [&](auto& d, auto& p, auto&) { renameIn(d, p, original); },
+         DiskChange::Unchanged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("hero.vks");
+        writeBytes(path, original);
+        if (c.settled)
+            settle(path);
+        CharacterDocument doc;
+        ASSERT_EQ(doc.Load(path), LoadResult::Loaded);
+        ASSERT_TRUE(doc.DiskState().has_value());
+        ASSERT_EQ(doc.DiskState()->recentlyModified, !c.settled);
+        c.rewrite(dir, path, *doc.DiskState());
+        EXPECT_EQ(describe(doc.ChangedOnDisk()), describe(c.expected));
+        EXPECT_EQ(describe(fileio::diskChanged(path, *doc.DiskState())), describe(c.expected));
+    }
+}
+
+TEST(DiskState, ContentHashTellsApartBytesThatDifferInOnePlaceOrInLength)
+{
+    // 77 bytes: two full 32-byte blocks and a tail.
+    const std::vector<std::uint8_t> bytes = pattern(77, 3);
+    const std::uint64_t whole = fileio::contentHash(bytes);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        for (std::uint8_t flip : {0x01, 0x80}) {
+            std::vector<std::uint8_t> changed = bytes;
+            changed[i] ^= flip;
+            EXPECT_NE(fileio::contentHash(changed), whole) << "byte " << i << " flipped by " << int(flip);
+        }
+    }
+    std::set<std::uint64_t> byLength;
+    for (std::size_t n = 0; n <= 70; ++n)
+        byLength.insert(fileio::contentHash(std::vector<std::uint8_t>(n, 0)));
+    EXPECT_EQ(byLength.size(), 71u) << "runs of zeros of every length differ";
+}
