@@ -139,7 +139,8 @@ private:
         // Bytes after the name's NUL are not part of it.
         const std::size_t nameBytes =
             std::min(CharNameSize, std::max(b.GetCharName().size(), a.GetCharName().size()) + 1);
-        value(area, "Character name", b.GetCharName(), a.GetCharName(), CharNameOffset, nameBytes);
+        value(area, "Character name", text::latin1ToUtf8(b.GetCharName()), text::latin1ToUtf8(a.GetCharName()),
+              CharNameOffset, nameBytes);
         value(area, "Class", text::className(b.GetCharClass()), text::className(a.GetCharClass()), CharClassOffset, 2);
 
         // The difficulty owns bits 2-3 and the "beyond Normal" bit it sets with them.

@@ -8,7 +8,7 @@
 
 namespace quillet {
 
-// One difference between two characters, in words.
+// One difference between two characters, in words, in UTF-8.
 // `what` names the thing that changed. A value that changed has both
 // `before` and `after` ("Level", "12", "30"); an event has only one of them
 // ("Nightmare, Act II", "", "opened"; "Item removed", "Ring (0x119) at

@@ -3,12 +3,16 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "VarkanItem.h"
 
 // The words the editor uses for a character's values, shared by the
 // comparison and the command line so both read alike.
 namespace quillet::text {
+
+// The 8-bit bytes of a name, as the editor shows them, in UTF-8.
+std::string latin1ToUtf8(std::string_view bytes);
 
 // The class name, or the stored number for a class outside the list.
 std::string className(std::uint16_t charClass);

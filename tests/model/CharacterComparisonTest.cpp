@@ -81,6 +81,7 @@ struct Case {
 // experience and gold on person make the pre-skill bytes start at 617.
 const Case Cases[] = {
     {"name", [](auto& d) { d.SetCharName("Bo"); }, {"Character name: Tester → Bo"}},
+    {"nameInEightBits", [](auto& d) { d.SetCharName("Ren\xE9"); }, {"Character name: Tester → René"}},
     {"class", [](auto& d) { d.SetCharClass(1); }, {"Class: Paladin → Sorceress"}},
     {"unknownClass", [](auto& d) { d.SetCharClass(7); }, {"Class: Paladin → 7"}},
     {"difficultyAlone", [](auto& d) { rules::setDifficultyAllowed(d, 2); }, {"Difficulty allowed: Normal → Hell"}},
