@@ -1,8 +1,11 @@
 #include "CharacterReport.h"
 
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
 #include <QJsonArray>
 
-#include "CharacterRules.h"
 #include "CharacterText.h"
 #include "GameNames.h"
 
@@ -113,9 +116,10 @@ QStringList itemFlags(const VarkanItem& item)
 
 QString recordHex(const VarkanItem& item)
 {
-    const auto& raw = item.Raw();
-    return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char*>(raw.data()), static_cast<qsizetype>(raw.size())).toHex(' '));
+    QByteArray bytes;
+    for (const std::uint8_t byte : item.Raw())
+        bytes.append(static_cast<char>(byte));
+    return QString::fromLatin1(bytes.toHex(' '));
 }
 
 } // namespace

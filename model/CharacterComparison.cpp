@@ -5,8 +5,6 @@
 #include <optional>
 #include <span>
 
-#include "Bits.h"
-#include "CharacterRules.h"
 #include "CharacterText.h"
 #include "GameNames.h"
 
