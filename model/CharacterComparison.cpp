@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
+#include <tuple>
 
 #include "CharacterText.h"
 #include "GameNames.h"
@@ -58,12 +60,12 @@ constexpr ItemRecord placeBitsMask()
 
 constexpr ItemRecord PlaceBits = placeBitsMask();
 
-bool sameApartFromPlace(const VarkanItem& a, const VarkanItem& b)
+ItemRecord withoutPlace(const VarkanItem& item)
 {
+    ItemRecord record = item.Raw();
     for (std::size_t i = 0; i < ItemRecordSize; ++i)
-        if ((a.Raw()[i] ^ b.Raw()[i]) & ~PlaceBits[i])
-            return false;
-    return true;
+        record[i] = static_cast<std::uint8_t>(record[i] & ~PlaceBits[i]);
+    return record;
 }
 
 struct PlaceKey {
@@ -71,6 +73,7 @@ struct PlaceKey {
     int row = 0;
     int column = 0;
     friend bool operator==(const PlaceKey&, const PlaceKey&) = default;
+    std::tuple<int, int, int> tied() const { return {static_cast<int>(container), row, column}; }
 };
 
 PlaceKey placeOf(const VarkanItem& item)
@@ -284,20 +287,39 @@ private:
         const std::size_t countAfter = m_after.ItemListCount();
         std::vector<std::optional<std::size_t>> pairOf(countBefore);
         std::vector<bool> taken(countAfter, false);
-        const auto pairRound = [&](auto matches) {
+        // Candidates are looked up by key, so a file of many items is paired
+        // in n log n, not by comparing every item with every other.
+        const auto pairRound = [&](auto keyOf, auto eligible) {
+            using Key = decltype(keyOf(m_after.Item(0)));
+            struct Waiting {
+                std::vector<std::size_t> items; // after indices, in list order
+                std::size_t next = 0;           // the items before it are taken
+            };
+            std::map<Key, Waiting> waiting;
+            for (std::size_t j = 0; j < countAfter; ++j)
+                if (!taken[j])
+                    waiting[keyOf(m_after.Item(j))].items.push_back(j);
             for (std::size_t i = 0; i < countBefore; ++i) {
                 if (pairOf[i])
                     continue;
-                for (std::size_t j = 0; j < countAfter; ++j) {
-                    if (!taken[j] && matches(m_before.Item(i), m_after.Item(j))) {
+                const auto found = waiting.find(keyOf(m_before.Item(i)));
+                if (found == waiting.end())
+                    continue;
+                Waiting& w = found->second;
+                for (std::size_t k = w.next; k < w.items.size(); ++k) {
+                    const std::size_t j = w.items[k];
+                    if (!taken[j] && eligible(m_before.Item(i), m_after.Item(j))) {
                         pairOf[i] = j;
                         taken[j] = true;
                         break;
                     }
                 }
+                while (w.next < w.items.size() && taken[w.items[w.next]])
+                    ++w.next;
             }
         };
-        pairRound([](const VarkanItem& b, const VarkanItem& a) { return b.Raw() == a.Raw(); });
+        const auto anyPair = [](const VarkanItem&, const VarkanItem&) { return true; };
+        pairRound([](const VarkanItem& item) { return item.Raw(); }, anyPair);
         // Only the first round's pairs tell whether the list was reordered:
         // a move or a new item goes to the end of the list.
         std::vector<std::size_t> unchangedOrder;
@@ -305,10 +327,8 @@ private:
             if (pairOf[i])
                 unchangedOrder.push_back(*pairOf[i]);
         const bool reordered = !std::is_sorted(unchangedOrder.begin(), unchangedOrder.end());
-        pairRound([](const VarkanItem& b, const VarkanItem& a) {
-            return sameApartFromPlace(b, a) && !(placeOf(b) == placeOf(a));
-        });
-        pairRound([](const VarkanItem& b, const VarkanItem& a) { return placeOf(b) == placeOf(a); });
+        pairRound(withoutPlace, [](const VarkanItem& b, const VarkanItem& a) { return !(placeOf(b) == placeOf(a)); });
+        pairRound([](const VarkanItem& item) { return placeOf(item).tied(); }, anyPair);
 
         for (std::size_t i = 0; i < countBefore; ++i)
             if (!pairOf[i])

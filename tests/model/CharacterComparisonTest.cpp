@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BaseTypes.h"
 #include "CharacterComparison.h"
 #include "CharacterRules.h"
 #include "SaveFileBuilder.h"
@@ -315,6 +316,24 @@ TEST(CharacterComparison, EqualItemsPairTheOneThatStayed)
     EXPECT_EQ(lines(compareCharacters(before, after)),
               (std::vector<std::string>{"Item moved: Minor Healing Potion (0x15A) from belt 1,0 to belt 2,3",
                                         "Item moved: Minor Healing Potion (0x15A) from belt 2,0 to belt 3,3"}));
+}
+
+// As many items as a file holds, every one distinct, written in reverse.
+TEST(CharacterComparison, AFullItemListReversedIsPairedItemByItem)
+{
+    CharacterDocument before;
+    for (std::size_t i = 0; i < CharacterDocument::MaxItems; ++i) {
+        VarkanItem item = makeItem(static_cast<unsigned>(i % BaseTypeCount), ItemContainer::Inventory, 0, 0);
+        item.SetQuantity(static_cast<std::uint32_t>(i / BaseTypeCount));
+        before.AppendItem(item);
+    }
+    CharacterDocument after;
+    for (std::size_t i = before.ItemListCount(); i-- > 0;)
+        after.AppendItem(before.Item(i));
+    after.Item(0).SetPosition(ItemContainer::Stash, 1, 1); // the last of before: type 0x1FE
+    EXPECT_EQ(lines(compareCharacters(before, after)),
+              (std::vector<std::string>{"Item moved: Unknown (0x1FE) from inventory 0,0 to stash 1,1",
+                                        "Item order in the file changed"}));
 }
 
 TEST(CharacterComparison, TrailingBytesComparedWhereBothHaveThem)
