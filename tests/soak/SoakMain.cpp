@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include "CharacterDocument.h"
+#include "ItemFixtures.h"
 #include "character/TMDIChild.h"
 #include "main/TMainForm.h"
 #include "SaveFileBuilder.h"
@@ -50,32 +51,37 @@ using quillet::ui::CellGrid;
 using quillet::ui::TItemEditForm;
 using quillet::ui::TMainForm;
 using quillet::ui::TMDIChild;
+using namespace quillet::testing;
 
 namespace {
 
-// Defaults; "quillet_soak CHARACTERS ROUNDS" runs another size.
-int Characters = 200;
-int Rounds = 4;
+// The size script/test runs, a few seconds in each build; script/soak runs
+// 200 characters in 4 rounds ("quillet_soak CHARACTERS ROUNDS").
+int Characters = 40;
+int Rounds = 3;
 // After the first round, later rounds may keep at most this much more, with
 // every window closed. Round 1 leaves the allocator its arenas and Qt its font,
-// glyph and style caches; those still fill a little for a few rounds (about
-// 250 KiB of heap and 1-2 MiB resident over three rounds of 200). A character
-// with its editor takes about 850 KiB of heap and as much resident, so the
-// margins catch a dozen such windows kept, or about 1 KiB kept per window.
+// glyph and style caches; those still fill a little, mostly in round 2 and far
+// less than in proportion to the size: about 100 KiB of heap and 0.5 MiB
+// resident at 40 x 3, 200 KiB and 1.2 MiB at 200 x 4. A character with its
+// editor takes about 900 KiB of heap and as much resident, so one of them kept
+// in any round fails the heap check at either size. The heap allowance grows by
+// a quarter KiB per window opened after round 1, which keeps it near three
+// times what the caches take at both sizes: 1.5 KiB kept per window fails at
+// 40 x 3 (1 KiB does not); by the same sum, 0.3 KiB at 200 x 4. A block lost
+// outright, per window or per paste, is LeakSanitizer's to report at any size.
+// Resident size is the coarse check, for memory kept outside the heap.
 constexpr long AllowedResidentGrowthKiB = 8 * 1024;
-constexpr long AllowedHeapGrowthKiB = 512;
+long allowedHeapGrowthKiB()
+{
+    const long windowsAfterFirstRound = 2L * Characters * (Rounds - 1);
+    return 256 + windowsAfterFirstRound / 4;
+}
 // Under AddressSanitizer the resident size is no leak signal: it records the
 // call stack of every allocation and keeps each distinct one for good, and
 // its fast unwinder, going through system libraries built without frame
 // pointers, sees ever new ones. Its count of bytes in use stays exact.
 constexpr bool CheckResident = !QUILLET_SOAK_ASAN;
-
-// Base types with known sizes (rows x columns).
-constexpr unsigned HandAxe = 0;   // 3 x 1
-constexpr unsigned Axe = 1;       // 3 x 2
-constexpr unsigned Dagger = 39;   // 2 x 1
-constexpr unsigned Sallet = 222;  // 2 x 2
-constexpr unsigned Emerald = 333; // 1 x 1
 
 int g_failures = 0;
 
@@ -98,6 +104,12 @@ public:
     {
         check(false, "question asked: " + (caption + QStringLiteral(": ") + text).toStdString());
         return false;
+    }
+    // Closing a character the soak changed asks whether to keep the change.
+    QString askChoice(QWidget*, const QString&, const QString&, const QStringList& buttons) override
+    {
+        check(buttons.contains(QStringLiteral("Discard")), "a question other than about unsaved changes");
+        return QStringLiteral("Discard");
     }
     QString chooseFile(QWidget*, const ui::FileDialogRequest&) override
     {
@@ -143,14 +155,6 @@ long heapKiB()
     const struct mallinfo2 info = mallinfo2();
     return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
 #endif
-}
-
-VarkanItem item(unsigned type, ItemContainer container, int row, int column)
-{
-    VarkanItem it;
-    it.SetBaseType(type);
-    it.SetPosition(container, row, column);
-    return it;
 }
 
 // Character n carries something in every container. The stash's Sallet at
@@ -373,11 +377,11 @@ int run()
     std::printf("soak: peak resident %ld KiB; final resident %ld KiB (%+ld KiB against round 1, %s); "
                 "final heap %ld KiB (%+ld KiB against round 1, allowed %ld); %.1f s\n",
                 std::max(peakKiB, statusKiB("VmHWM:")), last.residentKiB, residentGrowth, residentLimit.c_str(), last.heapKiB,
-                heapGrowth, AllowedHeapGrowthKiB, secondsSince(soakStart));
+                heapGrowth, allowedHeapGrowthKiB(), secondsSince(soakStart));
     if (CheckResident)
         check(residentGrowth <= AllowedResidentGrowthKiB,
               "resident memory grew by " + std::to_string(residentGrowth) + " KiB after the first round");
-    check(heapGrowth <= AllowedHeapGrowthKiB,
+    check(heapGrowth <= allowedHeapGrowthKiB(),
           "heap in use grew by " + std::to_string(heapGrowth) + " KiB after the first round");
     ui::setDialogs(nullptr);
     return g_failures == 0 ? 0 : 1;

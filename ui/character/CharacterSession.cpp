@@ -9,23 +9,47 @@ CharacterSession::CharacterSession(QObject* parent) : QObject(parent) {}
 LoadResult CharacterSession::load(const std::string& fileName)
 {
     const LoadResult result = m_document.Load(fileName);
-    if (result == LoadResult::Loaded)
+    if (result == LoadResult::Loaded) {
+        markSaved();
         rebuildItems();
+    }
     return result;
 }
 
 LoadResult CharacterSession::loadRecoveryCopy(const std::string& fileName)
 {
     const LoadResult result = m_document.LoadRecoveryCopy(fileName);
-    if (result == LoadResult::Loaded)
+    if (result == LoadResult::Loaded) {
+        // What the file holds now is not what was recovered: saving puts it back.
+        m_savedBytes.clear();
         rebuildItems();
+        tellModified();
+    }
     return result;
 }
 
 SaveResult CharacterSession::save(const std::string& fileName)
 {
     commitPendingEdits();
-    return m_document.Save(fileName, SaveBackup::KeepOriginal);
+    const SaveResult result = m_document.Save(fileName, SaveBackup::KeepOriginal);
+    if (result.ok())
+        markSaved();
+    return result;
+}
+
+void CharacterSession::markSaved()
+{
+    m_savedBytes = m_document.ToBytes();
+    tellModified();
+}
+
+void CharacterSession::tellModified()
+{
+    const bool modified = isModified();
+    if (modified != m_wasModified) {
+        m_wasModified = modified;
+        emit modifiedChanged(modified);
+    }
 }
 
 bool CharacterSession::edit(Areas areas, const std::function<void(CharacterDocument&)>& change)
@@ -35,6 +59,7 @@ bool CharacterSession::edit(Areas areas, const std::function<void(CharacterDocum
     if (m_document.ToBytes() == before)
         return false;
     emit changed(areas);
+    tellModified();
     return true;
 }
 

@@ -38,6 +38,10 @@ public:
     SaveResult save(const std::string& fileName);
 
     const CharacterDocument& document() const { return m_document; }
+    // Modified: the bytes a save would write now differ from the bytes last
+    // read or written (for a new character, from the empty one). An edit
+    // changed back is no modification.
+    bool isModified() const { return m_document.ToBytes() != m_savedBytes; }
     const std::string& fileName() const { return m_document.FileName(); }
 
     // The one way a change reaches the document. Views are told (changed)
@@ -89,6 +93,7 @@ public:
 
 signals:
     void changed(quillet::ui::CharacterSession::Areas areas);
+    void modifiedChanged(bool modified);
     void selectionChanged();
     void commitRequested();
     // The character's window is closing: every view of it goes too.
@@ -96,8 +101,13 @@ signals:
 
 private:
     void rebuildItems();
+    // The bytes now are the ones on disk.
+    void markSaved();
+    void tellModified();
 
     CharacterDocument m_document;
+    std::vector<std::uint8_t> m_savedBytes = CharacterDocument().ToBytes();
+    bool m_wasModified = false;
     bool m_itemsOpen = false;
     bool m_ignoreItemSizes = false;
     ItemSizeTables m_sizes{};

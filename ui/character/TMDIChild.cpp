@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -148,8 +149,28 @@ bool TMDIChild::SaveCharacterData(const QString& fileName)
     return false;
 }
 
+bool TMDIChild::confirmClose()
+{
+    m_session->commitPendingEdits();
+    if (m_closeConfirmed || !m_session->isModified())
+        return m_closeConfirmed = true;
+    const QString name = m_session->fileName().empty() ? NewHeroCaption : QFileInfo(fileName()).fileName();
+    const QString answer =
+        askChoice(this, QStringLiteral("Unsaved changes"), QStringLiteral("Save the changes to %1?").arg(name),
+                  {QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")});
+    if (answer == QLatin1String("Save")) {
+        const bool saved = m_session->fileName().empty() ? (m_saveAs && m_saveAs()) : SaveCharacterData(QString());
+        return m_closeConfirmed = saved;
+    }
+    return m_closeConfirmed = answer == QLatin1String("Discard");
+}
+
 void TMDIChild::closeEvent(QCloseEvent* event)
 {
+    if (!confirmClose()) {
+        event->ignore();
+        return;
+    }
     // Every other view of the character (its item editor) goes first: they
     // refer to the document's items.
     m_session->closeViews();

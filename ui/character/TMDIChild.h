@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QMdiSubWindow>
 
 #include "CharacterDocument.h"
@@ -41,6 +43,14 @@ public:
     // "Edit Items": asks for this character's item editor (itemEditorRequested).
     void ItemEditButtonClick();
 
+    // Whether the window may close without losing an edit: a modified
+    // character asks to be saved (Save, Discard, Cancel). Save saves as File
+    // > Save does, or as Save As (the handler) for a character never saved;
+    // a failed or cancelled save keeps the window. Asked once per close.
+    bool confirmClose();
+    void forgetCloseConfirmation() { m_closeConfirmed = false; }
+    void setSaveAsHandler(std::function<bool()> saveAs) { m_saveAs = std::move(saveAs); }
+
 signals:
     void itemEditorRequested(quillet::ui::CharacterSession* session, bool ignoreItemSizes);
 
@@ -52,6 +62,8 @@ private:
     void fillFromDocument();
 
     QString m_fileToLoad;
+    std::function<bool()> m_saveAs;
+    bool m_closeConfirmed = false;
     CharacterSession* m_session = nullptr;
     ExitEvents* m_exits = nullptr;
     CharacterSheetPanel* m_sheet = nullptr;

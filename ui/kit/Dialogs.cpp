@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStyle>
 #include <QStringList>
 
@@ -41,6 +42,24 @@ public:
     {
         return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
                == QMessageBox::Yes;
+    }
+
+    QString askChoice(QWidget* parent, const QString& caption, const QString& text, const QStringList& buttons) override
+    {
+        QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
+        QList<QAbstractButton*> shown;
+        for (const QString& name : buttons) {
+            const QMessageBox::ButtonRole role = name == QLatin1String("Cancel")    ? QMessageBox::RejectRole
+                                                 : name == QLatin1String("Discard") ? QMessageBox::DestructiveRole
+                                                                                    : QMessageBox::AcceptRole;
+            shown << box.addButton(name, role);
+        }
+        if (!shown.isEmpty())
+            box.setDefaultButton(qobject_cast<QPushButton*>(shown.constFirst()));
+        keepCaptionWhole(box);
+        box.exec();
+        const qsizetype chosen = shown.indexOf(box.clickedButton());
+        return chosen >= 0 ? buttons[chosen] : QStringLiteral("Cancel");
     }
 
     QString chooseFile(QWidget* parent, const FileDialogRequest& request) override
@@ -86,6 +105,11 @@ void showMessage(QWidget* parent, const QString& caption, const QString& text, M
 bool askYesNo(QWidget* parent, const QString& caption, const QString& text)
 {
     return dialogs().askYesNo(parent, caption, text);
+}
+
+QString askChoice(QWidget* parent, const QString& caption, const QString& text, const QStringList& buttons)
+{
+    return dialogs().askChoice(parent, caption, text, buttons);
 }
 
 std::string localPath(const QString& path)

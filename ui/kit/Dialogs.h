@@ -3,6 +3,7 @@
 #include <string>
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -32,6 +33,10 @@ public:
     virtual void showMessage(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon) = 0;
     // A question with Yes and No buttons; true for Yes.
     virtual bool askYesNo(QWidget* parent, const QString& caption, const QString& text) = 0;
+    // A question with the given buttons ("Cancel" among them closes it);
+    // the text of the button chosen.
+    virtual QString askChoice(QWidget* parent, const QString& caption, const QString& text,
+                              const QStringList& buttons) = 0;
     // The chosen path, or an empty string when the user cancels.
     virtual QString chooseFile(QWidget* parent, const FileDialogRequest& request) = 0;
 };
@@ -45,6 +50,10 @@ void showMessage(QWidget* parent, const QString& caption, const QString& text, M
 
 // A modal question with Yes and No; true for Yes.
 bool askYesNo(QWidget* parent, const QString& caption, const QString& text);
+
+// A modal question with the buttons named; the text of the one chosen, and
+// "Cancel" when the box is closed any other way.
+QString askChoice(QWidget* parent, const QString& caption, const QString& text, const QStringList& buttons);
 
 // A path from a dialog or a caption as the file system names it.
 std::string localPath(const QString& path);

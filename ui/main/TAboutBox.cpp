@@ -32,7 +32,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowS
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.5);
     product->setFont(big);
-    auto* version = new QLabel(QStringLiteral("Version 1.1.1"));
+    auto* version = new QLabel(QStringLiteral("Version " QUILLET_VERSION));
     version->setObjectName(QStringLiteral("Version"));
     auto* inside = new QGridLayout(panel);
     inside->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);

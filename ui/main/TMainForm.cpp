@@ -1,6 +1,7 @@
 #include "TMainForm.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -293,6 +294,7 @@ void TMainForm::fillWindowList()
 void TMainForm::showChild(TMDIChild* child)
 {
     connect(child, &TMDIChild::itemEditorRequested, this, &TMainForm::openItemEditor);
+    child->setSaveAsHandler([this, child] { return saveAs(child); });
     addAtNextCascadePosition(m_mdiArea, child);
     // The list is read after the window is really gone, not while it dies.
     connect(child, &QObject::destroyed, this, &TMainForm::UpdateMenuItems, Qt::QueuedConnection);
@@ -405,9 +407,35 @@ void TMainForm::FileSaveItemClick()
 
 void TMainForm::FileSaveAsItemClick()
 {
-    TMDIChild* target = targetCharacterWindow();
-    if (target != nullptr && SaveDialog1.Execute(this) && target->SaveCharacterData(SaveDialog1.FileName()))
-        statusBar()->showMessage(QStringLiteral("Saved ") + target->fileName());
+    if (TMDIChild* target = targetCharacterWindow())
+        saveAs(target);
+}
+
+bool TMainForm::saveAs(TMDIChild* target)
+{
+    if (!SaveDialog1.Execute(this) || !target->SaveCharacterData(SaveDialog1.FileName()))
+        return false;
+    statusBar()->showMessage(QStringLiteral("Saved ") + target->fileName());
+    return true;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    // Every modified character is asked about before anything closes; a
+    // Cancel, or a save that fails, keeps them all.
+    QList<TMDIChild*> characters;
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList())
+        if (auto* character = qobject_cast<TMDIChild*>(window))
+            characters << character;
+    for (TMDIChild* character : characters) {
+        if (!character->confirmClose()) {
+            for (TMDIChild* asked : characters)
+                asked->forgetCloseConfirmation();
+            event->ignore();
+            return;
+        }
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void TMainForm::FileExitItemClick()

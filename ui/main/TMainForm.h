@@ -65,6 +65,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Closing the window (or Exit) asks about every unsaved character first.
+    void closeEvent(QCloseEvent* event) override;
     // Files dropped on the window open as File Open would open them.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -75,6 +77,8 @@ private:
     void buildSpeedPanel();
     void fillWindowList();
     void showChild(TMDIChild* child);
+    // Save As for a character: the dialog, the save, the status line.
+    bool saveAs(TMDIChild* target);
     // A character's item editor: the open one to the front, or a new one.
     void openItemEditor(CharacterSession* session, bool ignoreItemSizes);
     // Puts the part of a hint after "|" (or all of it) into the status line.

@@ -51,6 +51,16 @@ public:
         yesNoAnswers.pop_front();
         return answer;
     }
+    QString askChoice(QWidget*, const QString& caption, const QString& text, const QStringList& buttons) override
+    {
+        questions.push_back({caption, text, ui::MessageIcon::None});
+        offered.push_back(buttons);
+        if (choices.empty())
+            return buttons.contains(QStringLiteral("Discard")) ? QStringLiteral("Discard") : QStringLiteral("Cancel");
+        QString answer = choices.front();
+        choices.pop_front();
+        return answer;
+    }
     QString chooseFile(QWidget*, const ui::FileDialogRequest& request) override
     {
         requests.push_back(request);
@@ -64,6 +74,8 @@ public:
     std::vector<ShownMessage> messages;
     std::vector<ShownMessage> questions;
     std::deque<bool> yesNoAnswers; // an empty queue answers No
+    std::vector<QStringList> offered;
+    std::deque<QString> choices; // an empty queue answers Discard where offered, else Cancel
     std::vector<ui::FileDialogRequest> requests;
     std::deque<QString> answers;
     std::function<void()> onMessage; // runs while the "box" is up

@@ -1,0 +1,179 @@
+// No edit is lost without a word: a character is modified when the bytes it
+// would write differ from the ones last read or written, and closing one
+// (its close box, File > Close, Exit) asks what to do with the change.
+
+#include <filesystem>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "CharacterDocument.h"
+#include "SaveFileBuilder.h"
+#include "UiTestSupport.h"
+#include "character/CharacterSession.h"
+#include "character/TMDIChild.h"
+#include "main/TMainForm.h"
+
+using namespace quillet;
+using namespace quillet::testing;
+using quillet::ui::TMainForm;
+using quillet::ui::TMDIChild;
+
+namespace {
+
+class UnsavedChangesTest : public ::testing::Test {
+protected:
+    void SetUp() override { showActive(form); }
+
+    TMDIChild* open(const char* name, int level = 7)
+    {
+        CharacterDocument doc = CharacterDocument::FromBytes(SaveFileBuilder{}.withItems(1).build());
+        doc.SetLevel(level);
+        doc.SetStrength(10);
+        const std::string path = dir.file(name);
+        writeBytes(path, doc.ToBytes());
+        TMDIChild* window = form.CreateMDIChild(QString::fromStdString(path));
+        EXPECT_NE(window, nullptr);
+        return window;
+    }
+    void typeLevel(TMDIChild* window, const char* level)
+    {
+        typeAndLeave(control<QLineEdit>(window, "LevelEdit"), QString::fromLatin1(level),
+                     control<QLineEdit>(window, "CharNameEdit"));
+    }
+    void typeStrength(TMDIChild* window, const char* strength)
+    {
+        typeAndLeave(control<QLineEdit>(window, "StrengthEdit"), QString::fromLatin1(strength),
+                     control<QLineEdit>(window, "CharNameEdit"));
+    }
+    // Closed windows are deleted once the event loop gets to them.
+    static void settle()
+    {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    int characters() const { return static_cast<int>(form.mdiArea()->subWindowList().size()); }
+
+    FakeDialogs dialogs;
+    TempDir dir;
+    TMainForm form;
+};
+
+TEST_F(UnsavedChangesTest, ModifiedMeansDifferentBytes)
+{
+    TMDIChild* window = open("hero.vks", 7);
+    ui::CharacterSession* session = window->session();
+    EXPECT_FALSE(session->isModified());
+    const QString strength = control<QLineEdit>(window, "StrengthEdit")->text(); // 10, as opened
+    typeStrength(window, "85");
+    EXPECT_TRUE(session->isModified());
+    typeStrength(window, strength.toLatin1().constData()); // and back: nothing would change on disk
+    EXPECT_FALSE(session->isModified());
+    typeLevel(window, "9");
+    ASSERT_TRUE(window->SaveCharacterData(QString()));
+    EXPECT_FALSE(session->isModified()) << "saved bytes are the new baseline";
+
+    // Closing an unmodified window asks nothing.
+    window->close();
+    settle();
+    EXPECT_TRUE(dialogs.questions.empty());
+    EXPECT_EQ(characters(), 0);
+}
+
+TEST_F(UnsavedChangesTest, ClosingAModifiedCharacterAsks)
+{
+    struct Case {
+        const char* answer;
+        bool saveWorks;
+        bool staysOpen;
+        int levelOnDisk;
+    };
+    const Case cases[] = {
+        {"Cancel", true, true, 7},
+        {"Discard", true, false, 7},
+        {"Save", true, false, 8},
+        {"Save", false, true, 7}, // the save fails: nothing closes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.answer) + (c.saveWorks ? "" : ", failing"));
+        dialogs.questions.clear();
+        dialogs.messages.clear();
+        QPointer<TMDIChild> window = open("hero.vks", 7);
+        typeLevel(window, "8");
+        const std::string path = dir.file("hero.vks");
+        if (!c.saveWorks)
+            std::filesystem::create_directory(path + ".bak"); // the backup cannot be kept
+        dialogs.choices = {QString::fromLatin1(c.answer)};
+        form.FileCloseItemClick();
+        settle();
+        ASSERT_EQ(dialogs.questions.size(), 1u);
+        EXPECT_EQ(dialogs.questions[0].caption, "Unsaved changes");
+        EXPECT_EQ(dialogs.questions[0].text, "Save the changes to hero.vks?");
+        EXPECT_EQ(dialogs.offered.back(), QStringList({"Save", "Discard", "Cancel"}));
+        EXPECT_EQ(!window.isNull(), c.staysOpen);
+        EXPECT_EQ(CharacterDocument::FromBytes(readBytes(path)).GetLevel(), c.levelOnDisk);
+        if (window) {
+            dialogs.choices = {QStringLiteral("Discard")};
+            window->close();
+            settle();
+        }
+        std::filesystem::remove_all(path + ".bak");
+        EXPECT_EQ(characters(), 0);
+    }
+}
+
+TEST_F(UnsavedChangesTest, ANewCharacterIsSavedAsAskedOrStays)
+{
+    form.FileNewItemClick();
+    QPointer<TMDIChild> hero = qobject_cast<TMDIChild*>(form.mdiArea()->currentSubWindow());
+    ASSERT_TRUE(hero);
+    typeLevel(hero, "3");
+
+    dialogs.choices = {QStringLiteral("Save")}; // and the Save As dialog is cancelled
+    hero->close();
+    settle();
+    ASSERT_TRUE(hero);
+    EXPECT_EQ(dialogs.questions.back().text, "Save the changes to NewHero?");
+
+    const QString target = QString::fromStdString(dir.file("new.vks"));
+    dialogs.choices = {QStringLiteral("Save")};
+    dialogs.answers = {target};
+    hero->close();
+    settle();
+    EXPECT_FALSE(hero);
+    EXPECT_EQ(CharacterDocument::FromBytes(readBytes(target.toStdString())).GetLevel(), 3);
+}
+
+TEST_F(UnsavedChangesTest, CancelOnExitKeepsEveryWindow)
+{
+    TMDIChild* first = open("first.vks");
+    open("second.vks");
+    TMDIChild* third = open("third.vks");
+    typeLevel(first, "20");
+    typeLevel(third, "30");
+    dialogs.choices = {QStringLiteral("Discard"), QStringLiteral("Cancel")};
+    form.FileExitItemClick();
+    settle();
+    EXPECT_EQ(dialogs.questions.size(), 2u) << "only the modified characters are asked about";
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(characters(), 3);
+
+    // The discard given before the cancel was not kept: asked again.
+    dialogs.choices = {QStringLiteral("Cancel")};
+    first->close();
+    settle();
+    EXPECT_EQ(dialogs.questions.size(), 3u);
+    EXPECT_EQ(characters(), 3);
+
+    dialogs.choices = {QStringLiteral("Discard"), QStringLiteral("Discard")};
+    form.FileExitItemClick();
+    settle();
+    EXPECT_FALSE(form.isVisible());
+}
+
+} // namespace
