@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs a built tree into a scratch prefix and checks that exactly the
-# program, its desktop entry and its icons arrive, and that the entry is valid.
+# programs, the desktop entry and the icons arrive, and that the entry is valid.
 #   check_install.sh BUILD_DIR
 set -eu
 build="$1"
@@ -10,6 +10,7 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 expected="bin/quillet
+bin/quillet-cli
 share/applications/quillet.desktop
 share/icons/hicolor/128x128/apps/quillet.png
 share/icons/hicolor/16x16/apps/quillet.png
@@ -24,7 +25,9 @@ if [ "$actual" != "$expected" ]; then
   printf 'expected:\n%s\nactual:\n%s\n' "$expected" "$actual" >&2
   exit 1
 fi
-[ -x "$prefix/bin/quillet" ] || { echo "bin/quillet is not executable" >&2; exit 1; }
+for program in quillet quillet-cli; do
+  [ -x "$prefix/bin/$program" ] || { echo "bin/$program is not executable" >&2; exit 1; }
+done
 desktop-file-validate "$prefix/share/applications/quillet.desktop"
 grep -qx 'Exec=quillet' "$prefix/share/applications/quillet.desktop" || { echo "Exec line is not plain 'quillet'" >&2; exit 1; }
 echo "install into a prefix: all files present, desktop entry valid"

@@ -1,0 +1,461 @@
+#include "CharacterComparison.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <tuple>
+
+#include "CharacterText.h"
+#include "GameNames.h"
+
+namespace quillet {
+
+using namespace layout;
+
+std::string Change::text() const
+{
+    const bool property = what.find(": ") != std::string::npos;
+    std::string line = what;
+    if (before.empty() && after.empty())
+        return line;
+    line += property ? " " : ": ";
+    if (!before.empty() && !after.empty())
+        return line + before + " → " + after;
+    return line + (before.empty() ? after : before);
+}
+
+namespace {
+
+const char* yesNo(bool on) { return on ? "yes" : "no"; }
+
+template <typename Int>
+std::string optionalText(bool present, Int value)
+{
+    return present ? std::to_string(value) : std::string(NoValue);
+}
+
+std::string rangeText(std::size_t first, std::size_t last)
+{
+    return first == last ? std::to_string(first) : std::to_string(first) + "–" + std::to_string(last);
+}
+
+// Record bits a move rewrites: the container codes, the grid or belt cell
+// and the equipped slot. Two records equal outside them are the same item.
+constexpr ItemRecord placeBitsMask()
+{
+    ItemRecord mask{};
+    const auto mark = [&mask](std::size_t first, std::size_t width) {
+        for (std::size_t bit = first; bit < first + width; ++bit)
+            mask[bit / 8] = static_cast<std::uint8_t>(mask[bit / 8] | (1U << (bit % 8)));
+    };
+    using namespace itembits;
+    mark(EquippedSlotField, EquippedSlotWidth);
+    mark(LocationCode, LocationCodeWidth);
+    mark(PositionTail, PositionTailWidth);
+    mark(StoreCode, StoreCodeWidth);
+    return mask;
+}
+
+constexpr ItemRecord PlaceBits = placeBitsMask();
+
+ItemRecord withoutPlace(const VarkanItem& item)
+{
+    ItemRecord record = item.Raw();
+    for (std::size_t i = 0; i < ItemRecordSize; ++i)
+        record[i] = static_cast<std::uint8_t>(record[i] & ~PlaceBits[i]);
+    return record;
+}
+
+struct PlaceKey {
+    ItemContainer container = ItemContainer::None;
+    int row = 0;
+    int column = 0;
+    friend bool operator==(const PlaceKey&, const PlaceKey&) = default;
+    std::tuple<int, int, int> tied() const { return {static_cast<int>(container), row, column}; }
+};
+
+PlaceKey placeOf(const VarkanItem& item)
+{
+    PlaceKey key;
+    item.GetPosition(key.container, key.row, key.column); // None leaves 0,0: all such items share a key
+    return key;
+}
+
+std::string itemLabel(const VarkanItem& item)
+{
+    return "Item " + text::itemTypeName(item.GetBaseType()) + ", " + text::placeText(item);
+}
+
+std::string itemAt(const VarkanItem& item)
+{
+    return text::itemTypeName(item.GetBaseType()) + " at " + text::placeText(item);
+}
+
+class Comparer {
+public:
+    Comparer(const CharacterDocument& before, const CharacterDocument& after) : m_before(before), m_after(after) {}
+
+    std::vector<Change> run()
+    {
+        character();
+        skills();
+        actsAndQuests();
+        waypoints();
+        items();
+        otherBytes();
+        return std::move(m_changes);
+    }
+
+private:
+    void add(const char* area, std::string what, std::string before, std::string after)
+    {
+        m_changes.push_back({area, std::move(what), std::move(before), std::move(after)});
+    }
+
+    // Adds the change when the texts differ; its header bytes are then explained.
+    bool value(const char* area, std::string what, std::string before, std::string after,
+               std::size_t headerOffset = 0, std::size_t width = 0)
+    {
+        if (before == after)
+            return false;
+        add(area, std::move(what), std::move(before), std::move(after));
+        coverHeader(headerOffset, width);
+        return true;
+    }
+
+    void coverHeader(std::size_t offset, std::size_t width, std::uint8_t bits = 0xFF)
+    {
+        for (std::size_t i = offset; i < offset + width; ++i)
+            m_headerExplained[i] |= bits;
+    }
+
+    void character()
+    {
+        const auto& b = m_before;
+        const auto& a = m_after;
+        const char* area = areas::Character;
+
+        // Bytes after the name's NUL are not part of it.
+        const std::size_t nameBytes =
+            std::min(CharNameSize, std::max(b.GetCharName().size(), a.GetCharName().size()) + 1);
+        value(area, "Character name", text::latin1ToUtf8(b.GetCharName()), text::latin1ToUtf8(a.GetCharName()),
+              CharNameOffset, nameBytes);
+        value(area, "Class", text::className(b.GetCharClass()), text::className(a.GetCharClass()), CharClassOffset, 2);
+
+        // The difficulty owns bits 2-3 and the "beyond Normal" bit it sets with them.
+        const std::uint8_t flagsBefore = b.GetProgressFlags();
+        const std::uint8_t flagsAfter = a.GetProgressFlags();
+        std::uint8_t explained = 0;
+        if (value(area, "Difficulty allowed", text::difficultyAllowedName(flagsBefore),
+                  text::difficultyAllowedName(flagsAfter)))
+            explained = ProgressDifficultyMask | ProgressBeyondNormalBit;
+        if ((flagsBefore ^ flagsAfter) & ~explained) {
+            add(area, "Progress flags", text::hex(flagsBefore, 2), text::hex(flagsAfter, 2));
+            explained = 0xFF;
+        }
+        coverHeader(ProgressFlagsOffset, 1, explained);
+
+        value(area, "Select-screen level", std::to_string(b.GetSelectScreenLevel()),
+              std::to_string(a.GetSelectScreenLevel()), SelectScreenLevelOffset, 2);
+        number(area, "Level", b.GetLevel(), a.GetLevel());
+        value(area, "Experience", optionalText(b.HasExperience(), b.GetExperience()),
+              optionalText(a.HasExperience(), a.GetExperience()));
+        number(area, "Strength", b.GetStrength(), a.GetStrength(), StrengthOffset);
+        number(area, "Energy", b.GetEnergy(), a.GetEnergy(), EnergyOffset);
+        number(area, "Dexterity", b.GetDexterity(), a.GetDexterity(), DexterityOffset);
+        number(area, "Vitality", b.GetVitality(), a.GetVitality(), VitalityOffset);
+        number(area, "Life", b.GetLife(), a.GetLife());
+        number(area, "Max life", b.GetMaxLife(), a.GetMaxLife());
+        number(area, "Mana", b.GetMana(), a.GetMana());
+        number(area, "Max mana", b.GetMaxMana(), a.GetMaxMana());
+        number(area, "Stamina", b.GetStamina(), a.GetStamina());
+        number(area, "Max stamina", b.GetMaxStamina(), a.GetMaxStamina());
+        value(area, "Stat points", optionalText(b.HasStatPoints(), b.GetStatPoints()),
+              optionalText(a.HasStatPoints(), a.GetStatPoints()));
+        value(area, "Skill points", optionalText(b.HasSkillPoints(), b.GetSkillPoints()),
+              optionalText(a.HasSkillPoints(), a.GetSkillPoints()));
+        value(area, "Gold on person", optionalText(b.HasGoldPerson(), b.GetGoldPerson()),
+              optionalText(a.HasGoldPerson(), a.GetGoldPerson()));
+        value(area, "Gold in stash", optionalText(b.HasGoldStash(), b.GetGoldStash()),
+              optionalText(a.HasGoldStash(), a.GetGoldStash()));
+
+        // A presence bit that differs is told by its field appearing or going.
+        const std::uint32_t presence = (b.GetFieldMask() ^ a.GetFieldMask()) & PresenceBits;
+        for (std::size_t i = 0; i < 4; ++i)
+            coverHeader(FieldMaskOffset + i, 1, static_cast<std::uint8_t>(presence >> (8 * i)));
+    }
+
+    // Vitals lie outside the header; their bytes are checked against the
+    // fields separately, so only header fields give an offset.
+    void number(const char* area, const char* what, std::int32_t before, std::int32_t after,
+                std::optional<std::size_t> headerOffset = std::nullopt)
+    {
+        if (value(area, what, std::to_string(before), std::to_string(after)) && headerOffset)
+            coverHeader(*headerOffset, 4);
+    }
+
+    void skills()
+    {
+        for (int slot = 0; slot < names::SkillSlots; ++slot) {
+            const int levelBefore = m_before.GetSkillLevel(slot);
+            const int levelAfter = m_after.GetSkillLevel(slot);
+            if (levelBefore == levelAfter)
+                continue;
+            std::string what = "Skill " + std::to_string(slot);
+            if (const char* name = names::skillName(m_after.GetCharClass(), slot))
+                what += std::string(" (") + name + ")";
+            add(areas::Skills, std::move(what), std::to_string(levelBefore), std::to_string(levelAfter));
+        }
+    }
+
+    void actsAndQuests()
+    {
+        for (int d = 0; d < names::DifficultyCount; ++d) {
+            const auto difficulty = static_cast<Difficulty>(d);
+            const std::string prefix = std::string(names::DifficultyNames[static_cast<std::size_t>(d)]) + ", ";
+            for (int act = 0; act < names::Acts; ++act) {
+                const bool openBefore = m_before.IsActOpen(difficulty, act);
+                const bool openAfter = m_after.IsActOpen(difficulty, act);
+                if (openBefore != openAfter) {
+                    add(areas::ActsAndQuests, prefix + "Act " + names::ActNames[static_cast<std::size_t>(act)], "",
+                        openAfter ? "opened" : "closed");
+                    coverHeader(QuestBlockOffset[static_cast<std::size_t>(d)] + ActStride * static_cast<std::size_t>(act), 1);
+                }
+                for (int quest = 0; quest < names::questCount(act + 1); ++quest)
+                    questWord(difficulty, prefix, act, quest);
+            }
+        }
+    }
+
+    void questWord(Difficulty difficulty, const std::string& prefix, int act, int quest)
+    {
+        const std::uint16_t before = m_before.GetQuestWord(difficulty, act, quest);
+        const std::uint16_t after = m_after.GetQuestWord(difficulty, act, quest);
+        if (before == after)
+            return;
+        const std::string what = prefix + names::QuestNames[static_cast<std::size_t>(act)][static_cast<std::size_t>(quest)];
+        std::uint16_t named = 0;
+        for (const auto& [bit, caption] : text::QuestBitCaptions) {
+            named = static_cast<std::uint16_t>(named | (1U << bit));
+            if (((before ^ after) >> bit) & 1U)
+                add(areas::ActsAndQuests, what, "", std::string(caption) + (((after >> bit) & 1U) ? " set" : " cleared"));
+        }
+        const auto otherBefore = static_cast<std::uint16_t>(before & ~named);
+        const auto otherAfter = static_cast<std::uint16_t>(after & ~named);
+        if (otherBefore != otherAfter)
+            add(areas::ActsAndQuests, what + ": other bits", text::hex(otherBefore, 4), text::hex(otherAfter, 4));
+        coverHeader(QuestBlockOffset[static_cast<std::size_t>(difficulty)] + ActStride * static_cast<std::size_t>(act)
+                        + QuestWordOffsetInAct + 2 * static_cast<std::size_t>(quest),
+                    2);
+    }
+
+    void waypoints()
+    {
+        for (int d = 0; d < names::DifficultyCount; ++d) {
+            const auto difficulty = static_cast<Difficulty>(d);
+            const std::uint32_t before = m_before.GetWaypointBits(difficulty);
+            const std::uint32_t after = m_after.GetWaypointBits(difficulty);
+            const std::string prefix = std::string(names::DifficultyNames[static_cast<std::size_t>(d)]) + ", waypoint ";
+            for (int bit = 0; bit < 32; ++bit) {
+                if (!(((before ^ after) >> bit) & 1U))
+                    continue;
+                const char* name = text::waypointName(bit);
+                add(areas::Waypoints, prefix + (name ? std::string(name) : "bit " + std::to_string(bit)), "",
+                    ((after >> bit) & 1U) ? "found" : "lost");
+            }
+            coverHeader(WaypointBitsOffset[static_cast<std::size_t>(d)], 4);
+        }
+    }
+
+    // Items are paired in three rounds, each over the items not yet paired,
+    // in list order:
+    //  1. identical records: the same item, unchanged;
+    //  2. records equal apart from their place bits, at different places: the
+    //     same item moved;
+    //  3. items at the same place: the same item changed there.
+    // What is left was removed (before) or added (after). Identical records
+    // go first so that of two equal potions the one that stayed is not taken
+    // for the one that moved.
+    void items()
+    {
+        const char* area = areas::Items;
+        value(area, "Item count", std::to_string(m_before.GetItemCount()), std::to_string(m_after.GetItemCount()));
+
+        const std::size_t countBefore = m_before.ItemListCount();
+        const std::size_t countAfter = m_after.ItemListCount();
+        std::vector<std::optional<std::size_t>> pairOf(countBefore);
+        std::vector<bool> taken(countAfter, false);
+        // Candidates are looked up by key, so a file of many items is paired
+        // in n log n, not by comparing every item with every other.
+        const auto pairRound = [&](auto keyOf, auto eligible) {
+            using Key = decltype(keyOf(m_after.Item(0)));
+            struct Waiting {
+                std::vector<std::size_t> items; // after indices, in list order
+                std::size_t next = 0;           // the items before it are taken
+            };
+            std::map<Key, Waiting> waiting;
+            for (std::size_t j = 0; j < countAfter; ++j)
+                if (!taken[j])
+                    waiting[keyOf(m_after.Item(j))].items.push_back(j);
+            for (std::size_t i = 0; i < countBefore; ++i) {
+                if (pairOf[i])
+                    continue;
+                const auto found = waiting.find(keyOf(m_before.Item(i)));
+                if (found == waiting.end())
+                    continue;
+                Waiting& w = found->second;
+                for (std::size_t k = w.next; k < w.items.size(); ++k) {
+                    const std::size_t j = w.items[k];
+                    if (!taken[j] && eligible(m_before.Item(i), m_after.Item(j))) {
+                        pairOf[i] = j;
+                        taken[j] = true;
+                        break;
+                    }
+                }
+                while (w.next < w.items.size() && taken[w.items[w.next]])
+                    ++w.next;
+            }
+        };
+        const auto anyPair = [](const VarkanItem&, const VarkanItem&) { return true; };
+        pairRound([](const VarkanItem& item) { return item.Raw(); }, anyPair);
+        // Only the first round's pairs tell whether the list was reordered:
+        // a move or a new item goes to the end of the list.
+        std::vector<std::size_t> unchangedOrder;
+        for (std::size_t i = 0; i < countBefore; ++i)
+            if (pairOf[i])
+                unchangedOrder.push_back(*pairOf[i]);
+        const bool reordered = !std::is_sorted(unchangedOrder.begin(), unchangedOrder.end());
+        pairRound(withoutPlace, [](const VarkanItem& b, const VarkanItem& a) { return !(placeOf(b) == placeOf(a)); });
+        pairRound([](const VarkanItem& item) { return placeOf(item).tied(); }, anyPair);
+
+        for (std::size_t i = 0; i < countBefore; ++i)
+            if (!pairOf[i])
+                add(area, "Item removed", itemAt(m_before.Item(i)), "");
+        for (std::size_t j = 0; j < countAfter; ++j)
+            if (!taken[j])
+                add(area, "Item added", "", itemAt(m_after.Item(j)));
+        for (std::size_t i = 0; i < countBefore; ++i) {
+            if (!pairOf[i])
+                continue;
+            const VarkanItem& b = m_before.Item(i);
+            const VarkanItem& a = m_after.Item(*pairOf[i]);
+            if (b.Raw() != a.Raw() && !(placeOf(b) == placeOf(a)))
+                add(area, "Item moved", "",
+                    text::itemTypeName(b.GetBaseType()) + " from " + text::placeText(b) + " to " + text::placeText(a));
+        }
+        for (std::size_t i = 0; i < countBefore; ++i) {
+            if (!pairOf[i])
+                continue;
+            const VarkanItem& b = m_before.Item(i);
+            const VarkanItem& a = m_after.Item(*pairOf[i]);
+            if (b.Raw() != a.Raw() && placeOf(b) == placeOf(a))
+                itemProperties(b, a);
+        }
+        if (reordered)
+            add(area, "Item order in the file changed", "", "");
+    }
+
+    void itemProperties(const VarkanItem& b, const VarkanItem& a)
+    {
+        using namespace itembits;
+        const std::string subject = itemLabel(b) + ": ";
+        ItemRecord named{};
+        const auto property = [&](const char* what, std::string before, std::string after, std::size_t first,
+                                  std::size_t width) {
+            for (std::size_t bit = first; bit < first + width; ++bit)
+                named[bit / 8] = static_cast<std::uint8_t>(named[bit / 8] | (1U << (bit % 8)));
+            if (before != after)
+                add(areas::Items, subject + what, std::move(before), std::move(after));
+        };
+        property("durability", std::to_string(b.GetCurrentDurability()), std::to_string(a.GetCurrentDurability()),
+                 CurrentDurability, DurabilityWidth);
+        property("max durability", std::to_string(b.GetMaxDurability()), std::to_string(a.GetMaxDurability()),
+                 MaxDurability, DurabilityWidth);
+        property("quantity", std::to_string(b.GetQuantity()), std::to_string(a.GetQuantity()), Quantity, QuantityWidth);
+        property("base type", text::itemTypeName(b.GetBaseType()), text::itemTypeName(a.GetBaseType()), BaseType,
+                 BaseTypeWidth);
+        property("identified", yesNo(b.IsIdentified()), yesNo(a.IsIdentified()), Identified, 1);
+        property("socketed", yesNo(b.IsSocketed()), yesNo(a.IsSocketed()), Socketed, 1);
+        property("magic", yesNo(b.IsMagic()), yesNo(a.IsMagic()), Magic, 1);
+        property("set item", yesNo(b.IsSetItem()), yesNo(a.IsSetItem()), SetItem, 1);
+        property("special flag 1", yesNo(b.IsRare()), yesNo(a.IsRare()), Rare, 1);
+        property("newbie", yesNo(b.IsNewbie()), yesNo(a.IsNewbie()), Newbie, 1);
+        property("special flag 2", yesNo(b.IsFlag2()), yesNo(a.IsFlag2()), Flag2, 1);
+        for (std::size_t i = 0; i < ItemRecordSize; ++i) {
+            if ((b.Raw()[i] ^ a.Raw()[i]) & ~named[i]) {
+                add(areas::Items, subject + "other bytes changed", "", "");
+                break;
+            }
+        }
+    }
+
+    // Offsets of the sections in `after`, with or without its optional fields.
+    void otherBytes()
+    {
+        const auto& a = m_after;
+        std::vector<std::size_t> offsets;
+        const auto header = [&](std::span<const std::uint8_t> before, std::span<const std::uint8_t> after) {
+            for (std::size_t i = 0; i < HeaderSize; ++i)
+                if ((before[i] ^ after[i]) & ~m_headerExplained[i])
+                    offsets.push_back(i);
+        };
+        header(m_before.CharacterHeader(), a.CharacterHeader());
+
+        const auto block = [&](std::size_t start, std::span<const std::uint8_t> before,
+                               std::span<const std::uint8_t> after, std::span<const std::uint8_t> explained) {
+            for (std::size_t i = 0; i < before.size(); ++i)
+                if (before[i] != after[i] && (explained.empty() || !explained[i]))
+                    offsets.push_back(start + i);
+        };
+        const auto optionalBytes = [](std::initializer_list<bool> present) {
+            return OptionalFieldSize * static_cast<std::size_t>(std::count(present.begin(), present.end(), true));
+        };
+        const std::size_t vitalsStart = HeaderSize + optionalBytes({a.HasStatPoints(), a.HasSkillPoints()});
+        // Every vitals byte the character area names.
+        std::array<std::uint8_t, VitalsSize> vitalsNamed{};
+        for (const auto& [offset, width] : {std::pair{MaxLifeOffset, 4}, {LifeOffset, 4}, {MaxManaOffset, 4},
+                                            {ManaOffset, 4}, {MaxStaminaOffset, 2}, {StaminaOffset, 2},
+                                            {LevelOffset, 4}})
+            std::fill_n(vitalsNamed.begin() + static_cast<std::ptrdiff_t>(offset), width, 1);
+        block(vitalsStart, m_before.VitalsBlock(), a.VitalsBlock(), vitalsNamed);
+        const std::size_t preSkillStart =
+            vitalsStart + VitalsSize + optionalBytes({a.HasExperience(), a.HasGoldPerson(), a.HasGoldStash()});
+        block(preSkillStart, m_before.PreSkillBytes(), a.PreSkillBytes(), {});
+        block(preSkillStart + PreSkillSize + SkillCount, m_before.PostSkillBytes(), a.PostSkillBytes(), {});
+
+        const std::size_t trailingStart = preSkillStart + PreSkillSize + SkillCount + PostSkillSize + ItemCountSize
+                                          + ItemRecordSize * a.ItemListCount();
+        const auto trailingBefore = m_before.TrailingBytes();
+        const auto trailingAfter = a.TrailingBytes();
+        const std::size_t common = std::min(trailingBefore.size(), trailingAfter.size());
+        block(trailingStart, trailingBefore.first(common), trailingAfter.first(common), {});
+
+        for (std::size_t i = 0; i < offsets.size();) {
+            std::size_t j = i;
+            while (j + 1 < offsets.size() && offsets[j + 1] == offsets[j] + 1)
+                ++j;
+            add(areas::OtherBytes, "Other bytes changed", "", rangeText(offsets[i], offsets[j]));
+            i = j + 1;
+        }
+        if (trailingBefore.size() != trailingAfter.size())
+            add(areas::OtherBytes, "Trailing bytes", std::to_string(trailingBefore.size()),
+                std::to_string(trailingAfter.size()));
+    }
+
+    const CharacterDocument& m_before;
+    const CharacterDocument& m_after;
+    std::vector<Change> m_changes;
+    // Per header byte, the bits whose difference a reported change explains.
+    std::array<std::uint8_t, HeaderSize> m_headerExplained{};
+};
+
+} // namespace
+
+std::vector<Change> compareCharacters(const CharacterDocument& before, const CharacterDocument& after)
+{
+    return Comparer(before, after).run();
+}
+
+} // namespace quillet

@@ -1,0 +1,276 @@
+#include <string>
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "CharacterDocument.h"
+
+using namespace quillet;
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+CliRun runCli(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(QUILLET_CLI), arguments);
+    CliRun run;
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QJsonObject parsed(const QString& out)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(out.toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << out.toStdString();
+    EXPECT_TRUE(doc.isObject());
+    return doc.object();
+}
+
+VarkanItem makeItem(unsigned baseType, ItemContainer container, int row, int column)
+{
+    VarkanItem item;
+    item.SetBaseType(baseType);
+    item.SetPosition(container, row, column);
+    return item;
+}
+
+// A Sorceress with a little of everything, and an axe and a ring.
+CharacterDocument sorceress()
+{
+    CharacterDocument doc;
+    doc.SetCharName("Bo");
+    doc.SetCharClass(1);
+    doc.SetLevel(12);
+    doc.SetHasGoldStash(true);
+    doc.SetGoldStash(500);
+    doc.SetStrength(10);
+    doc.SetMaxLife(40);
+    doc.SetLife(35);
+    doc.SetSkillLevel(0, 5);
+    doc.SetActOpen(Difficulty::Normal, 0, true);
+    doc.SetActOpen(Difficulty::Normal, 1, true);
+    doc.SetWaypoint(Difficulty::Normal, 0, 1, true);
+    doc.SetQuestWord(Difficulty::Normal, 0, 0, 0x1001);
+    VarkanItem axe = makeItem(0x00, ItemContainer::Stash, 0, 5);
+    axe.SetCurrentDurability(10);
+    axe.SetMaxDurability(40);
+    axe.SetIdentified(true);
+    doc.AppendItem(axe);
+    doc.AppendItem(makeItem(0x119, ItemContainer::Equipped, 6, 0));
+    doc.SetItemCount(2);
+    return doc;
+}
+
+class Cli : public ::testing::Test {
+protected:
+    QString write(const QString& name, CharacterDocument doc)
+    {
+        const QString path = m_dir.filePath(name);
+        EXPECT_TRUE(doc.Save(path.toStdString()).ok());
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(Cli, ShowPrintsEveryFieldThenTheParts)
+{
+    const QString file = write(QStringLiteral("bo.vks"), sorceress());
+    const CliRun run = runCli({QStringLiteral("show"), file});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, QString());
+    EXPECT_EQ(run.out.toStdString(), "Character name: Bo\n"
+                                     "Class: Sorceress\n"
+                                     "Difficulty allowed: Normal\n"
+                                     "Progress flags: 0x00\n"
+                                     "Select-screen level: 0\n"
+                                     "Level: 12\n"
+                                     "Experience: (none)\n"
+                                     "Strength: 10\n"
+                                     "Energy: 0\n"
+                                     "Dexterity: 0\n"
+                                     "Vitality: 0\n"
+                                     "Life: 35\n"
+                                     "Max life: 40\n"
+                                     "Mana: 0\n"
+                                     "Max mana: 0\n"
+                                     "Stamina: 0\n"
+                                     "Max stamina: 0\n"
+                                     "Stat points: (none)\n"
+                                     "Skill points: (none)\n"
+                                     "Gold on person: (none)\n"
+                                     "Gold in stash: 500\n"
+                                     "Item count: 2\n"
+                                     "Skills (level above 0):\n"
+                                     "  Skill 0 (Fire Bolt): 5\n"
+                                     "Acts open:\n"
+                                     "  Normal: I, II\n"
+                                     "  Nightmare: (none)\n"
+                                     "  Hell: (none)\n"
+                                     "Waypoints found:\n"
+                                     "  Normal: Cold Plains\n"
+                                     "  Nightmare: (none)\n"
+                                     "  Hell: (none)\n"
+                                     "Quests (words not zero):\n"
+                                     "  Normal, Den of Evil: 0x1001 (Completion Flag 1, Completion Flag 2)\n"
+                                     "Items:\n"
+                                     "  stash 5,0: Hand Axe (0x00), durability 10/40, quantity 0, gems 0, identified\n"
+                                     "  equipped slot 6: Ring (0x119), durability 0/0, quantity 0, gems 0\n");
+}
+
+TEST_F(Cli, ShowJsonHoldsTheSameCharacter)
+{
+    const QString file = write(QStringLiteral("bo.vks"), sorceress());
+    const CliRun run = runCli({QStringLiteral("show"), QStringLiteral("--json"), file});
+    EXPECT_EQ(run.exitCode, 0);
+    const QJsonObject root = parsed(run.out);
+    EXPECT_EQ(root[u"file"].toString(), file);
+    const QJsonObject character = root[u"character"].toObject();
+    EXPECT_EQ(character[u"name"].toString(), QStringLiteral("Bo"));
+    EXPECT_EQ(character[u"class"].toString(), QStringLiteral("Sorceress"));
+    EXPECT_EQ(character[u"level"].toInt(), 12);
+    EXPECT_EQ(character[u"goldInStash"].toInt(), 500);
+    EXPECT_TRUE(character[u"experience"].isNull());
+    EXPECT_EQ(character[u"itemCount"].toInt(), 2);
+
+    const QJsonArray skills = root[u"skills"].toArray();
+    ASSERT_EQ(skills.size(), 30);
+    EXPECT_EQ(skills[0].toObject()[u"name"].toString(), QStringLiteral("Fire Bolt"));
+    EXPECT_EQ(skills[0].toObject()[u"level"].toInt(), 5);
+
+    const QJsonArray acts = root[u"acts"].toArray();
+    ASSERT_EQ(acts.size(), 12);
+    EXPECT_TRUE(acts[1].toObject()[u"open"].toBool());
+    EXPECT_FALSE(acts[2].toObject()[u"open"].toBool());
+
+    const QJsonArray waypoints = root[u"waypoints"].toArray();
+    ASSERT_EQ(waypoints.size(), 1);
+    EXPECT_EQ(waypoints[0].toObject()[u"name"].toString(), QStringLiteral("Cold Plains"));
+
+    const QJsonArray quests = root[u"quests"].toArray();
+    ASSERT_EQ(quests.size(), 1);
+    EXPECT_EQ(quests[0].toObject()[u"word"].toInt(), 0x1001);
+    EXPECT_EQ(quests[0].toObject()[u"status"].toArray().size(), 2);
+
+    const QJsonArray items = root[u"items"].toArray();
+    ASSERT_EQ(items.size(), 2);
+    const QJsonObject axe = items[0].toObject();
+    EXPECT_EQ(axe[u"type"].toString(), QStringLiteral("Hand Axe (0x00)"));
+    EXPECT_EQ(axe[u"container"].toString(), QStringLiteral("stash"));
+    EXPECT_EQ(axe[u"column"].toInt(), 5);
+    EXPECT_EQ(axe[u"row"].toInt(), 0);
+    EXPECT_EQ(axe[u"maxDurability"].toInt(), 40);
+    EXPECT_EQ(axe[u"flags"].toArray(), QJsonArray{QStringLiteral("identified")});
+    EXPECT_EQ(items[1].toObject()[u"slot"].toInt(), 6);
+}
+
+TEST_F(Cli, DiffPrintsChangesByAreaAndExitsOne)
+{
+    const QString a = write(QStringLiteral("a.vks"), sorceress());
+    CharacterDocument changed = sorceress();
+    changed.SetLevel(30);
+    changed.Item(0).SetPosition(ItemContainer::Inventory, 0, 0);
+    const QString b = write(QStringLiteral("b.vks"), changed);
+
+    const CliRun run = runCli({QStringLiteral("diff"), a, b});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, QStringLiteral("Character\n"
+                                      "  Level: 12 → 30\n"
+                                      "Items\n"
+                                      "  Item moved: Hand Axe (0x00) from stash 5,0 to inventory 0,0\n"));
+
+    const CliRun json = runCli({QStringLiteral("diff"), QStringLiteral("--json"), a, b});
+    EXPECT_EQ(json.exitCode, 1);
+    const QJsonObject root = parsed(json.out);
+    EXPECT_EQ(root[u"a"].toString(), a);
+    EXPECT_EQ(root[u"b"].toString(), b);
+    const QJsonArray changes = root[u"changes"].toArray();
+    ASSERT_EQ(changes.size(), 2);
+    const QJsonObject level = changes[0].toObject();
+    EXPECT_EQ(level[u"area"].toString(), QStringLiteral("Character"));
+    EXPECT_EQ(level[u"what"].toString(), QStringLiteral("Level"));
+    EXPECT_EQ(level[u"before"].toString(), QStringLiteral("12"));
+    EXPECT_EQ(level[u"after"].toString(), QStringLiteral("30"));
+    EXPECT_EQ(level[u"text"].toString(), QStringLiteral("Level: 12 → 30"));
+    EXPECT_EQ(changes[1].toObject()[u"area"].toString(), QStringLiteral("Items"));
+}
+
+TEST_F(Cli, DiffOfEqualFilesSaysNoChangesAndExitsZero)
+{
+    const QString a = write(QStringLiteral("a.vks"), sorceress());
+    const QString b = write(QStringLiteral("b.vks"), sorceress());
+    const CliRun run = runCli({QStringLiteral("diff"), a, b});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, QStringLiteral("No changes\n"));
+    const CliRun json = runCli({QStringLiteral("diff"), QStringLiteral("--json"), a, b});
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_TRUE(parsed(json.out)[u"changes"].toArray().isEmpty());
+}
+
+TEST_F(Cli, UnreadableFilesAndWrongCommandLinesExitTwo)
+{
+    const QString good = write(QStringLiteral("a.vks"), sorceress());
+    const QString missing = m_dir.filePath(QStringLiteral("missing.vks"));
+    const QString cannotRead = QStringLiteral("quillet-cli: cannot read ") + missing + u'\n';
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QString err; // empty: the usage is expected instead
+    } cases[] = {
+        {"showMissing", {QStringLiteral("show"), missing}, cannotRead},
+        {"showFolder", {QStringLiteral("show"), m_dir.path()},
+         QStringLiteral("quillet-cli: cannot read ") + m_dir.path() + u'\n'},
+        {"diffSecondMissing", {QStringLiteral("diff"), good, missing}, cannotRead},
+        {"diffJsonFirstMissing", {QStringLiteral("diff"), QStringLiteral("--json"), missing, good}, cannotRead},
+        {"noCommand", {}, {}},
+        {"unknownCommand", {QStringLiteral("merge"), good, good}, {}},
+        {"unknownOption", {QStringLiteral("show"), QStringLiteral("--yaml"), good}, {}},
+        {"showTwoFiles", {QStringLiteral("show"), good, good}, {}},
+        {"diffOneFile", {QStringLiteral("diff"), good}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = runCli(c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, QString());
+        if (c.err.isEmpty()) {
+            EXPECT_TRUE(run.err.startsWith(QStringLiteral("quillet-cli: "))) << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains(QStringLiteral("Usage:"))) << run.err.toStdString();
+        } else {
+            EXPECT_EQ(run.err, c.err);
+        }
+    }
+}
+
+TEST_F(Cli, HelpGoesToStandardOutput)
+{
+    const CliRun run = runCli({QStringLiteral("--help")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("diff A B"))) << run.out.toStdString();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
