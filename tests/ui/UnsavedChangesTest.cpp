@@ -177,3 +177,59 @@ TEST_F(UnsavedChangesTest, CancelOnExitKeepsEveryWindow)
 }
 
 } // namespace
+
+namespace {
+
+// The game writes the file while it is open here: Save asks before it
+// replaces that, and a file that is gone is simply written.
+TEST_F(UnsavedChangesTest, SaveAsksBeforeReplacingAFileChangedOnDisk)
+{
+    struct Case {
+        const char* name;
+        bool rewrite;      // another program writes other bytes
+        bool remove;       // the file is gone
+        const char* answer;
+        bool asked;
+        int levelOnDisk;   // 0: no file
+    };
+    const Case cases[] = {
+        {"untouched", false, false, "", false, 9},
+        {"rewritten, kept", true, false, "Cancel", true, 40},
+        {"rewritten, replaced", true, false, "Save Anyway", true, 9},
+        {"deleted", false, true, "", false, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.questions.clear();
+        TMDIChild* window = open("hero.vks", 7);
+        const std::string path = dir.file("hero.vks");
+        typeLevel(window, "9");
+        if (c.rewrite) {
+            CharacterDocument game = CharacterDocument::FromBytes(readBytes(path));
+            game.SetLevel(40);
+            writeBytes(path, game.ToBytes());
+        }
+        if (c.remove)
+            std::filesystem::remove(path);
+        if (*c.answer != '\0')
+            dialogs.choices = {QString::fromLatin1(c.answer)};
+        const bool saved = window->SaveCharacterData(QString());
+        EXPECT_EQ(!dialogs.questions.empty(), c.asked);
+        if (c.asked) {
+            EXPECT_EQ(dialogs.questions[0].caption, "File changed on disk");
+            EXPECT_EQ(dialogs.questions[0].text,
+                      QString::fromStdString(path)
+                          + " was changed by another program since it was opened here (the game may have saved this "
+                            "character). Saving now replaces those changes.");
+            EXPECT_EQ(dialogs.offered.back(), QStringList({"Save Anyway", "Cancel"}));
+        }
+        EXPECT_EQ(saved, c.levelOnDisk == 9);
+        EXPECT_EQ(CharacterDocument::FromBytes(readBytes(path)).GetLevel(), c.levelOnDisk);
+        dialogs.choices = {QStringLiteral("Discard")};
+        window->close();
+        settle();
+        std::filesystem::remove(path + ".bak");
+    }
+}
+
+} // namespace

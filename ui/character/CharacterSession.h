@@ -42,6 +42,8 @@ public:
     // read or written (for a new character, from the empty one). An edit
     // changed back is no modification.
     bool isModified() const { return m_document.ToBytes() != m_savedBytes; }
+    // The character as last read or written, to show what a save changes.
+    CharacterDocument lastSaved() const { return CharacterDocument::FromBytes(m_savedBytes); }
     const std::string& fileName() const { return m_document.FileName(); }
 
     // The one way a change reaches the document. Views are told (changed)

@@ -133,6 +133,20 @@ void TMDIChild::fillFromDocument()
 bool TMDIChild::SaveCharacterData(const QString& fileName)
 {
     const QString path = fileName.isEmpty() ? this->fileName() : fileName;
+    // The game may have saved the character since it was read here: its
+    // progress is not replaced without a word. A file that is gone is
+    // simply written.
+    if (!path.isEmpty() && localPath(path) == m_session->fileName()
+        && m_session->document().ChangedOnDisk() == fileio::DiskChange::Changed) {
+        const QString answer = askChoice(
+            this, QStringLiteral("File changed on disk"),
+            QStringLiteral("%1 was changed by another program since it was opened here (the game may have saved this "
+                           "character). Saving now replaces those changes.")
+                .arg(path),
+            {QStringLiteral("Save Anyway"), QStringLiteral("Cancel")});
+        if (answer != QLatin1String("Save Anyway"))
+            return false;
+    }
     try {
         // The player's untouched original is kept beside the file, once.
         const SaveResult result = m_session->save(localPath(path));

@@ -18,6 +18,7 @@
 
 #include "character/TMDIChild.h"
 #include "main/TAboutBox.h"
+#include "character/ChangeListDialog.h"
 #include "character/CharacterSession.h"
 #include "items/ItemTransfer.h"
 #include "items/TItemEditForm.h"
@@ -44,7 +45,9 @@ TMainForm::TMainForm(QWidget* parent)
       OpenDialog(FileDialogRequest::Kind::Open, QStringLiteral("Select character save file to open"), SaveFileFilter,
                  QStringLiteral("vks")),
       SaveDialog1(FileDialogRequest::Kind::Save, QStringLiteral("Save character as..."), SaveFileFilter,
-                  QStringLiteral("vks"))
+                  QStringLiteral("vks")),
+      CompareDialog(FileDialogRequest::Kind::Open, QStringLiteral("Select a save file to compare with"), SaveFileFilter,
+                    QStringLiteral("vks"))
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Varkan II Editor"));
@@ -106,6 +109,11 @@ void TMainForm::buildMenus()
                             &TMainForm::FileSaveItemClick);
     QAction* saveAs = addItem(file, "FileSaveAsItem", QStringLiteral("Save &As..."),
                               QStringLiteral("Save current file as..."), &TMainForm::FileSaveAsItemClick);
+    QAction* review = addItem(file, "FileReviewItem", QStringLiteral("Review Changes..."),
+                              QStringLiteral("Show what Save would change"), &TMainForm::FileReviewItemClick);
+    QAction* compare = addItem(file, "FileCompareItem", QStringLiteral("Compare With..."),
+                               QStringLiteral("Show how the character differs from another save file"),
+                               &TMainForm::FileCompareItemClick);
     file->addSeparator()->setObjectName(QStringLiteral("N1"));
     addItem(file, "FileExitItem", QStringLiteral("E&xit"), QStringLiteral("Exit the application"),
             &TMainForm::FileExitItemClick);
@@ -133,7 +141,7 @@ void TMainForm::buildMenus()
     QMenu* help = addMenu("Help1", QStringLiteral("&Help"), QStringLiteral("Help topics"));
     addItem(help, "HelpAboutItem", QStringLiteral("&About"), QString(), &TMainForm::HelpAboutItemClick);
 
-    m_childCommands = {close, save, saveAs, cut, copy, paste, cascade, tile, arrange, minimize};
+    m_childCommands = {close, save, saveAs, review, compare, cut, copy, paste, cascade, tile, arrange, minimize};
 }
 
 void TMainForm::showAtOpeningSize()
@@ -417,6 +425,34 @@ bool TMainForm::saveAs(TMDIChild* target)
         return false;
     statusBar()->showMessage(QStringLiteral("Saved ") + target->fileName());
     return true;
+}
+
+void TMainForm::FileReviewItemClick()
+{
+    TMDIChild* target = targetCharacterWindow();
+    if (target == nullptr)
+        return;
+    CharacterSession* session = target->session();
+    session->commitPendingEdits();
+    auto* review = new ChangeListDialog(QStringLiteral("Review Changes: ") + target->windowTitle(),
+                                        session->lastSaved(), session->document(), this);
+    review->show();
+}
+
+void TMainForm::FileCompareItemClick()
+{
+    TMDIChild* target = targetCharacterWindow();
+    if (target == nullptr || !CompareDialog.Execute(this))
+        return;
+    CharacterDocument other;
+    if (other.Load(localPath(CompareDialog.FileName())) != LoadResult::Loaded) {
+        showMessage(this, QStringLiteral("Error"), QStringLiteral("Failed to open file"));
+        return;
+    }
+    target->session()->commitPendingEdits();
+    auto* compare = new ChangeListDialog(QStringLiteral("Compared with ") + CompareDialog.FileName(), other,
+                                         target->session()->document(), this);
+    compare->show();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

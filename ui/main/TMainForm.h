@@ -50,6 +50,10 @@ public:
     void FileSaveItemClick();
     void FileSaveAsItemClick();
     void FileExitItemClick();
+    // What Save would change, or how the character differs from another save
+    // file, listed in a window of its own.
+    void FileReviewItemClick();
+    void FileCompareItemClick();
     void WindowCascadeItemClick();
     void WindowTileItemClick();
     void WindowArrangeItemClick();
@@ -91,11 +95,12 @@ private:
     std::optional<VarkanItem> m_clipboardItem;
     QMenu* m_windowMenu = nullptr;
     QList<QAction*> m_windowListActions;
-    // The fourteen controls that follow the number of child windows.
+    // The controls that follow the number of child windows.
     QList<QAction*> m_childCommands;
     QList<QToolButton*> m_childButtons;
     FileDialog OpenDialog;
     FileDialog SaveDialog1;
+    FileDialog CompareDialog;
 };
 
 } // namespace quillet::ui
