@@ -39,7 +39,7 @@ inline CharacterDocument typicalDocument()
         ItemRecord record{};
         for (std::size_t b = 0; b < record.size(); ++b)
             record[b] = static_cast<std::uint8_t>(i * 7 + static_cast<int>(b));
-        doc.AppendItem(VarkanItem(record));
+        doc.appendItem(VarkanItem(record));
     }
     doc.SetItemCount(200);
     return doc;

@@ -73,7 +73,7 @@ void BM_Load(benchmark::State& state)
         CharacterDocument doc;
         if (doc.Load(path) != LoadResult::Loaded)
             state.SkipWithError("load failed");
-        benchmark::DoNotOptimize(doc.ItemListCount());
+        benchmark::DoNotOptimize(doc.itemListCount());
     }
 }
 

@@ -98,7 +98,7 @@ QString characterWithItems(int count)
         item.SetBaseType(static_cast<unsigned>(i * 7 % 512));
         const ItemContainer place = places[i % 5];
         item.SetPosition(place, place == ItemContainer::Equipped ? 1 + i % 10 : i % 4, i % 3);
-        doc.AppendItem(item);
+        doc.appendItem(item);
     }
     doc.SetItemCount(static_cast<std::uint16_t>(count));
     if (!doc.Save(p).ok())
@@ -143,15 +143,15 @@ void BM_ListAppendDelete(benchmark::State& state)
 {
     CharacterDocument doc = CharacterDocument::FromBytes({});
     for (int i = 0; i < 200; ++i)
-        doc.AppendItem(VarkanItem{});
+        doc.appendItem(VarkanItem{});
     VarkanItem held;
     held.SetBaseType(333);
     for (auto _ : state) {
         for (int i = 0; i < Cycles; ++i) {
-            VarkanItem& added = doc.AppendItem(held);
-            doc.DeleteItem(doc.IndexOfItem(&added));
+            VarkanItem& added = doc.appendItem(held);
+            doc.deleteItem(doc.indexOfItem(&added));
         }
-        benchmark::DoNotOptimize(doc.ItemListCount());
+        benchmark::DoNotOptimize(doc.itemListCount());
     }
 }
 
@@ -181,9 +181,9 @@ void BM_PasteAndRemove(benchmark::State& state)
             ui::pasteItem(editor, *editor->session(), held);
             remove->click();
         }
-        benchmark::DoNotOptimize(character->document().ItemListCount());
+        benchmark::DoNotOptimize(character->document().itemListCount());
     }
-    if (character->document().ItemListCount() != 200)
+    if (character->document().itemListCount() != 200)
         state.SkipWithError("the list did not come back to its size");
     settle();
 }

@@ -180,7 +180,7 @@ QStringList showText(const CharacterDocument& doc)
     }
 
     out << QStringLiteral("Items:");
-    for (std::size_t i = 0; i < doc.ItemListCount(); ++i) {
+    for (std::size_t i = 0; i < doc.itemListCount(); ++i) {
         const VarkanItem& item = doc.Item(i);
         QStringList parts{fromUtf8(text::itemTypeName(item.GetBaseType())),
                           QStringLiteral("durability %1/%2").arg(item.GetCurrentDurability()).arg(item.GetMaxDurability()),
@@ -242,7 +242,7 @@ QJsonObject showJson(const QString& file, const CharacterDocument& doc)
     }
 
     QJsonArray items;
-    for (std::size_t i = 0; i < doc.ItemListCount(); ++i) {
+    for (std::size_t i = 0; i < doc.itemListCount(); ++i) {
         const VarkanItem& item = doc.Item(i);
         ItemContainer container = ItemContainer::None;
         int row = 0;

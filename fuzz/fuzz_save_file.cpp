@@ -39,7 +39,7 @@ unsigned decodeEverything(const CharacterDocument& doc)
                 sum += doc.GetWaypoint(difficulty, act, wp);
         }
     }
-    for (std::size_t i = 0; i < doc.ItemListCount(); ++i) {
+    for (std::size_t i = 0; i < doc.itemListCount(); ++i) {
         const VarkanItem& item = doc.Item(i);
         ItemContainer container{};
         int row = -1;
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto nonZero = std::find_if(out, output.end(), [](std::uint8_t b) { return b != 0; });
     if (nonZero != output.end())
         fail("padding is not zero", static_cast<std::size_t>(nonZero - output.begin()));
-    if (size < fixedPart && (doc.ItemListCount() != 0 || !doc.TrailingBytes().empty()))
+    if (size < fixedPart && (doc.itemListCount() != 0 || !doc.TrailingBytes().empty()))
         fail("short file has items or trailing bytes", size);
     return 0;
 }

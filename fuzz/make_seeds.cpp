@@ -91,14 +91,14 @@ CharacterDocument withEveryOptionalField(CharacterDocument doc)
 CharacterDocument withItemsEverywhere(CharacterDocument doc)
 {
     unsigned baseType = 1;
-    doc.AppendItem(makeItem(baseType++, ItemContainer::Stash, 3, 5));
-    doc.AppendItem(makeItem(baseType++, ItemContainer::Inventory, 0, 9));
-    doc.AppendItem(makeItem(baseType++, ItemContainer::Cube, 2, 1));
+    doc.appendItem(makeItem(baseType++, ItemContainer::Stash, 3, 5));
+    doc.appendItem(makeItem(baseType++, ItemContainer::Inventory, 0, 9));
+    doc.appendItem(makeItem(baseType++, ItemContainer::Cube, 2, 1));
     for (int row = 0; row < 4; ++row)
-        doc.AppendItem(makeItem(baseType++, ItemContainer::Belt, row, 3 - row));
+        doc.appendItem(makeItem(baseType++, ItemContainer::Belt, row, 3 - row));
     for (int slot = 1; slot <= EquippedSlotCount; ++slot)
-        doc.AppendItem(makeItem(baseType++, ItemContainer::Equipped, slot, 0));
-    doc.SetItemCount(static_cast<std::uint16_t>(doc.ItemListCount()));
+        doc.appendItem(makeItem(baseType++, ItemContainer::Equipped, slot, 0));
+    doc.SetItemCount(static_cast<std::uint16_t>(doc.itemListCount()));
     return doc;
 }
 

@@ -283,8 +283,8 @@ private:
         const char* area = areas::Items;
         value(area, "Item count", std::to_string(m_before.GetItemCount()), std::to_string(m_after.GetItemCount()));
 
-        const std::size_t countBefore = m_before.ItemListCount();
-        const std::size_t countAfter = m_after.ItemListCount();
+        const std::size_t countBefore = m_before.itemListCount();
+        const std::size_t countAfter = m_after.itemListCount();
         std::vector<std::optional<std::size_t>> pairOf(countBefore);
         std::vector<bool> taken(countAfter, false);
         // Candidates are looked up by key, so a file of many items is paired
@@ -426,7 +426,7 @@ private:
         block(preSkillStart + PreSkillSize + SkillCount, m_before.PostSkillBytes(), a.PostSkillBytes(), {});
 
         const std::size_t trailingStart = preSkillStart + PreSkillSize + SkillCount + PostSkillSize + ItemCountSize
-                                          + ItemRecordSize * a.ItemListCount();
+                                          + ItemRecordSize * a.itemListCount();
         const auto trailingBefore = m_before.TrailingBytes();
         const auto trailingAfter = a.TrailingBytes();
         const std::size_t common = std::min(trailingBefore.size(), trailingAfter.size());

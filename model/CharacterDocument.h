@@ -183,13 +183,13 @@ public:
 
     // ItemList: file order, owned by the document. Items keep their address
     // while they are in the list, so windows may refer to them.
-    std::size_t ItemListCount() const { return m_items.size(); }
+    std::size_t itemListCount() const { return m_items.size(); }
     VarkanItem& Item(std::size_t index) { return m_items.at(index); }
     const VarkanItem& Item(std::size_t index) const { return m_items.at(index); }
-    VarkanItem& AppendItem(VarkanItem item) { return m_items.append(std::move(item)); }
-    void DeleteItem(std::size_t index) { m_items.erase(index); }
-    // Index of the listed item at that address, or ItemListCount() if none.
-    std::size_t IndexOfItem(const VarkanItem* item) const { return m_items.indexOf(item); }
+    VarkanItem& appendItem(VarkanItem item) { return m_items.append(std::move(item)); }
+    void deleteItem(std::size_t index) { m_items.erase(index); }
+    // Index of the listed item at that address, or itemListCount() if none.
+    std::size_t indexOfItem(const VarkanItem* item) const { return m_items.indexOf(item); }
 
     std::span<const std::uint8_t> TrailingBytes() const { return {m_trailing.data(), m_trailingLength}; }
 

@@ -160,7 +160,7 @@ PlacementRefusal PlacementCheck(const CellTables& cells, const Place& place, con
     return PlacementRefusal::None;
 }
 
-TypeChangeRefusal TypeChangeCheck(const CellTables& cells, const Place& place, const VarkanItem& item,
+TypeChangeRefusal typeChangeCheck(const CellTables& cells, const Place& place, const VarkanItem& item,
                                   std::uint32_t rows, std::uint32_t columns)
 {
     if (place.container != ItemContainer::Equipped && beyond(place.row, rows, 4))
@@ -188,14 +188,14 @@ namespace {
 void takeOut(CharacterDocument& document, CellTables& cells, VarkanItem* item)
 {
     cells.Forget(item);
-    const std::size_t index = document.IndexOfItem(item);
-    if (index < document.ItemListCount())
-        document.DeleteItem(index);
+    const std::size_t index = document.indexOfItem(item);
+    if (index < document.itemListCount())
+        document.deleteItem(index);
 }
 
 } // namespace
 
-VarkanItem& PutItemAtPlace(CharacterDocument& document, CellTables& cells, const Place& place, VarkanItem* replaced,
+VarkanItem& putItemAtPlace(CharacterDocument& document, CellTables& cells, const Place& place, VarkanItem* replaced,
                            VarkanItem item)
 {
     item.SetPosition(place.container, place.row, place.column);
@@ -203,19 +203,19 @@ VarkanItem& PutItemAtPlace(CharacterDocument& document, CellTables& cells, const
         takeOut(document, cells, replaced); // one item replaces another: the count stays
     else if (document.GetItemCount() < CharacterDocument::MaxItems)
         document.SetItemCount(static_cast<std::uint16_t>(document.GetItemCount() + 1));
-    VarkanItem& added = document.AppendItem(std::move(item));
+    VarkanItem& added = document.appendItem(std::move(item));
     cells.Fill(footprintAt(place.container, place.row, place.column, added.Rows(), added.Columns()), &added);
     return added;
 }
 
-void RemoveItem(CharacterDocument& document, CellTables& cells, VarkanItem* item)
+void removeItem(CharacterDocument& document, CellTables& cells, VarkanItem* item)
 {
     takeOut(document, cells, item);
     if (document.GetItemCount() > 0)
         document.SetItemCount(static_cast<std::uint16_t>(document.GetItemCount() - 1));
 }
 
-void ChangeItemType(CellTables& cells, const Place& place, VarkanItem& item, unsigned baseType, std::uint32_t rows,
+void changeItemType(CellTables& cells, const Place& place, VarkanItem& item, unsigned baseType, std::uint32_t rows,
                     std::uint32_t columns)
 {
     if (isGrid(place.container)) {
@@ -230,7 +230,7 @@ void ChangeItemType(CellTables& cells, const Place& place, VarkanItem& item, uns
 CellTables buildCellTables(CharacterDocument& document, const ItemSizeTables& sizes)
 {
     CellTables tables;
-    for (std::size_t i = 0; i < document.ItemListCount(); ++i) {
+    for (std::size_t i = 0; i < document.itemListCount(); ++i) {
         VarkanItem& item = document.Item(i);
         const unsigned type = item.GetBaseType();
         item.SetRows(sizes.ItemTypeRows[type]);

@@ -72,7 +72,7 @@ PlacementRefusal PlacementCheck(const CellTables& cells, const Place& place, con
 // Why an item at its place may not take a base type of rows x columns; it
 // keeps its top-left cell and grows or shrinks right and down.
 enum class TypeChangeRefusal { None, OutTheBottom, OutTheRightSide, BeltTakesOneCell, Overlap };
-TypeChangeRefusal TypeChangeCheck(const CellTables& cells, const Place& place, const VarkanItem& item,
+TypeChangeRefusal typeChangeCheck(const CellTables& cells, const Place& place, const VarkanItem& item,
                                   std::uint32_t rows, std::uint32_t columns);
 
 // The operations below keep the cells, the document's ItemList and its
@@ -85,14 +85,14 @@ bool roomForItem(const CharacterDocument& document, const VarkanItem* replaced);
 
 // Puts a new item that passed PlacementCheck and roomForItem at the place, replacing
 // `replaced` if set (which is destroyed). Returns the listed item.
-VarkanItem& PutItemAtPlace(CharacterDocument& document, CellTables& cells, const Place& place, VarkanItem* replaced,
+VarkanItem& putItemAtPlace(CharacterDocument& document, CellTables& cells, const Place& place, VarkanItem* replaced,
                            VarkanItem item);
 // Takes the item out of the list and every cell, and destroys it. An
 // ItemCount of 0 stays 0.
-void RemoveItem(CharacterDocument& document, CellTables& cells, VarkanItem* item);
-// Gives an item that passed TypeChangeCheck its new type and size; its grid
+void removeItem(CharacterDocument& document, CellTables& cells, VarkanItem* item);
+// Gives an item that passed typeChangeCheck its new type and size; its grid
 // cells follow, belt and slot entries stay.
-void ChangeItemType(CellTables& cells, const Place& place, VarkanItem& item, unsigned baseType, std::uint32_t rows,
+void changeItemType(CellTables& cells, const Place& place, VarkanItem& item, unsigned baseType, std::uint32_t rows,
                     std::uint32_t columns);
 
 // Gives every listed item its size from the tables and enters it where its

@@ -81,7 +81,7 @@ CharacterDocument sampleCharacter()
         item(25, ItemContainer::Equipped, 4, 0),   item(333, ItemContainer::Equipped, 6, 0),
     };
     for (const VarkanItem& it : items)
-        d.AppendItem(it);
+        d.appendItem(it);
     d.SetItemCount(static_cast<std::uint16_t>(std::size(items)));
     return d;
 }

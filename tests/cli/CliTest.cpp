@@ -72,8 +72,8 @@ CharacterDocument sorceress()
     axe.SetCurrentDurability(10);
     axe.SetMaxDurability(40);
     axe.SetIdentified(true);
-    doc.AppendItem(axe);
-    doc.AppendItem(makeItem(0x119, ItemContainer::Equipped, 6, 0));
+    doc.appendItem(axe);
+    doc.appendItem(makeItem(0x119, ItemContainer::Equipped, 6, 0));
     doc.SetItemCount(2);
     return doc;
 }

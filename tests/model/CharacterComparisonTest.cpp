@@ -43,8 +43,8 @@ CharacterDocument base()
     VarkanItem axe = makeItem(HandAxe, ItemContainer::Stash, 0, 5);
     axe.SetCurrentDurability(10);
     axe.SetMaxDurability(40);
-    doc.AppendItem(axe);
-    doc.AppendItem(makeItem(HealingPotion, ItemContainer::Belt, 0, 1));
+    doc.appendItem(axe);
+    doc.appendItem(makeItem(HealingPotion, ItemContainer::Belt, 0, 1));
     doc.SetItemCount(2);
     return doc;
 }
@@ -171,13 +171,13 @@ const Case Cases[] = {
       "Nightmare, waypoint bit 30: found", "Hell, waypoint Rogue Encampment: lost"}},
     {"itemAdded",
      [](auto& d) {
-         d.AppendItem(makeItem(Ring, ItemContainer::Inventory, 1, 3));
+         d.appendItem(makeItem(Ring, ItemContainer::Inventory, 1, 3));
          d.SetItemCount(3);
      },
      {"Item count: 2 → 3", "Item added: Ring (0x119) at inventory 3,1"}},
     {"itemRemoved",
      [](auto& d) {
-         d.DeleteItem(0);
+         d.deleteItem(0);
          d.SetItemCount(1);
      },
      {"Item count: 2 → 1", "Item removed: Hand Axe (0x00) at stash 5,0"}},
@@ -187,9 +187,9 @@ const Case Cases[] = {
     {"itemMovedToListEnd",
      [](auto& d) {
          VarkanItem axe = d.Item(0);
-         d.DeleteItem(0);
+         d.deleteItem(0);
          axe.SetPosition(ItemContainer::Equipped, 4, 0);
-         d.AppendItem(axe);
+         d.appendItem(axe);
      },
      {"Item moved: Hand Axe (0x00) from stash 5,0 to equipped slot 4"}},
     {"itemChanged",
@@ -234,8 +234,8 @@ const Case Cases[] = {
     {"itemsReordered",
      [](auto& d) {
          VarkanItem axe = d.Item(0);
-         d.DeleteItem(0);
-         d.AppendItem(axe);
+         d.deleteItem(0);
+         d.appendItem(axe);
      },
      {"Item order in the file changed"}},
     {"headerByte", [](auto& d) { flipByte(d, 100); }, {"Other bytes changed: 100"}},
@@ -286,7 +286,7 @@ TEST(CharacterComparison, AreasComeInTheirOrderWithTheirParts)
 {
     CharacterDocument after = base();
     flipByte(after, 100);
-    after.AppendItem(makeItem(Ring, ItemContainer::Inventory, 1, 3));
+    after.appendItem(makeItem(Ring, ItemContainer::Inventory, 1, 3));
     after.SetWaypoint(Difficulty::Normal, 0, 1, true);
     after.SetActOpen(Difficulty::Hell, 3, true);
     after.SetSkillLevel(0, 1);
@@ -307,7 +307,7 @@ TEST(CharacterComparison, AreasComeInTheirOrderWithTheirParts)
 TEST(CharacterComparison, EqualItemsPairTheOneThatStayed)
 {
     CharacterDocument before = base();
-    before.AppendItem(makeItem(HealingPotion, ItemContainer::Belt, 0, 2));
+    before.appendItem(makeItem(HealingPotion, ItemContainer::Belt, 0, 2));
     CharacterDocument after = before;
     after.Item(2).SetPosition(ItemContainer::Belt, 3, 3);
     EXPECT_EQ(lines(compareCharacters(before, after)),
@@ -325,11 +325,11 @@ TEST(CharacterComparison, AFullItemListReversedIsPairedItemByItem)
     for (std::size_t i = 0; i < CharacterDocument::MaxItems; ++i) {
         VarkanItem item = makeItem(static_cast<unsigned>(i % BaseTypeCount), ItemContainer::Inventory, 0, 0);
         item.SetQuantity(static_cast<std::uint32_t>(i / BaseTypeCount));
-        before.AppendItem(item);
+        before.appendItem(item);
     }
     CharacterDocument after;
-    for (std::size_t i = before.ItemListCount(); i-- > 0;)
-        after.AppendItem(before.Item(i));
+    for (std::size_t i = before.itemListCount(); i-- > 0;)
+        after.appendItem(before.Item(i));
     after.Item(0).SetPosition(ItemContainer::Stash, 1, 1); // the last of before: type 0x1FE
     EXPECT_EQ(lines(compareCharacters(before, after)),
               (std::vector<std::string>{"Item moved: Unknown (0x1FE) from inventory 0,0 to stash 1,1",

@@ -55,7 +55,7 @@ TEST(CharacterDocument, UntouchedFilesComeBackByteForByte)
         CharacterDocument doc;
         ASSERT_EQ(doc.Load(dir.file("in.vks")), LoadResult::Loaded);
         EXPECT_EQ(doc.FileName(), dir.file("in.vks"));
-        EXPECT_EQ(doc.ItemListCount(), c.expectedItems);
+        EXPECT_EQ(doc.itemListCount(), c.expectedItems);
         EXPECT_EQ(doc.TrailingBytes().size(), c.expectedTrailing);
         EXPECT_EQ(doc.GetItemCount(), c.file.itemCount);
 
@@ -272,7 +272,7 @@ TEST(CharacterDocument, ShortFilesLoadWhatTheyHold)
         SCOPED_TRACE(length);
         const std::vector<std::uint8_t> shortFile(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length));
         const CharacterDocument doc = CharacterDocument::FromBytes(shortFile);
-        EXPECT_EQ(doc.ItemListCount(), 0U);
+        EXPECT_EQ(doc.itemListCount(), 0U);
         EXPECT_TRUE(doc.TrailingBytes().empty());
         const auto written = doc.ToBytes();
         // What was read is in place; what was missing is zero.
@@ -299,16 +299,16 @@ TEST(CharacterDocument, ItemListKeepsFileOrderAndAppendsAtTheEnd)
 {
     const auto original = SaveFileBuilder{}.withItems(3).withItemCount(7).withTrailing(5).build();
     CharacterDocument doc = CharacterDocument::FromBytes(original);
-    ASSERT_EQ(doc.ItemListCount(), 3U);
+    ASSERT_EQ(doc.itemListCount(), 3U);
     const VarkanItem* second = &doc.Item(1);
 
     ItemRecord added{};
     added.fill(0xAB);
-    doc.AppendItem(VarkanItem(added));
+    doc.appendItem(VarkanItem(added));
     EXPECT_EQ(&doc.Item(1), second) << "items keep their address while listed";
-    doc.DeleteItem(0);
+    doc.deleteItem(0);
     EXPECT_EQ(&doc.Item(0), second);
-    EXPECT_EQ(doc.IndexOfItem(second), 0U);
+    EXPECT_EQ(doc.indexOfItem(second), 0U);
     EXPECT_EQ(doc.GetItemCount(), 7) << "the list never recomputes the count";
 
     const auto bytes = doc.ToBytes();

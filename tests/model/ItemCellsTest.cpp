@@ -32,12 +32,12 @@ ItemSizeTables sizes()
 TEST(ItemCells, ItemsCoverTheirFootprintAndALaterItemWinsASharedCell)
 {
     CharacterDocument doc;
-    VarkanItem& big = doc.AppendItem(itemAt(ItemContainer::Inventory, 0, 4, 32));  // 3 rows x 2 columns
-    VarkanItem& late = doc.AppendItem(itemAt(ItemContainer::Inventory, 2, 5, 11)); // 1 x 1, on big's last cell
-    VarkanItem& belt = doc.AppendItem(itemAt(ItemContainer::Belt, 1, 2, 33));      // belt: one cell whatever the size
-    VarkanItem& head = doc.AppendItem(itemAt(ItemContainer::Equipped, 1, 0, 22));
-    VarkanItem& zero = doc.AppendItem(itemAt(ItemContainer::Equipped, 0, 0, 11));
-    doc.AppendItem(itemAt(ItemContainer::None, 0, 0, 11));
+    VarkanItem& big = doc.appendItem(itemAt(ItemContainer::Inventory, 0, 4, 32));  // 3 rows x 2 columns
+    VarkanItem& late = doc.appendItem(itemAt(ItemContainer::Inventory, 2, 5, 11)); // 1 x 1, on big's last cell
+    VarkanItem& belt = doc.appendItem(itemAt(ItemContainer::Belt, 1, 2, 33));      // belt: one cell whatever the size
+    VarkanItem& head = doc.appendItem(itemAt(ItemContainer::Equipped, 1, 0, 22));
+    VarkanItem& zero = doc.appendItem(itemAt(ItemContainer::Equipped, 0, 0, 11));
+    doc.appendItem(itemAt(ItemContainer::None, 0, 0, 11));
 
     const CellTables t = buildCellTables(doc, sizes());
     EXPECT_EQ(big.Rows(), 3u);
@@ -58,9 +58,9 @@ TEST(ItemCells, ItemsCoverTheirFootprintAndALaterItemWinsASharedCell)
 TEST(ItemCells, ItemsThatDoNotFitEnterOnlyTheCellsInsideTheirGrid)
 {
     CharacterDocument doc;
-    VarkanItem& wide = doc.AppendItem(itemAt(ItemContainer::Stash, 2, 5, 33));    // 3 x 3 from the last column
-    doc.AppendItem(itemAt(ItemContainer::Cube, 0, 31, 11)); // a column beyond the grid
-    doc.AppendItem(itemAt(ItemContainer::Equipped, 15, 0, 11));
+    VarkanItem& wide = doc.appendItem(itemAt(ItemContainer::Stash, 2, 5, 33));    // 3 x 3 from the last column
+    doc.appendItem(itemAt(ItemContainer::Cube, 0, 31, 11)); // a column beyond the grid
+    doc.appendItem(itemAt(ItemContainer::Equipped, 15, 0, 11));
     const CellTables t = buildCellTables(doc, sizes());
 
     EXPECT_EQ(t.At(ItemContainer::Stash, 5, 2), &wide);
@@ -80,8 +80,8 @@ TEST(ItemCells, ItemsThatDoNotFitEnterOnlyTheCellsInsideTheirGrid)
 TEST(ItemPlacement, NewItemsAreCheckedInOrder)
 {
     CharacterDocument doc;
-    doc.AppendItem(itemAt(ItemContainer::Inventory, 0, 0, 22)); // 2 x 2
-    VarkanItem& selected = doc.AppendItem(itemAt(ItemContainer::Stash, 0, 0, 23));  // 2 x 3
+    doc.appendItem(itemAt(ItemContainer::Inventory, 0, 0, 22)); // 2 x 2
+    VarkanItem& selected = doc.appendItem(itemAt(ItemContainer::Stash, 0, 0, 23));  // 2 x 3
     const CellTables t = buildCellTables(doc, sizes());
     using R = PlacementRefusal;
     const struct {
@@ -113,28 +113,28 @@ TEST(ItemPlacement, NewItemsAreCheckedInOrder)
 TEST(ItemPlacement, TypeChangesAreCheckedFromTheItemsTopLeftCell)
 {
     CharacterDocument doc;
-    VarkanItem& inv = doc.AppendItem(itemAt(ItemContainer::Inventory, 0, 8, 11));
-    doc.AppendItem(itemAt(ItemContainer::Inventory, 2, 8, 11));
-    VarkanItem& stash = doc.AppendItem(itemAt(ItemContainer::Stash, 3, 5, 11));
-    VarkanItem& belt = doc.AppendItem(itemAt(ItemContainer::Belt, 0, 0, 11));
-    VarkanItem& head = doc.AppendItem(itemAt(ItemContainer::Equipped, 1, 0, 11));
+    VarkanItem& inv = doc.appendItem(itemAt(ItemContainer::Inventory, 0, 8, 11));
+    doc.appendItem(itemAt(ItemContainer::Inventory, 2, 8, 11));
+    VarkanItem& stash = doc.appendItem(itemAt(ItemContainer::Stash, 3, 5, 11));
+    VarkanItem& belt = doc.appendItem(itemAt(ItemContainer::Belt, 0, 0, 11));
+    VarkanItem& head = doc.appendItem(itemAt(ItemContainer::Equipped, 1, 0, 11));
     const CellTables t = buildCellTables(doc, sizes());
     using R = TypeChangeRefusal;
-    EXPECT_EQ(TypeChangeCheck(t, {ItemContainer::Inventory, 0, 8}, inv, 2, 2), R::None);
-    EXPECT_EQ(TypeChangeCheck(t, {ItemContainer::Inventory, 0, 8}, inv, 3, 1), R::Overlap);
-    EXPECT_EQ(TypeChangeCheck(t, {ItemContainer::Inventory, 0, 8}, inv, 1, 3), R::OutTheRightSide);
-    EXPECT_EQ(TypeChangeCheck(t, {ItemContainer::Stash, 3, 5}, stash, 2, 1), R::OutTheBottom);
-    EXPECT_EQ(TypeChangeCheck(t, {ItemContainer::Stash, 3, 5}, stash, 1, 2), R::OutTheRightSide);
-    EXPECT_EQ(TypeChangeCheck(t, {ItemContainer::Belt, 0, 0}, belt, 1, 2), R::BeltTakesOneCell);
-    EXPECT_EQ(TypeChangeCheck(t, {ItemContainer::Belt, 0, 0}, belt, 1, 1), R::None);
-    EXPECT_EQ(TypeChangeCheck(t, {ItemContainer::Equipped, 1, 0}, head, 4, 2), R::None);
+    EXPECT_EQ(typeChangeCheck(t, {ItemContainer::Inventory, 0, 8}, inv, 2, 2), R::None);
+    EXPECT_EQ(typeChangeCheck(t, {ItemContainer::Inventory, 0, 8}, inv, 3, 1), R::Overlap);
+    EXPECT_EQ(typeChangeCheck(t, {ItemContainer::Inventory, 0, 8}, inv, 1, 3), R::OutTheRightSide);
+    EXPECT_EQ(typeChangeCheck(t, {ItemContainer::Stash, 3, 5}, stash, 2, 1), R::OutTheBottom);
+    EXPECT_EQ(typeChangeCheck(t, {ItemContainer::Stash, 3, 5}, stash, 1, 2), R::OutTheRightSide);
+    EXPECT_EQ(typeChangeCheck(t, {ItemContainer::Belt, 0, 0}, belt, 1, 2), R::BeltTakesOneCell);
+    EXPECT_EQ(typeChangeCheck(t, {ItemContainer::Belt, 0, 0}, belt, 1, 1), R::None);
+    EXPECT_EQ(typeChangeCheck(t, {ItemContainer::Equipped, 1, 0}, head, 4, 2), R::None);
 }
 
 TEST(ItemPlacement, PuttingRemovingAndRetypingKeepCellsListAndCountInStep)
 {
     CharacterDocument doc;
-    VarkanItem& big = doc.AppendItem(itemAt(ItemContainer::Inventory, 0, 0, 32)); // 3 x 2
-    VarkanItem& over = doc.AppendItem(itemAt(ItemContainer::Inventory, 2, 1, 11)); // lies over big's last cell
+    VarkanItem& big = doc.appendItem(itemAt(ItemContainer::Inventory, 0, 0, 32)); // 3 x 2
+    VarkanItem& over = doc.appendItem(itemAt(ItemContainer::Inventory, 2, 1, 11)); // lies over big's last cell
     doc.SetItemCount(2);
     CellTables t = buildCellTables(doc, sizes());
 
@@ -142,9 +142,9 @@ TEST(ItemPlacement, PuttingRemovingAndRetypingKeepCellsListAndCountInStep)
     VarkanItem small = itemAt(ItemContainer::None, 0, 0, 11);
     small.SetRows(1);
     small.SetColumns(1);
-    VarkanItem& placed = PutItemAtPlace(doc, t, {ItemContainer::Inventory, 0, 0}, &big, small);
+    VarkanItem& placed = putItemAtPlace(doc, t, {ItemContainer::Inventory, 0, 0}, &big, small);
     EXPECT_EQ(doc.GetItemCount(), 2);
-    ASSERT_EQ(doc.ItemListCount(), 2u);
+    ASSERT_EQ(doc.itemListCount(), 2u);
     EXPECT_EQ(&doc.Item(1), &placed) << "new items go to the end";
     EXPECT_EQ(t.At(ItemContainer::Inventory, 0, 0), &placed);
     EXPECT_EQ(t.At(ItemContainer::Inventory, 1, 0), nullptr);
@@ -156,21 +156,21 @@ TEST(ItemPlacement, PuttingRemovingAndRetypingKeepCellsListAndCountInStep)
     EXPECT_EQ(c, ItemContainer::Inventory);
 
     // Growing keeps the top-left cell; shrinking frees the rest.
-    ChangeItemType(t, {ItemContainer::Inventory, 0, 0}, placed, 22, 2, 2);
+    changeItemType(t, {ItemContainer::Inventory, 0, 0}, placed, 22, 2, 2);
     EXPECT_EQ(t.At(ItemContainer::Inventory, 1, 1), &placed);
-    ChangeItemType(t, {ItemContainer::Inventory, 0, 0}, placed, 11, 1, 1);
+    changeItemType(t, {ItemContainer::Inventory, 0, 0}, placed, 11, 1, 1);
     EXPECT_EQ(t.At(ItemContainer::Inventory, 1, 1), nullptr);
     EXPECT_EQ(placed.GetBaseType(), 11u);
 
-    RemoveItem(doc, t, &placed);
+    removeItem(doc, t, &placed);
     EXPECT_EQ(doc.GetItemCount(), 1);
-    EXPECT_EQ(doc.ItemListCount(), 1u);
+    EXPECT_EQ(doc.itemListCount(), 1u);
     EXPECT_EQ(t.At(ItemContainer::Inventory, 0, 0), nullptr);
 
     doc.SetItemCount(0); // a file may say 0 while it holds items
-    RemoveItem(doc, t, &over);
+    removeItem(doc, t, &over);
     EXPECT_EQ(doc.GetItemCount(), 0) << "the 16-bit count must not wrap";
-    EXPECT_EQ(doc.ItemListCount(), 0u);
+    EXPECT_EQ(doc.itemListCount(), 0u);
 }
 
 TEST(ItemPlacement, TheCountStopsAtItsSixteenBitEnds)
@@ -193,19 +193,19 @@ TEST(ItemPlacement, TheCountStopsAtItsSixteenBitEnds)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CharacterDocument doc;
-        VarkanItem& old = doc.AppendItem(itemAt(ItemContainer::Inventory, 0, 0, 11));
+        VarkanItem& old = doc.appendItem(itemAt(ItemContainer::Inventory, 0, 0, 11));
         CellTables t = buildCellTables(doc, sizes());
         doc.SetItemCount(c.count);
         VarkanItem* replaced = c.replacing ? &old : nullptr;
         EXPECT_EQ(roomForItem(doc, replaced), c.room);
         if (!c.room) { // the caller refuses; removing still counts down
-            RemoveItem(doc, t, &old);
+            removeItem(doc, t, &old);
             EXPECT_EQ(doc.GetItemCount(), c.afterRemove);
             continue;
         }
-        VarkanItem& placed = PutItemAtPlace(doc, t, {ItemContainer::Inventory, 1, 1}, replaced, itemAt(ItemContainer::None, 0, 0, 11));
+        VarkanItem& placed = putItemAtPlace(doc, t, {ItemContainer::Inventory, 1, 1}, replaced, itemAt(ItemContainer::None, 0, 0, 11));
         EXPECT_EQ(doc.GetItemCount(), c.afterPut);
-        RemoveItem(doc, t, &placed);
+        removeItem(doc, t, &placed);
         EXPECT_EQ(doc.GetItemCount(), c.afterRemove);
     }
 }

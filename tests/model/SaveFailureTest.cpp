@@ -637,7 +637,7 @@ TEST(SaveFailure, NothingIsWrittenThatCouldNotBeReadBack)
     EXPECT_EQ(reopened.ToBytes(), atCap);
 
     // One more record: refused before anything (backup included) is written.
-    doc.AppendItem(VarkanItem{});
+    doc.appendItem(VarkanItem{});
     for (const SaveBackup backup : {SaveBackup::None, SaveBackup::KeepOriginal}) {
         const SaveResult r = doc.Save(path, backup);
         EXPECT_EQ(r.text(), WriteFailed);
@@ -690,7 +690,7 @@ TEST(SaveFailure, AKilledSaveLeavesOldOrNewBytesAndTheNextSaveClearsUp)
     CharacterDocument b = a;
     a.SetLevel(1);
     b.SetLevel(2);
-    b.DeleteItem(0);
+    b.deleteItem(0);
     CharacterDocument c = a;
     c.SetLevel(3);
     const std::vector<std::vector<std::uint8_t>> allowed{original, a.ToBytes(), b.ToBytes()};

@@ -189,7 +189,7 @@ std::vector<QString> writeSaveFiles(const testing::TempDir& dir)
         CharacterDocument doc;
         doc.SetCharName("Soak" + std::to_string(n));
         for (const VarkanItem& it : itemsOf(n))
-            doc.AppendItem(it);
+            doc.appendItem(it);
         doc.SetItemCount(static_cast<std::uint16_t>(ItemsEach));
         const std::string path = dir.file("soak" + std::to_string(n) + ".vks");
         check(doc.Save(path).ok(), "writing " + path);
@@ -272,7 +272,7 @@ public:
             const std::string who = "character " + std::to_string(k) + ": ";
             const CharacterDocument& doc = open[k].character->document();
             const CellTables& cells = open[k].editor->Cells();
-            check(doc.GetItemCount() == ItemsEach && doc.ItemListCount() == static_cast<std::size_t>(ItemsEach),
+            check(doc.GetItemCount() == ItemsEach && doc.itemListCount() == static_cast<std::size_t>(ItemsEach),
                   who + "one item out and one in should leave the count as it was");
             check(cells.At(ItemContainer::Stash, 0, 0) == nullptr, who + "the cut Sallet is still there");
             const VarkanItem* received = cells.At(ItemContainer::Stash, 5, 1);

@@ -43,7 +43,7 @@ protected:
     {
         CharacterDocument doc;
         for (const VarkanItem& it : items)
-            doc.AppendItem(it);
+            doc.appendItem(it);
         doc.SetItemCount(static_cast<std::uint16_t>(items.size()));
         path = dir.file("hero.vks");
         EXPECT_TRUE(doc.Save(path).ok());
@@ -331,6 +331,6 @@ TEST_F(ItemEditorTest, SavingTheCharacterTakesAValueStillBeingTypedInTheEditor)
     typeInto(box("QuantityEdit"), "321");
     control<QAction>(&form, "FileSaveItem")->trigger();
     const CharacterDocument saved = CharacterDocument::FromBytes(readBytes(path));
-    ASSERT_EQ(saved.ItemListCount(), 1u);
+    ASSERT_EQ(saved.itemListCount(), 1u);
     EXPECT_EQ(saved.Item(0).GetQuantity(), 321u);
 }

@@ -53,7 +53,7 @@ protected:
     {
         CharacterDocument doc;
         for (const VarkanItem& it : items)
-            doc.AppendItem(it);
+            doc.appendItem(it);
         doc.SetItemCount(static_cast<std::uint16_t>(items.size()));
         EXPECT_TRUE(doc.Save(dir.file(name)).ok());
         character = form.CreateMDIChild(QString::fromStdString(dir.file(name)));
@@ -144,11 +144,11 @@ TEST_F(ItemOperationsTest, LoadingChecksThePlaceInOrder)
         loadFile(itemFile(c.type, "in.ite", "x"));
         if (c.refusal != nullptr) {
             EXPECT_EQ(messageTexts(), std::vector<QString>{QStringLiteral("Error: ") + QLatin1String(c.refusal)});
-            EXPECT_EQ(doc().ItemListCount(), 1u);
+            EXPECT_EQ(doc().itemListCount(), 1u);
             EXPECT_EQ(doc().GetItemCount(), 1);
         } else {
             EXPECT_TRUE(dialogs.messages.empty());
-            ASSERT_EQ(doc().ItemListCount(), 2u);
+            ASSERT_EQ(doc().itemListCount(), 2u);
             EXPECT_EQ(doc().GetItemCount(), 2);
             const VarkanItem& loaded = doc().Item(1);
             EXPECT_EQ(editor->SelectedItem(), &loaded);
@@ -177,7 +177,7 @@ TEST_F(ItemOperationsTest, AOneCellItemReplacesABigOneAndRemoveLeavesThePlaceSel
             if (c != 4 || r != 0)
                 EXPECT_EQ(at(ItemContainer::Inventory, c, r), nullptr) << c << "," << r;
     EXPECT_EQ(doc().GetItemCount(), 2);
-    ASSERT_EQ(doc().ItemListCount(), 2u);
+    ASSERT_EQ(doc().itemListCount(), 2u);
     EXPECT_EQ(&doc().Item(1), emerald) << "a replacing item goes to the end of the list";
 
     click("RemoveButton");
@@ -319,7 +319,7 @@ TEST_F(ItemOperationsTest, GemmedItemsStayWhereTheyAre)
     click("LoadButton");
     EXPECT_EQ(messageTexts(), refusal);
     EXPECT_TRUE(dialogs.requests.empty()) << "refused before the dialog";
-    EXPECT_EQ(doc().ItemListCount(), 1u);
+    EXPECT_EQ(doc().itemListCount(), 1u);
     EXPECT_EQ(at(ItemContainer::Stash, 0, 1), &doc().Item(0));
 }
 
@@ -366,7 +366,7 @@ TEST_F(ItemOperationsTest, ItemsMoveBetweenCharactersThroughTheClipboard)
     clickCell("BeltGrid", 1, 1);
     control<QToolButton>(&form, "PasteBtn")->click();
     EXPECT_EQ(doc().GetItemCount(), 3);
-    ASSERT_EQ(doc().ItemListCount(), 3u);
+    ASSERT_EQ(doc().itemListCount(), 3u);
     for (std::size_t i : {1u, 2u}) {
         EXPECT_EQ(doc().Item(i).GetQuantity(), 17u);
         EXPECT_EQ(doc().Item(i).Description(), "") << "descriptions stay behind";
@@ -376,12 +376,12 @@ TEST_F(ItemOperationsTest, ItemsMoveBetweenCharactersThroughTheClipboard)
 
     const CharacterDocument giverFile = CharacterDocument::FromBytes(readBytes(dir.file("giver.vks")));
     EXPECT_EQ(giverFile.GetItemCount(), 1);
-    ASSERT_EQ(giverFile.ItemListCount(), 1u);
+    ASSERT_EQ(giverFile.itemListCount(), 1u);
     EXPECT_EQ(giverFile.Item(0).GetBaseType(), Dagger);
 
     const CharacterDocument takerFile = CharacterDocument::FromBytes(readBytes(dir.file("taker.vks")));
     EXPECT_EQ(takerFile.GetItemCount(), 3);
-    ASSERT_EQ(takerFile.ItemListCount(), 3u);
+    ASSERT_EQ(takerFile.itemListCount(), 3u);
     ItemContainer c{};
     int row = -1, column = -1;
     takerFile.Item(1).GetPosition(c, row, column);
@@ -413,7 +413,7 @@ TEST_F(ItemOperationsTest, CopyWithNothingSelectedEmptiesTheClipboard)
     menu("CopyItem");
     EXPECT_FALSE(form.ClipboardItem().has_value());
     menu("PasteItem");
-    EXPECT_EQ(doc().ItemListCount(), 1u);
+    EXPECT_EQ(doc().itemListCount(), 1u);
 }
 
 TEST_F(ItemOperationsTest, ACharacterHoldsNoMoreThanItsCountCanSay)
@@ -437,6 +437,6 @@ TEST_F(ItemOperationsTest, ACharacterHoldsNoMoreThanItsCountCanSay)
     loadFile(itemFile(Emerald, "gem2.ite"));
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(doc().GetItemCount(), 65535);
-    EXPECT_EQ(doc().ItemListCount(), 1u);
+    EXPECT_EQ(doc().itemListCount(), 1u);
     EXPECT_EQ(doc().Item(0).GetBaseType(), Emerald);
 }

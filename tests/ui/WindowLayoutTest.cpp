@@ -91,7 +91,7 @@ protected:
         const VarkanItem items[] = {item(Sallet, ItemContainer::Inventory, 0, 0), item(Emerald, ItemContainer::Cube, 3, 2),
                                     item(HandAxe, ItemContainer::Stash, 1, 5)};
         for (const VarkanItem& it : items)
-            doc.AppendItem(it);
+            doc.appendItem(it);
         doc.SetItemCount(static_cast<std::uint16_t>(std::size(items)));
         const std::string path = dir.file(name);
         writeBytes(path, doc.ToBytes());

@@ -126,7 +126,7 @@ TypeChangeRefusal CharacterSession::checkTypeChange(unsigned baseType) const
 {
     if (m_selectedItem == nullptr || baseType >= BaseTypeCount)
         return TypeChangeRefusal::Overlap;
-    return TypeChangeCheck(m_cells, m_selection, *m_selectedItem, m_sizes.ItemTypeRows[baseType],
+    return typeChangeCheck(m_cells, m_selection, *m_selectedItem, m_sizes.ItemTypeRows[baseType],
                            m_sizes.ItemTypeColumns[baseType]);
 }
 
@@ -136,7 +136,7 @@ void CharacterSession::changeSelectedType(unsigned baseType)
         return;
     VarkanItem* item = m_selectedItem;
     edit(Items, [&](CharacterDocument&) {
-        ChangeItemType(m_cells, m_selection, *item, baseType, m_sizes.ItemTypeRows[baseType],
+        changeItemType(m_cells, m_selection, *item, baseType, m_sizes.ItemTypeRows[baseType],
                        m_sizes.ItemTypeColumns[baseType]);
     });
 }
@@ -156,7 +156,7 @@ void CharacterSession::putAtSelection(VarkanItem item)
     VarkanItem* replaced = m_selectedItem;
     m_selectedItem = nullptr; // destroyed below if it is replaced
     edit(Items, [&](CharacterDocument& document) {
-        m_selectedItem = &PutItemAtPlace(document, m_cells, m_selection, replaced, std::move(item));
+        m_selectedItem = &putItemAtPlace(document, m_cells, m_selection, replaced, std::move(item));
     });
     emit selectionChanged();
 }
@@ -167,7 +167,7 @@ void CharacterSession::removeSelected()
         return;
     VarkanItem* item = m_selectedItem;
     m_selectedItem = nullptr;
-    edit(Items, [&](CharacterDocument& document) { RemoveItem(document, m_cells, item); });
+    edit(Items, [&](CharacterDocument& document) { removeItem(document, m_cells, item); });
     emit selectionChanged();
 }
 
