@@ -5,5 +5,5 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    return quillet::ui::runEditor(app);
+    return quillet::ui::runEditor(app, quillet::ui::filesFromArguments(QApplication::arguments()));
 }
