@@ -68,6 +68,20 @@ TEST(Startup, EveryArgumentIsAFileAfterALeadingDoubleDash)
     EXPECT_EQ(filesFromArguments({"quillet", "-x.vks", "--"}), QStringList({"-x.vks", "--"}));
 }
 
+TEST(Startup, FilesAreTakenBeforeQtStartsOnlyWhereNoQtOptionCanBe)
+{
+    using quillet::ui::filesBeforeStart;
+    auto call = [](std::vector<const char*> argv) {
+        return filesBeforeStart(int(argv.size()), const_cast<char**>(argv.data()));
+    };
+    EXPECT_EQ(call({"quillet"}), QStringList());
+    EXPECT_EQ(call({"quillet", "a.vks", "b-c.vks"}), QStringList({"a.vks", "b-c.vks"}));
+    EXPECT_EQ(call({"quillet", "--", "-style", "x.vks"}), QStringList({"-style", "x.vks"}));
+    EXPECT_EQ(call({"quillet", "-style", "fusion", "x.vks"}), std::nullopt);
+    EXPECT_EQ(call({"quillet", "x.vks", "-reverse"}), std::nullopt);
+    EXPECT_EQ(call({"quillet", "x.vks", "--"}), std::nullopt);
+}
+
 TEST_F(SingleInstanceTest, HandsFilesOverAbsoluteAndInOrderAndAnswersTheList)
 {
     SingleInstance server(name);
@@ -221,10 +235,17 @@ TEST_F(ProgramTest, OpensItsArgumentsAndASecondStartHandsItsFileToTheFirst)
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(windowsOnceThereAre(3), QStringList({a, c, d}));
 
+    // Where Qt's options may stand, the hand-over waits for Qt to take them.
+    const QString e = save("e.vks");
+    QProcess* third = start({"-platform", "offscreen", "e.vks"});
+    ASSERT_TRUE(third->waitForFinished(10000));
+    EXPECT_EQ(third->exitCode(), 0);
+    EXPECT_EQ(windowsOnceThereAre(4), QStringList({a, c, d, e}));
+
     QProcess* bare = start({});
     ASSERT_TRUE(bare->waitForFinished(10000));
     EXPECT_EQ(bare->exitCode(), 0);
-    EXPECT_EQ(windowsOnceThereAre(3), QStringList({a, c, d}));
+    EXPECT_EQ(windowsOnceThereAre(4), QStringList({a, c, d, e}));
     EXPECT_EQ(first->state(), QProcess::Running);
 }
 

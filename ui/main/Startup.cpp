@@ -54,10 +54,32 @@ QStringList filesFromArguments(const QStringList& arguments)
     return files;
 }
 
-int runEditor(QApplication& app, const QStringList& files)
+std::optional<QStringList> filesBeforeStart(int argc, char** argv)
+{
+    QStringList arguments;
+    bool afterDashes = false;
+    for (int i = 0; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (i > 0 && !afterDashes && argument.startsWith(QLatin1Char('-'))) {
+            if (i == 1 && argument == QLatin1String("--"))
+                afterDashes = true;
+            else
+                return std::nullopt;
+        }
+        arguments << argument;
+    }
+    return filesFromArguments(arguments);
+}
+
+bool handOverToRunningEditor(const QStringList& files)
+{
+    return SingleInstance(SingleInstance::defaultServerName()).handOver(files);
+}
+
+int runEditor(QApplication& app, const QStringList& files, bool askRunningEditor)
 {
     SingleInstance instance(SingleInstance::defaultServerName());
-    if (instance.handOver(files))
+    if (askRunningEditor && instance.handOver(files))
         return 0;
     // Without a socket the editor still runs, only alone.
     instance.listen();
