@@ -15,6 +15,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 expected="$( (cat <<'LIST'
 bin/quillet
+libexec/quillet/quillet-editor
 share/applications/quillet.desktop
 share/doc/quillet/changelog.Debian.gz
 share/doc/quillet/copyright

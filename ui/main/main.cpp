@@ -4,12 +4,10 @@
 
 int main(int argc, char** argv)
 {
-    using namespace quillet::ui;
-    // A start that only hands its files over skips making a QApplication,
-    // which is most of its time; one whose arguments Qt may take cannot.
-    const std::optional<QStringList> early = filesBeforeStart(argc, argv);
-    if (early && handOverToRunningEditor(*early))
-        return 0;
+    // The launcher found no running editor for these files already; asking
+    // again would wait out a silent one a second time.
+    const bool asked = qEnvironmentVariableIsSet("QUILLET_RUNNING_EDITOR_ASKED");
+    qunsetenv("QUILLET_RUNNING_EDITOR_ASKED");
     QApplication app(argc, argv);
-    return runEditor(app, filesFromArguments(QApplication::arguments()), !early);
+    return quillet::ui::runEditor(app, quillet::ui::filesFromArguments(QApplication::arguments()), !asked);
 }
