@@ -1,7 +1,9 @@
 // Whole-process start-up: runs the editor's start-up probe and a bare Qt
 // program alternately, each to a shown main window and out again, and
 // reports the median wall time and the peak memory (max RSS) of each, and
-// their ratio. Offscreen unless QT_QPA_PLATFORM says otherwise.
+// their ratio. Then, with an editor left running, a second start of the
+// program that hands it one save file and ends, against the first start.
+// Offscreen unless QT_QPA_PLATFORM says otherwise.
 //   quillet_startup_bench [RUNS]   (default 30 of each)
 
 #include <algorithm>
@@ -11,9 +13,15 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <thread>
+
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "SaveFileBuilder.h"
 
 namespace {
 
@@ -22,14 +30,26 @@ struct Run {
     long maxRssKiB = 0;
 };
 
-Run runOnce(const std::string& program)
+// Each program is given its own socket name, so the probe never hands over
+// to the editor left running, nor the hand-over start to anything else.
+pid_t launch(const std::string& program, const std::string& instance, const char* file = nullptr)
 {
-    const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        setenv("QUILLET_INSTANCE", instance.c_str(), 1);
+        setenv("QUILLET_MESSAGES_TO_STDERR", "1", 1);
+        // A start that found no editor would stay up as one: cut it off.
+        ::alarm(20);
+        ::execl(program.c_str(), program.c_str(), file, static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    return pid;
+}
+
+Run runOnce(const std::string& program, const std::string& instance = "", const char* file = nullptr)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = launch(program, instance, file);
     int status = 0;
     struct rusage usage {};
     if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -58,13 +78,18 @@ int main(int argc, char** argv)
     folder = folder.substr(0, folder.find_last_of('/') + 1);
     const std::string editor = folder + "quillet_startup_probe";
     const std::string bare = folder + "bare_qt_probe";
+    const quillet::testing::TempDir scratch;
+    const std::string probeInstance = scratch.file("probe");
+    const std::string runningInstance = scratch.file("running");
+    const std::string save = scratch.file("hero.vks");
+    quillet::testing::writeBytes(save, quillet::testing::SaveFileBuilder{}.build());
 
-    runOnce(editor); // warm the page cache for both
+    runOnce(editor, probeInstance); // warm the page cache for both
     runOnce(bare);
     std::vector<double> editorTimes, bareTimes;
     long editorRss = 0, bareRss = 0;
     for (int i = 0; i < runs; ++i) {
-        const Run e = runOnce(editor);
+        const Run e = runOnce(editor, probeInstance);
         const Run b = runOnce(bare);
         editorTimes.push_back(e.milliseconds);
         bareTimes.push_back(b.milliseconds);
@@ -78,5 +103,29 @@ int main(int argc, char** argv)
     std::printf("  bare Qt  %7.1f ms   peak memory %6.1f MiB\n", b, bareRss / 1024.0);
     std::printf("start-up: %.2fx its floor (goal at most 1.50x); memory %.2fx\n", e / b,
                 static_cast<double>(editorRss) / static_cast<double>(bareRss));
+
+    // The editor that later starts hand their file to, up once its socket is.
+    const pid_t running = launch(QUILLET_PROGRAM, runningInstance);
+    struct stat info {};
+    for (int i = 0; i < 400 && ::stat(runningInstance.c_str(), &info) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    runOnce(QUILLET_PROGRAM, runningInstance, save.c_str()); // also waits out its first window
+    std::vector<double> handOverTimes, firstTimes;
+    long handOverRss = 0;
+    for (int i = 0; i < runs; ++i) {
+        const Run h = runOnce(QUILLET_PROGRAM, runningInstance, save.c_str());
+        const Run f = runOnce(editor, probeInstance);
+        handOverTimes.push_back(h.milliseconds);
+        firstTimes.push_back(f.milliseconds);
+        handOverRss = std::max(handOverRss, h.maxRssKiB);
+    }
+    ::kill(running, SIGTERM);
+    ::waitpid(running, nullptr, 0);
+    const double h = median(handOverTimes);
+    const double f = median(firstTimes);
+    std::printf("a second start handing one file to the running editor, %d runs each (median):\n", runs);
+    std::printf("  hand-over   %7.1f ms   peak memory %6.1f MiB\n", h, handOverRss / 1024.0);
+    std::printf("  first start %7.1f ms\n", f);
+    std::printf("hand-over: %.2fx the first start (goal under 0.50x)\n", h / f);
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SaveFileBuilder.h"
 #include "main/Startup.h"
 #include "main/TMainForm.h"
 
@@ -13,6 +14,9 @@ using quillet::ui::TMainForm;
 
 TEST(Startup, ShowsTheEmptyMainWindowAndEndsWithCodeZeroWhenItCloses)
 {
+    // Its own socket, so a running editor of this user is not asked instead.
+    quillet::testing::TempDir dir;
+    qputenv("QUILLET_INSTANCE", QByteArray::fromStdString(dir.file("instance")));
     QString caption;
     bool hadMdiArea = false;
     bool wasVisible = false;

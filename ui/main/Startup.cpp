@@ -1,23 +1,87 @@
 #include "Startup.h"
 
 #include <csignal>
+#include <cstdio>
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
+#include "SingleInstance.h"
 #include "TMainForm.h"
 
 namespace quillet::ui {
 
-int runEditor(QApplication& app)
+namespace {
+
+// For tests that run the program as a process, where a box would wait for a
+// click nobody makes: messages go to stderr, and every question is answered
+// as if its box were closed.
+class StderrDialogs final : public DialogSeam {
+public:
+    void showMessage(QWidget*, const QString& caption, const QString& text, MessageIcon) override
+    {
+        std::fprintf(stderr, "message: %s: %s\n", qPrintable(caption), qPrintable(text));
+        std::fflush(stderr);
+    }
+    bool askYesNo(QWidget* parent, const QString& caption, const QString& text) override
+    {
+        showMessage(parent, caption, text, MessageIcon::None);
+        return false;
+    }
+    QString askChoice(QWidget* parent, const QString& caption, const QString& text, const QStringList&) override
+    {
+        showMessage(parent, caption, text, MessageIcon::None);
+        return QStringLiteral("Cancel");
+    }
+    QString chooseFile(QWidget*, const FileDialogRequest&) override { return {}; }
+};
+
+void openFiles(TMainForm& form, const QStringList& files)
 {
+    for (const QString& file : files)
+        form.CreateMDIChild(QFileInfo(file).absoluteFilePath());
+}
+
+} // namespace
+
+int runEditor(QApplication& app, const QStringList& files, bool askRunningEditor)
+{
+    SingleInstance instance(SingleInstance::defaultServerName());
+    if (askRunningEditor && instance.handOver(files))
+        return 0;
+    // Without a socket the editor still runs, only alone.
+    instance.listen();
+
     // Under a file-size limit the kernel would kill us mid-save; ignored, the
     // write fails instead and the user is told, with the old file intact.
     std::signal(SIGXFSZ, SIG_IGN);
     // Not the display name: Qt would append that to every window caption.
     QApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
+    StderrDialogs stderrDialogs;
+    if (qEnvironmentVariableIsSet("QUILLET_MESSAGES_TO_STDERR"))
+        setDialogs(&stderrDialogs);
+
     TMainForm mainForm;
+    instance.setWindowLister([&mainForm] {
+        QStringList captions;
+        for (QMdiSubWindow* window : mainForm.mdiArea()->subWindowList(QMdiArea::CreationOrder))
+            captions << window->windowTitle();
+        return captions;
+    });
+    QObject::connect(&instance, &SingleInstance::openRequested, &mainForm, [&mainForm](const QStringList& handed) {
+        if (mainForm.isMinimized())
+            mainForm.showNormal();
+        mainForm.raise();
+        mainForm.activateWindow();
+        openFiles(mainForm, handed);
+    });
     mainForm.showAtOpeningSize();
-    return app.exec();
+    openFiles(mainForm, files);
+    const int code = app.exec();
+    setDialogs(nullptr);
+    return code;
 }
 
 } // namespace quillet::ui
