@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QStatusTipEvent>
 #include <QToolBar>
 #include <QToolButton>
@@ -156,7 +157,10 @@ void TMainForm::showAtOpeningSize()
         natural = naturalSize(&measure);
         m_mdiArea->removeSubWindow(&measure);
     }
-    resize(sizeToHold(this, m_mdiArea, natural, least));
+    // Room for a second window one cascade step further, so it does not
+    // land exactly on the first, where the screen has it.
+    const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &measure);
+    resize(sizeToHold(this, m_mdiArea, natural + QSize(step, step), least));
     centreOnScreen(this);
     show();
     // Again with the frame the window system gave it, where it tells.
