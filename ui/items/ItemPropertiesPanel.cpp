@@ -72,9 +72,12 @@ constexpr NumberField NumberFields[] = {
 // clears set item too), SetItemCheckBoxClick (a set item is magic) and
 // RareCheckBoxClick ("special flag 1" is magic too); the item's own setters
 // keep those ties.
-constexpr void (VarkanItem::*FlagSetters[])(bool) = {
-    &VarkanItem::SetSocketed, &VarkanItem::SetIdentified, &VarkanItem::SetNewbie, &VarkanItem::SetFlag2,
-    &VarkanItem::SetMagic,    &VarkanItem::SetSetItem,    &VarkanItem::SetRare,
+using FlagSetter = void (*)(VarkanItem&, bool);
+constexpr FlagSetter FlagSetters[] = {
+    [](VarkanItem& it, bool on) { it.SetSocketed(on); }, [](VarkanItem& it, bool on) { it.SetIdentified(on); },
+    [](VarkanItem& it, bool on) { it.SetNewbie(on); },   [](VarkanItem& it, bool on) { it.SetFlag2(on); },
+    [](VarkanItem& it, bool on) { it.SetMagic(on); },    [](VarkanItem& it, bool on) { it.SetSetItem(on); },
+    [](VarkanItem& it, bool on) { it.SetRare(on); },
 };
 
 } // namespace
@@ -245,7 +248,8 @@ void ItemPropertiesPanel::flagClicked(int row, bool checked)
 {
     if (m_session->selectedItem() == nullptr)
         return;
-    m_session->editSelectedItem([&](VarkanItem& item) { (item.*FlagSetters[row])(checked); });
+    const FlagSetter set = FlagSetters[row];
+    m_session->editSelectedItem([&](VarkanItem& item) { set(item, checked); });
     ShowSelectedItem();
 }
 
