@@ -21,9 +21,10 @@ LoadResult CharacterSession::loadRecoveryCopy(const std::string& fileName)
     const LoadResult result = m_document.LoadRecoveryCopy(fileName);
     if (result == LoadResult::Loaded) {
         // What the file holds now is not what was recovered: saving puts it back.
+        m_bytes = m_document.ToBytes();
+        m_bytesKnown = true;
         m_savedBytes.clear();
         rebuildItems();
-        tellModified();
     }
     return result;
 }
@@ -39,27 +40,29 @@ SaveResult CharacterSession::save(const std::string& fileName)
 
 void CharacterSession::markSaved()
 {
-    m_savedBytes = m_document.ToBytes();
-    tellModified();
+    m_bytes = m_document.ToBytes();
+    m_bytesKnown = true;
+    m_savedBytes = m_bytes;
 }
 
-void CharacterSession::tellModified()
+const std::vector<std::uint8_t>& CharacterSession::bytes() const
 {
-    const bool modified = isModified();
-    if (modified != m_wasModified) {
-        m_wasModified = modified;
-        emit modifiedChanged(modified);
+    if (!m_bytesKnown) {
+        m_bytes = m_document.ToBytes();
+        m_bytesKnown = true;
     }
+    return m_bytes;
 }
 
 bool CharacterSession::edit(Areas areas, const std::function<void(CharacterDocument&)>& change)
 {
-    const std::vector<std::uint8_t> before = m_document.ToBytes();
+    const std::vector<std::uint8_t>& before = bytes();
     change(m_document);
-    if (m_document.ToBytes() == before)
+    std::vector<std::uint8_t> after = m_document.ToBytes();
+    if (after == before)
         return false;
+    m_bytes = std::move(after);
     emit changed(areas);
-    tellModified();
     return true;
 }
 
@@ -155,10 +158,9 @@ void CharacterSession::putAtSelection(VarkanItem item)
 {
     VarkanItem* replaced = m_selectedItem;
     m_selectedItem = nullptr; // destroyed below if it is replaced
-    edit(Items, [&](CharacterDocument& document) {
-        m_selectedItem = &putItemAtPlace(document, m_cells, m_selection, replaced, std::move(item));
-    });
-    emit selectionChanged();
+    m_selectedItem = &putItemAtPlace(m_document, m_cells, m_selection, replaced, std::move(item));
+    m_bytesKnown = false;
+    emit changed(Items);
 }
 
 void CharacterSession::removeSelected()
@@ -167,8 +169,9 @@ void CharacterSession::removeSelected()
         return;
     VarkanItem* item = m_selectedItem;
     m_selectedItem = nullptr;
-    edit(Items, [&](CharacterDocument& document) { removeItem(document, m_cells, item); });
-    emit selectionChanged();
+    removeItem(m_document, m_cells, item);
+    m_bytesKnown = false;
+    emit changed(Items);
 }
 
 std::optional<VarkanItem> CharacterSession::copySelected() const

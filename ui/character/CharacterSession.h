@@ -41,7 +41,7 @@ public:
     // Modified: the bytes a save would write now differ from the bytes last
     // read or written (for a new character, from the empty one). An edit
     // changed back is no modification.
-    bool isModified() const { return m_document.ToBytes() != m_savedBytes; }
+    bool isModified() const { return bytes() != m_savedBytes; }
     // The character as last read or written, to show what a save changes.
     CharacterDocument lastSaved() const { return CharacterDocument::FromBytes(m_savedBytes); }
     const std::string& fileName() const { return m_document.FileName(); }
@@ -95,7 +95,6 @@ public:
 
 signals:
     void changed(quillet::ui::CharacterSession::Areas areas);
-    void modifiedChanged(bool modified);
     void selectionChanged();
     void commitRequested();
     // The character's window is closing: every view of it goes too.
@@ -105,11 +104,15 @@ private:
     void rebuildItems();
     // The bytes now are the ones on disk.
     void markSaved();
-    void tellModified();
+    const std::vector<std::uint8_t>& bytes() const;
 
     CharacterDocument m_document;
-    std::vector<std::uint8_t> m_savedBytes = CharacterDocument().ToBytes();
-    bool m_wasModified = false;
+    // The document's bytes as of the last change, made again only when asked
+    // for after an item was placed or removed (which always changes them):
+    // moving items about stays as quick as the list itself.
+    mutable std::vector<std::uint8_t> m_bytes = CharacterDocument().ToBytes();
+    mutable bool m_bytesKnown = true;
+    std::vector<std::uint8_t> m_savedBytes = m_bytes;
     bool m_itemsOpen = false;
     bool m_ignoreItemSizes = false;
     ItemSizeTables m_sizes{};

@@ -348,8 +348,9 @@ void ItemPropertiesPanel::RemoveButtonClick()
 {
     if (m_session->selectedItem() == nullptr)
         return;
+    // The place stays selected for a following load or paste; the change
+    // refills this panel.
     removeSelectedItem(this, *m_session);
-    ShowSelectedItem(); // the place stays selected for a following load or paste
 }
 
 } // namespace quillet::ui

@@ -50,7 +50,7 @@ QPoint cascadePosition(QSize area, QSize window, int index, int step)
 void addAtNextCascadePosition(QMdiArea* area, QMdiSubWindow* window)
 {
     area->addSubWindow(window);
-    window->resize(naturalSize(window));
+    window->resize(window->sizeHint());
     const int step = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
     const int index = area->property(NextCascadeProperty).toInt();
     const QPoint at = cascadePosition(area->viewport()->size(), window->size(), index, step);
