@@ -40,8 +40,10 @@ public:
 
     bool askYesNo(QWidget* parent, const QString& caption, const QString& text) override
     {
-        return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
-               == QMessageBox::Yes;
+        QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+        box.setDefaultButton(QMessageBox::Yes);
+        keepCaptionWhole(box);
+        return box.exec() == QMessageBox::Yes;
     }
 
     QString askChoice(QWidget* parent, const QString& caption, const QString& text, const QStringList& buttons) override
