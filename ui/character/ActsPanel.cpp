@@ -55,21 +55,6 @@ Difficulty asDifficulty(int index)
     return static_cast<Difficulty>(index);
 }
 
-QStringList listOf(const auto& names)
-{
-    QStringList list;
-    for (const char* name : names)
-        list << QLatin1String(name);
-    return list;
-}
-
-QLabel* makeLabel(const QString& text, QWidget* buddy)
-{
-    auto* label = new QLabel(text);
-    label->setBuddy(buddy);
-    return label;
-}
-
 } // namespace
 
 ActsPanel::ActsPanel(CharacterSession* session, QWidget* parent)

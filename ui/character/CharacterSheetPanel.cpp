@@ -21,21 +21,6 @@ namespace quillet::ui {
 
 namespace {
 
-QLabel* makeLabel(const QString& text, QWidget* buddy)
-{
-    auto* label = new QLabel(text);
-    label->setBuddy(buddy);
-    return label;
-}
-
-QStringList listOf(const auto& names)
-{
-    QStringList list;
-    for (const char* name : names)
-        list << QLatin1String(name);
-    return list;
-}
-
 // A box shows a value unless the user is typing in it.
 void showIn(QLineEdit* box, const QString& text)
 {

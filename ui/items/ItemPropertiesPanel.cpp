@@ -143,9 +143,7 @@ void ItemPropertiesPanel::buildControls()
     layout->setHorizontalSpacing(6);
     int row = 0;
     auto addLabelled = [&](const QString& text, QWidget* buddy, QWidget* field) {
-        auto* label = new QLabel(text);
-        label->setBuddy(buddy);
-        layout->addWidget(label, row, 0);
+        layout->addWidget(makeLabel(text, buddy), row, 0);
         layout->addWidget(field, row++, 1);
     };
     auto line = [](std::initializer_list<QWidget*> widgets, int spacing) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -60,6 +61,13 @@ QCheckBox* makeCheckBox(const char* name, const QString& caption)
     auto* box = new QCheckBox(caption);
     box->setObjectName(QLatin1String(name));
     return box;
+}
+
+QLabel* makeLabel(const QString& text, QWidget* buddy)
+{
+    auto* label = new QLabel(text);
+    label->setBuddy(buddy);
+    return label;
 }
 
 QPushButton* makeButton(const char* name, const QString& caption)

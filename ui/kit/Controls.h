@@ -3,6 +3,8 @@
 #include <QStringList>
 
 class QCheckBox;
+class QLabel;
+class QWidget;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -17,6 +19,17 @@ QComboBox* makeList(const char* name, const QStringList& entries); // nothing ch
 // the style would do.
 void limitOpenListLines(QComboBox* list, int lines);
 QCheckBox* makeCheckBox(const char* name, const QString& caption);
+// A label whose access letter moves the focus to its control.
+QLabel* makeLabel(const QString& text, QWidget* buddy);
+// A list's entries from a table of C strings.
+template <typename Names>
+QStringList listOf(const Names& names)
+{
+    QStringList list;
+    for (const char* name : names)
+        list << QLatin1String(name);
+    return list;
+}
 QPushButton* makeButton(const char* name, const QString& caption);
 
 } // namespace quillet::ui
