@@ -191,6 +191,14 @@ LoadResult CharacterDocument::Load(const std::string& fileName)
     }
 }
 
+void CharacterDocument::replaceContents(std::span<const std::uint8_t> bytes)
+{
+    CharacterDocument replacement = FromBytes(bytes);
+    replacement.m_fileName = std::move(m_fileName);
+    replacement.m_diskState = std::move(m_diskState);
+    *this = std::move(replacement);
+}
+
 LoadResult CharacterDocument::LoadRecoveryCopy(const std::string& fileName)
 {
     try {

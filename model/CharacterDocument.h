@@ -79,6 +79,9 @@ public:
     // leaves the rest zero, as a short file does.
     static CharacterDocument FromBytes(std::span<const std::uint8_t> bytes);
     std::vector<std::uint8_t> ToBytes() const;
+    // Takes the character from bytes as FromBytes reads them; FileName and
+    // DiskState stay, since they say where the character lives, not what it is.
+    void replaceContents(std::span<const std::uint8_t> bytes);
 
     const std::string& FileName() const { return m_fileName; }
 

@@ -377,3 +377,20 @@ TEST(CharacterDocument, SaveKeepsPermissionsAndSymbolicLinks)
     EXPECT_EQ(st.st_mode & 07777, 0640U);
     EXPECT_EQ(dir.entries().size(), 2U) << "no temporary file left behind";
 }
+
+TEST(CharacterDocument, ReplacedContentsKeepWhereTheCharacterLives)
+{
+    TempDir dir;
+    const auto onDisk = SaveFileBuilder{}.withItems(1).build();
+    writeBytes(dir.file("hero.vks"), onDisk);
+    CharacterDocument doc;
+    ASSERT_EQ(doc.Load(dir.file("hero.vks")), LoadResult::Loaded);
+    const auto disk = doc.DiskState();
+
+    const auto other = SaveFileBuilder{}.withFieldMask(AllPresent).withItems(3).withTrailing(5).build();
+    doc.replaceContents(other);
+    EXPECT_EQ(doc.ToBytes(), other);
+    EXPECT_EQ(doc.FileName(), dir.file("hero.vks"));
+    ASSERT_TRUE(doc.DiskState().has_value());
+    EXPECT_TRUE(doc.DiskState() == disk);
+}

@@ -253,7 +253,7 @@ void ActsPanel::QuestStatusCheckBoxClicked()
     for (std::size_t i = 0; i < std::size(QuestStatusBoxTable); ++i)
         if (QuestStatusBoxes[i]->isChecked())
             status = static_cast<std::uint16_t>(status | 1u << QuestStatusBoxTable[i].bit);
-    apply(CharacterSession::Acts, [&](CharacterDocument& doc) {
+    apply(QStringLiteral("Quest"), CharacterSession::Acts, [&](CharacterDocument& doc) {
         const Difficulty difficulty = asDifficulty(d);
         doc.SetQuestWord(difficulty, a - 1, q - 1, rules::withQuestStatus(doc.GetQuestWord(difficulty, a - 1, q - 1), status));
     });
@@ -265,7 +265,7 @@ void ActsPanel::WayPoint5CheckBoxClick()
     const int a = shownAct();
     if (FillingActBoxes || d < 0 || a < 1)
         return;
-    apply(CharacterSession::Acts, [&](CharacterDocument& doc) {
+    apply(QStringLiteral("Waypoint"), CharacterSession::Acts, [&](CharacterDocument& doc) {
         for (int n = 1; n <= names::WaypointBoxes; ++n)
             doc.SetWaypoint(asDifficulty(d), a - 1, n - 1, WayPointCheckBoxes[static_cast<std::size_t>(n - 1)]->isChecked());
     });
@@ -278,7 +278,8 @@ void ActsPanel::ActEnabledCheckBoxClick()
     if (FillingActBoxes || d < 0 || a < 1)
         return;
     const bool open = ActEnabledCheckBox->isChecked();
-    apply(CharacterSession::Acts, [&](CharacterDocument& doc) { doc.SetActOpen(asDifficulty(d), a - 1, open); });
+    apply(QStringLiteral("Act Enabled"), CharacterSession::Acts,
+          [&](CharacterDocument& doc) { doc.SetActOpen(asDifficulty(d), a - 1, open); });
     UpdateActCheckBoxes();
 }
 
@@ -287,7 +288,8 @@ void ActsPanel::SetWaypointsButtonClick()
     const int d = shownDifficulty();
     if (d < 0 || shownAct() < 1)
         return;
-    apply(CharacterSession::Acts, [&](CharacterDocument& doc) { rules::setAllWaypoints(doc, asDifficulty(d)); });
+    apply(QStringLiteral("Set All Waypoints"), CharacterSession::Acts,
+          [&](CharacterDocument& doc) { rules::setAllWaypoints(doc, asDifficulty(d)); });
     UpdateActCheckBoxes();
 }
 
@@ -296,7 +298,8 @@ void ActsPanel::CowButtonClick()
     const int d = shownDifficulty();
     if (d < 0 || shownAct() < 1)
         return;
-    apply(CharacterSession::Acts, [&](CharacterDocument& doc) { rules::applyCowLevel(doc, asDifficulty(d)); });
+    apply(QStringLiteral("Cow Level"), CharacterSession::Acts,
+          [&](CharacterDocument& doc) { rules::applyCowLevel(doc, asDifficulty(d)); });
     // Show what was written: act I with its fourth quest.
     ActComboBox->setCurrentIndex(0);
     UpdateActCheckBoxes();

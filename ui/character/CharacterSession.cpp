@@ -1,15 +1,22 @@
 #include "CharacterSession.h"
 
 #include <new>
+#include <utility>
+
+#include "SnapshotStep.h"
 
 namespace quillet::ui {
 
-CharacterSession::CharacterSession(QObject* parent) : QObject(parent) {}
+CharacterSession::CharacterSession(QObject* parent) : QObject(parent)
+{
+    m_history.setUndoLimit(HistoryLimit);
+}
 
 LoadResult CharacterSession::load(const std::string& fileName)
 {
     const LoadResult result = m_document.Load(fileName);
     if (result == LoadResult::Loaded) {
+        m_history.clear();
         markSaved();
         rebuildItems();
     }
@@ -20,6 +27,7 @@ LoadResult CharacterSession::loadRecoveryCopy(const std::string& fileName)
 {
     const LoadResult result = m_document.LoadRecoveryCopy(fileName);
     if (result == LoadResult::Loaded) {
+        m_history.clear();
         // What the file holds now is not what was recovered: saving puts it back.
         m_bytes = m_document.ToBytes();
         m_bytesKnown = true;
@@ -54,16 +62,48 @@ const std::vector<std::uint8_t>& CharacterSession::bytes() const
     return m_bytes;
 }
 
-bool CharacterSession::edit(Areas areas, const std::function<void(CharacterDocument&)>& change)
+bool CharacterSession::edit(const QString& what, Areas areas,
+                            const std::function<void(CharacterDocument&)>& change, bool typing)
 {
     const std::vector<std::uint8_t>& before = bytes();
     change(m_document);
     std::vector<std::uint8_t> after = m_document.ToBytes();
     if (after == before)
         return false;
-    m_bytes = std::move(after);
+    record(what, std::exchange(m_bytes, std::move(after)), typing);
     emit changed(areas);
     return true;
+}
+
+void CharacterSession::record(const QString& what, std::vector<std::uint8_t> before, bool typing)
+{
+    m_history.push(new SnapshotStep(*this, what, std::move(before), typing));
+}
+
+void CharacterSession::undo()
+{
+    commitPendingEdits();
+    m_history.undo();
+}
+
+void CharacterSession::redo()
+{
+    commitPendingEdits();
+    m_history.redo();
+}
+
+std::vector<std::uint8_t> CharacterSession::exchangeContents(std::vector<std::uint8_t> bytes)
+{
+    this->bytes();
+    std::vector<std::uint8_t> replaced = std::move(m_bytes);
+    // The selected item is about to go with the list it lives in.
+    m_selectedItem = nullptr;
+    m_document.replaceContents(bytes);
+    m_bytes = std::move(bytes);
+    m_bytesKnown = true;
+    rebuildItems();
+    emit changed(Everything);
+    return replaced;
 }
 
 void CharacterSession::openItems(bool ignoreItemSizes)
@@ -117,12 +157,12 @@ void CharacterSession::selectSlot(int slot)
     emit selectionChanged();
 }
 
-bool CharacterSession::editSelectedItem(const std::function<void(VarkanItem&)>& change)
+bool CharacterSession::editSelectedItem(const QString& what, const std::function<void(VarkanItem&)>& change)
 {
     if (m_selectedItem == nullptr)
         return false;
     VarkanItem* item = m_selectedItem;
-    return edit(Items, [&](CharacterDocument&) { change(*item); });
+    return edit(what, Items, [&](CharacterDocument&) { change(*item); });
 }
 
 TypeChangeRefusal CharacterSession::checkTypeChange(unsigned baseType) const
@@ -138,7 +178,7 @@ void CharacterSession::changeSelectedType(unsigned baseType)
     if (m_selectedItem == nullptr || baseType >= BaseTypeCount)
         return;
     VarkanItem* item = m_selectedItem;
-    edit(Items, [&](CharacterDocument&) {
+    edit(QStringLiteral("Item Base Type"), Items, [&](CharacterDocument&) {
         changeItemType(m_cells, m_selection, *item, baseType, m_sizes.ItemTypeRows[baseType],
                        m_sizes.ItemTypeColumns[baseType]);
     });
@@ -154,23 +194,29 @@ bool CharacterSession::roomForNewItem() const
     return roomForItem(m_document, m_selectedItem);
 }
 
-void CharacterSession::putAtSelection(VarkanItem item)
+void CharacterSession::putAtSelection(VarkanItem item, const QString& what)
 {
+    bytes();
+    std::vector<std::uint8_t> before = std::move(m_bytes);
     VarkanItem* replaced = m_selectedItem;
     m_selectedItem = nullptr; // destroyed below if it is replaced
     m_selectedItem = &putItemAtPlace(m_document, m_cells, m_selection, replaced, std::move(item));
     m_bytesKnown = false;
+    record(what, std::move(before));
     emit changed(Items);
 }
 
-void CharacterSession::removeSelected()
+void CharacterSession::removeSelected(const QString& what)
 {
     if (m_selectedItem == nullptr)
         return;
+    bytes();
+    std::vector<std::uint8_t> before = std::move(m_bytes);
     VarkanItem* item = m_selectedItem;
     m_selectedItem = nullptr;
     removeItem(m_document, m_cells, item);
     m_bytesKnown = false;
+    record(what, std::move(before));
     emit changed(Items);
 }
 

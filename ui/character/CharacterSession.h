@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUndoStack>
 
 #include "BaseTypes.h"
 #include "CharacterDocument.h"
@@ -15,8 +16,8 @@
 
 namespace quillet::ui {
 
-// One open character: its document, and while an item editor shows them, the
-// item cell tables and the selection. Every edit of the character goes
+// One open character: its document, its history, and while an item editor
+// shows them, the item cell tables and the selection. Every edit of the character goes
 // through here, so this is the one place that sees each committed change;
 // the character window and its item editor are views that fill from it,
 // call it, and listen.
@@ -47,9 +48,20 @@ public:
     const std::string& fileName() const { return m_document.FileName(); }
 
     // The one way a change reaches the document. Views are told (changed)
-    // only when a byte of the file would differ; the result says whether one
-    // does.
-    bool edit(Areas areas, const std::function<void(CharacterDocument&)>& change);
+    // only when a byte of the file would differ, and only then does the
+    // change become a step of the history, named by what ("Level"); the
+    // result says whether a byte differs. Keystrokes applied as they are
+    // typed (typing) make one step for the box, not one each.
+    bool edit(const QString& what, Areas areas, const std::function<void(CharacterDocument&)>& change,
+              bool typing = false);
+
+    // Every committed edit, up to HistoryLimit steps. Undo and redo first
+    // apply a value still being typed, then put back the whole character;
+    // where it lives (FileName) is not part of it.
+    static constexpr int HistoryLimit = 1000;
+    QUndoStack* history() { return &m_history; }
+    void undo();
+    void redo();
 
     // Tells every view to apply a value still being typed, as leaving its
     // box would; a save, and anything else that reads the whole character,
@@ -77,7 +89,7 @@ public:
 
     // Changes the selected item; false when nothing is selected or no byte
     // changed.
-    bool editSelectedItem(const std::function<void(VarkanItem&)>& change);
+    bool editSelectedItem(const QString& what, const std::function<void(VarkanItem&)>& change);
     TypeChangeRefusal checkTypeChange(unsigned baseType) const;
     // Gives the selected item a base type that passed checkTypeChange.
     void changeSelectedType(unsigned baseType);
@@ -88,9 +100,9 @@ public:
     // Whether one more item fits in the character's item count.
     bool roomForNewItem() const;
     // Puts an item that passed both checks at the selection and selects it.
-    void putAtSelection(VarkanItem item);
+    void putAtSelection(VarkanItem item, const QString& what);
     // Takes the selected item out; its place stays selected.
-    void removeSelected();
+    void removeSelected(const QString& what);
     std::optional<VarkanItem> copySelected() const;
 
 signals:
@@ -101,12 +113,19 @@ signals:
     void closing();
 
 private:
+    friend class SnapshotStep;
+    // Puts the character back as the bytes hold it, refills every view, and
+    // returns the bytes it replaced.
+    std::vector<std::uint8_t> exchangeContents(std::vector<std::uint8_t> bytes);
+    // The edit has happened; before is the character as it was.
+    void record(const QString& what, std::vector<std::uint8_t> before, bool typing = false);
     void rebuildItems();
     // The bytes now are the ones on disk.
     void markSaved();
     const std::vector<std::uint8_t>& bytes() const;
 
     CharacterDocument m_document;
+    QUndoStack m_history;
     // The document's bytes as of the last change, made again only when asked
     // for after an item was placed or removed (which always changes them):
     // moving items about stays as quick as the list itself.

@@ -230,12 +230,14 @@ void CharacterSheetPanel::CharNameEditChange(const QString& text)
 {
     // Latin-1, as the game stores names; characters outside it become '?'.
     const std::string name = text.toLatin1().toStdString();
-    apply(CharacterSession::Sheet, [&](CharacterDocument& d) { d.SetCharName(name); });
+    apply(QStringLiteral("Character Name"), CharacterSession::Sheet, [&](CharacterDocument& d) { d.SetCharName(name); },
+          true);
 }
 
 void CharacterSheetPanel::DifficultyComboBoxChange(int index)
 {
-    apply(CharacterSession::Sheet, [&](CharacterDocument& d) { rules::setDifficultyAllowed(d, index); });
+    apply(QStringLiteral("Difficulty"), CharacterSession::Sheet,
+          [&](CharacterDocument& d) { rules::setDifficultyAllowed(d, index); });
 }
 
 void CharacterSheetPanel::UpdateSkillComboBox()
@@ -245,7 +247,7 @@ void CharacterSheetPanel::UpdateSkillComboBox()
     // The skill row relabels itself from the stored class.
     const int index = ClassComboBox->currentIndex();
     if (index >= 0)
-        apply(CharacterSession::Sheet | CharacterSession::Skills,
+        apply(QStringLiteral("Class"), CharacterSession::Sheet | CharacterSession::Skills,
               [&](CharacterDocument& d) { d.SetCharClass(static_cast<std::uint16_t>(index)); });
 }
 
@@ -254,7 +256,8 @@ void CharacterSheetPanel::CharSelectLevelEditChange()
     const auto value = wholeNumberIn(CharSelectLevelEdit);
     if (!value)
         return;
-    apply(CharacterSession::Sheet, [&](CharacterDocument& d) { d.SetSelectScreenLevel(static_cast<std::uint16_t>(*value)); });
+    apply(QStringLiteral("Select Screen Level"), CharacterSession::Sheet,
+          [&](CharacterDocument& d) { d.SetSelectScreenLevel(static_cast<std::uint16_t>(*value)); });
     CharSelectLevelEdit->setText(QString::number(document().GetSelectScreenLevel()));
 }
 
@@ -263,6 +266,7 @@ void CharacterSheetPanel::statsUpdated()
     // All ten are read again on each exit, in this order, up to the first
     // that is not a number.
     struct Stat {
+        const char* name;
         QLineEdit* box;
         void (*store)(CharacterDocument&, std::int32_t);
         qlonglong (*stored)(const CharacterDocument&);
@@ -270,26 +274,37 @@ void CharacterSheetPanel::statsUpdated()
     using D = CharacterDocument;
     static constexpr auto low16 = [](std::int32_t v) { return static_cast<std::int16_t>(v); };
     const Stat stats[] = {
-        {StrengthEdit, [](D& d, std::int32_t v) { d.SetStrength(v); }, [](const D& d) { return qlonglong(d.GetStrength()); }},
-        {EnergyEdit, [](D& d, std::int32_t v) { d.SetEnergy(v); }, [](const D& d) { return qlonglong(d.GetEnergy()); }},
-        {DexterityEdit, [](D& d, std::int32_t v) { d.SetDexterity(v); }, [](const D& d) { return qlonglong(d.GetDexterity()); }},
-        {VitalityEdit, [](D& d, std::int32_t v) { d.SetVitality(v); }, [](const D& d) { return qlonglong(d.GetVitality()); }},
-        {LifeEdit, [](D& d, std::int32_t v) { d.SetLife(v); }, [](const D& d) { return qlonglong(d.GetLife()); }},
-        {MaxLifeEdit, [](D& d, std::int32_t v) { d.SetMaxLife(v); }, [](const D& d) { return qlonglong(d.GetMaxLife()); }},
-        {ManaEdit, [](D& d, std::int32_t v) { d.SetMana(v); }, [](const D& d) { return qlonglong(d.GetMana()); }},
-        {MaxManaEdit, [](D& d, std::int32_t v) { d.SetMaxMana(v); }, [](const D& d) { return qlonglong(d.GetMaxMana()); }},
+        {"Strength", StrengthEdit, [](D& d, std::int32_t v) { d.SetStrength(v); }, [](const D& d) { return qlonglong(d.GetStrength()); }},
+        {"Energy", EnergyEdit, [](D& d, std::int32_t v) { d.SetEnergy(v); }, [](const D& d) { return qlonglong(d.GetEnergy()); }},
+        {"Dexterity", DexterityEdit, [](D& d, std::int32_t v) { d.SetDexterity(v); }, [](const D& d) { return qlonglong(d.GetDexterity()); }},
+        {"Vitality", VitalityEdit, [](D& d, std::int32_t v) { d.SetVitality(v); }, [](const D& d) { return qlonglong(d.GetVitality()); }},
+        {"Life", LifeEdit, [](D& d, std::int32_t v) { d.SetLife(v); }, [](const D& d) { return qlonglong(d.GetLife()); }},
+        {"Max Life", MaxLifeEdit, [](D& d, std::int32_t v) { d.SetMaxLife(v); }, [](const D& d) { return qlonglong(d.GetMaxLife()); }},
+        {"Mana", ManaEdit, [](D& d, std::int32_t v) { d.SetMana(v); }, [](const D& d) { return qlonglong(d.GetMana()); }},
+        {"Max Mana", MaxManaEdit, [](D& d, std::int32_t v) { d.SetMaxMana(v); }, [](const D& d) { return qlonglong(d.GetMaxMana()); }},
         // Stamina is 16 bits wide: the low 16 bits of what was typed.
-        {StaminaEdit, [](D& d, std::int32_t v) { d.SetStamina(low16(v)); }, [](const D& d) { return qlonglong(d.GetStamina()); }},
-        {MaxStaminaEdit, [](D& d, std::int32_t v) { d.SetMaxStamina(low16(v)); },
+        {"Stamina", StaminaEdit, [](D& d, std::int32_t v) { d.SetStamina(low16(v)); }, [](const D& d) { return qlonglong(d.GetStamina()); }},
+        {"Max Stamina", MaxStaminaEdit, [](D& d, std::int32_t v) { d.SetMaxStamina(low16(v)); },
          [](const D& d) { return qlonglong(d.GetMaxStamina()); }},
     };
+    // One step for the exit, named after the first box that shows a new value.
+    std::optional<std::int32_t> values[std::size(stats)];
+    std::size_t count = 0;
+    QString what;
     for (const Stat& stat : stats) {
-        const auto value = wholeNumberIn(stat.box);
-        if (!value)
-            return;
-        apply(CharacterSession::Sheet, [&](CharacterDocument& d) { stat.store(d, *value); });
-        stat.box->setText(QString::number(stat.stored(document())));
+        values[count] = wholeNumberIn(stat.box);
+        if (!values[count])
+            break;
+        if (what.isEmpty() && stat.box->text() != QString::number(stat.stored(document())))
+            what = QLatin1String(stat.name);
+        ++count;
     }
+    apply(what, CharacterSession::Sheet, [&](CharacterDocument& d) {
+        for (std::size_t i = 0; i < count; ++i)
+            stats[i].store(d, *values[i]);
+    });
+    for (std::size_t i = 0; i < count; ++i)
+        stats[i].box->setText(QString::number(stats[i].stored(document())));
 }
 
 void CharacterSheetPanel::pointsExit(QLineEdit* box, int kind)
@@ -297,8 +312,8 @@ void CharacterSheetPanel::pointsExit(QLineEdit* box, int kind)
     const auto value = wholeNumberIn(box);
     if (!value)
         return;
-    apply(CharacterSession::Sheet,
-          [&](CharacterDocument& d) { rules::applyPoints(d, static_cast<rules::PointsKind>(kind), *value); });
+    apply(kind == static_cast<int>(rules::PointsKind::Stat) ? QStringLiteral("Stat Points") : QStringLiteral("Skill Points"),
+          CharacterSession::Sheet, [&](CharacterDocument& d) { rules::applyPoints(d, static_cast<rules::PointsKind>(kind), *value); });
     const CharacterDocument& d = document();
     box->setText(QString::number(kind == static_cast<int>(rules::PointsKind::Stat) ? d.GetStatPoints() : d.GetSkillPoints()));
 }
@@ -318,7 +333,8 @@ void CharacterSheetPanel::ExperienceEditExit()
     const auto value = floatingNumberIn(ExperienceEdit);
     if (!value)
         return;
-    apply(CharacterSession::Sheet, [&](CharacterDocument& d) { rules::applyExperience(d, *value); });
+    apply(QStringLiteral("Experience"), CharacterSession::Sheet,
+          [&](CharacterDocument& d) { rules::applyExperience(d, *value); });
     ExperienceEdit->setText(QString::number(document().GetExperience()));
     LevelEdit->setText(QString::number(document().GetLevel()));
 }
@@ -328,7 +344,7 @@ void CharacterSheetPanel::LevelEditExit()
     const auto value = wholeNumberIn(LevelEdit);
     if (!value)
         return;
-    apply(CharacterSession::Sheet, [&](CharacterDocument& d) { rules::applyLevel(d, *value); });
+    apply(QStringLiteral("Level"), CharacterSession::Sheet, [&](CharacterDocument& d) { rules::applyLevel(d, *value); });
     LevelEdit->setText(QString::number(document().GetLevel()));
     ExperienceEdit->setText(QString::number(document().GetExperience()));
 }
@@ -340,7 +356,8 @@ void CharacterSheetPanel::goldExit(QLineEdit* box, int place)
         return;
     const auto where = static_cast<rules::GoldPlace>(place);
     bool limited = false;
-    apply(CharacterSession::Sheet, [&](CharacterDocument& d) { limited = rules::applyGold(d, where, *value); });
+    apply(where == rules::GoldPlace::Person ? QStringLiteral("Gold on Person") : QStringLiteral("Gold in Stash"),
+          CharacterSession::Sheet, [&](CharacterDocument& d) { limited = rules::applyGold(d, where, *value); });
     if (limited)
         showMessage(this, QStringLiteral("Gold amount too high"),
                     QStringLiteral("Amount of gold can't be raised above max for your level or the game will zero it"));

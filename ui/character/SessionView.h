@@ -26,9 +26,10 @@ protected:
         Own mark(m_owning);
         return edit(*m_session);
     }
-    bool apply(CharacterSession::Areas areas, const std::function<void(CharacterDocument&)>& change)
+    bool apply(const QString& what, CharacterSession::Areas areas,
+               const std::function<void(CharacterDocument&)>& change, bool typing = false)
     {
-        return own([&](CharacterSession& session) { return session.edit(areas, change); });
+        return own([&](CharacterSession& session) { return session.edit(what, areas, change, typing); });
     }
     // True while the view's own edit runs: its change is not refilled.
     bool owning() const { return m_owning; }

@@ -85,13 +85,14 @@ void SkillRowPanel::SkillEditExit()
     const auto value = wholeNumberIn(SkillEdit);
     if (!value)
         return;
-    apply(CharacterSession::Skills, [&](CharacterDocument& d) { d.SetSkillLevel(slot, static_cast<std::uint8_t>(*value)); });
+    apply(QStringLiteral("Skill Level"), CharacterSession::Skills,
+          [&](CharacterDocument& d) { d.SetSkillLevel(slot, static_cast<std::uint8_t>(*value)); });
     SkillEdit->setText(QString::number(document().GetSkillLevel(slot)));
 }
 
 void SkillRowPanel::MaxSkillsButtonClick()
 {
-    apply(CharacterSession::Skills, [](CharacterDocument& d) { rules::maxSkills(d); });
+    apply(QStringLiteral("Max Skills"), CharacterSession::Skills, [](CharacterDocument& d) { rules::maxSkills(d); });
     UpdateSkillEdit();
 }
 

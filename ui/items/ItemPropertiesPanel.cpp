@@ -57,14 +57,15 @@ std::optional<std::uint32_t> withinLimits(QWidget* window, std::int32_t value, s
 // The number boxes: CurrentDurabilityEditExit, MaxDurabilityEditExit and
 // QuantityEditExit.
 struct NumberField {
+    const char* step;
     std::int32_t max;
     const char* field;
     void (*store)(VarkanItem&, std::uint32_t);
 };
 constexpr NumberField NumberFields[] = {
-    {MaxDurability, "durability", [](VarkanItem& it, std::uint32_t v) { it.SetCurrentDurability(static_cast<std::uint8_t>(v)); }},
-    {MaxDurability, "durability", [](VarkanItem& it, std::uint32_t v) { it.SetMaxDurability(static_cast<std::uint8_t>(v)); }},
-    {MaxQuantity, "quantity", [](VarkanItem& it, std::uint32_t v) { it.SetQuantity(v); }},
+    {"Durability", MaxDurability, "durability", [](VarkanItem& it, std::uint32_t v) { it.SetCurrentDurability(static_cast<std::uint8_t>(v)); }},
+    {"Max Durability", MaxDurability, "durability", [](VarkanItem& it, std::uint32_t v) { it.SetMaxDurability(static_cast<std::uint8_t>(v)); }},
+    {"Quantity", MaxQuantity, "quantity", [](VarkanItem& it, std::uint32_t v) { it.SetQuantity(v); }},
 };
 
 // The flags: SocketedCheckBoxClick, IdentifiedCheckBoxClick,
@@ -72,12 +73,18 @@ constexpr NumberField NumberFields[] = {
 // clears set item too), SetItemCheckBoxClick (a set item is magic) and
 // RareCheckBoxClick ("special flag 1" is magic too); the item's own setters
 // keep those ties.
-using FlagSetter = void (*)(VarkanItem&, bool);
+struct FlagSetter {
+    const char* step;
+    void (*set)(VarkanItem&, bool);
+};
 constexpr FlagSetter FlagSetters[] = {
-    [](VarkanItem& it, bool on) { it.SetSocketed(on); }, [](VarkanItem& it, bool on) { it.SetIdentified(on); },
-    [](VarkanItem& it, bool on) { it.SetNewbie(on); },   [](VarkanItem& it, bool on) { it.SetFlag2(on); },
-    [](VarkanItem& it, bool on) { it.SetMagic(on); },    [](VarkanItem& it, bool on) { it.SetSetItem(on); },
-    [](VarkanItem& it, bool on) { it.SetRare(on); },
+    {"Socketed", [](VarkanItem& it, bool on) { it.SetSocketed(on); }},
+    {"Identified", [](VarkanItem& it, bool on) { it.SetIdentified(on); }},
+    {"Newbie Item", [](VarkanItem& it, bool on) { it.SetNewbie(on); }},
+    {"Special Flag 2", [](VarkanItem& it, bool on) { it.SetFlag2(on); }},
+    {"Magic", [](VarkanItem& it, bool on) { it.SetMagic(on); }},
+    {"Set Item", [](VarkanItem& it, bool on) { it.SetSetItem(on); }},
+    {"Special Flag 1", [](VarkanItem& it, bool on) { it.SetRare(on); }},
 };
 
 } // namespace
@@ -238,7 +245,7 @@ void ItemPropertiesPanel::numberExit(int row)
         return;
     const NumberField& field = NumberFields[row];
     if (const auto value = withinLimits(this, *typed, field.max, field.field))
-        m_session->editSelectedItem([&](VarkanItem& item) { field.store(item, *value); });
+        m_session->editSelectedItem(QLatin1String(field.step), [&](VarkanItem& item) { field.store(item, *value); });
     ShowSelectedItem();
 }
 
@@ -246,15 +253,15 @@ void ItemPropertiesPanel::flagClicked(int row, bool checked)
 {
     if (m_session->selectedItem() == nullptr)
         return;
-    const FlagSetter set = FlagSetters[row];
-    m_session->editSelectedItem([&](VarkanItem& item) { set(item, checked); });
+    const FlagSetter& flag = FlagSetters[row];
+    m_session->editSelectedItem(QLatin1String(flag.step), [&](VarkanItem& item) { flag.set(item, checked); });
     ShowSelectedItem();
 }
 
 void ItemPropertiesPanel::ItemDescriptionEditExit()
 {
     const std::string text = ItemDescriptionEdit->text().toLatin1().toStdString();
-    m_session->editSelectedItem([&](VarkanItem& item) { item.SetDescription(text); });
+    m_session->editSelectedItem(QStringLiteral("Item Description"), [&](VarkanItem& item) { item.SetDescription(text); });
 }
 
 void ItemPropertiesPanel::ItemTypeComboBoxChange(int index)
@@ -339,7 +346,7 @@ void ItemPropertiesPanel::LoadButtonClick()
     // The sizes of this editor's table count, not the ones in the file.
     item.SetRows(m_session->sizes().ItemTypeRows[item.GetBaseType()]);
     item.SetColumns(m_session->sizes().ItemTypeColumns[item.GetBaseType()]);
-    placeNewItem(this, *m_session, std::move(item));
+    placeNewItem(this, *m_session, std::move(item), QStringLiteral("Load Item"));
 }
 
 void ItemPropertiesPanel::RemoveButtonClick()
@@ -348,7 +355,7 @@ void ItemPropertiesPanel::RemoveButtonClick()
         return;
     // The place stays selected for a following load or paste; the change
     // refills this panel.
-    removeSelectedItem(this, *m_session);
+    removeSelectedItem(this, *m_session, QStringLiteral("Remove Item"));
 }
 
 } // namespace quillet::ui

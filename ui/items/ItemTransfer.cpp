@@ -36,7 +36,7 @@ bool refusedAsGemmed(QWidget* parent, const CharacterSession& session)
     return true;
 }
 
-bool placeNewItem(QWidget* parent, CharacterSession& session, VarkanItem item)
+bool placeNewItem(QWidget* parent, CharacterSession& session, VarkanItem item, const QString& what)
 {
     if (!session.roomForNewItem()) {
         showMessage(parent, QStringLiteral("Error"), QStringLiteral("This character cannot hold more items"));
@@ -46,7 +46,7 @@ bool placeNewItem(QWidget* parent, CharacterSession& session, VarkanItem item)
         showMessage(parent, QStringLiteral("Error"), QLatin1String(reason));
         return false;
     }
-    session.putAtSelection(std::move(item));
+    session.putAtSelection(std::move(item), what);
     return true;
 }
 
@@ -57,21 +57,21 @@ void pasteItem(QWidget* parent, CharacterSession& session, const VarkanItem& hel
     VarkanItem item(held.Raw());
     item.SetRows(held.Rows());
     item.SetColumns(held.Columns());
-    placeNewItem(parent, session, std::move(item));
+    placeNewItem(parent, session, std::move(item), QStringLiteral("Paste Item"));
 }
 
-void removeSelectedItem(QWidget* parent, CharacterSession& session)
+void removeSelectedItem(QWidget* parent, CharacterSession& session, const QString& what)
 {
     if (refusedAsGemmed(parent, session))
         return;
-    session.removeSelected();
+    session.removeSelected(what);
 }
 
 std::optional<VarkanItem> cutItem(QWidget* parent, CharacterSession& session)
 {
     std::optional<VarkanItem> copy = session.copySelected();
     if (copy)
-        removeSelectedItem(parent, session);
+        removeSelectedItem(parent, session, QStringLiteral("Cut Item"));
     return copy;
 }
 

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include <QString>
+
 #include "VarkanItem.h"
 
 class QWidget;
@@ -19,15 +21,15 @@ bool refusedAsGemmed(QWidget* parent, const CharacterSession& session);
 
 // Puts a new item at the selection, unless the character holds the most
 // items it can or the item does not fit there (either is said). The item's
-// sizes are the caller's.
-bool placeNewItem(QWidget* parent, CharacterSession& session, VarkanItem item);
+// sizes are the caller's; what names the step in the character's history.
+bool placeNewItem(QWidget* parent, CharacterSession& session, VarkanItem item, const QString& what);
 
 // A copy of a held item at the selection: its sizes travel with it, its
 // description does not.
 void pasteItem(QWidget* parent, CharacterSession& session, const VarkanItem& held);
 
 // Takes the selected item out, unless it has gems (said).
-void removeSelectedItem(QWidget* parent, CharacterSession& session);
+void removeSelectedItem(QWidget* parent, CharacterSession& session, const QString& what);
 
 // A copy of the selected item, which is then taken out; a gemmed item stays,
 // and the copy is still given.

@@ -16,6 +16,7 @@
 #include <QStatusTipEvent>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUndoGroup>
 
 #include "character/TMDIChild.h"
 #include "main/TAboutBox.h"
@@ -120,6 +121,31 @@ void TMainForm::buildMenus()
             &TMainForm::FileExitItemClick);
 
     QMenu* edit = addMenu("Edit1", QStringLiteral("&Edit"), QString());
+    // A value still being typed is an edit too: it is applied before the
+    // menu shows, so Undo offers it.
+    connect(edit, &QMenu::aboutToShow, this, [this] {
+        if (CharacterSession* session = activeSession())
+            session->commitPendingEdits();
+    });
+    m_undoItem = addItem(edit, "EditUndoItem", QStringLiteral("&Undo"), QStringLiteral("Undo the last change"),
+                         &TMainForm::EditUndoItemClick);
+    m_redoItem = addItem(edit, "EditRedoItem", QStringLiteral("&Redo"), QStringLiteral("Redo the change last undone"),
+                         &TMainForm::EditRedoItemClick);
+    edit->addSeparator()->setObjectName(QStringLiteral("N2"));
+    // The items follow the history of the active character, whichever of
+    // its windows is active.
+    m_history = new QUndoGroup(this);
+    auto caption = [](const char* verb, const QString& step) {
+        return step.isEmpty() ? QLatin1String(verb) : QLatin1String(verb) + QLatin1Char(' ') + step;
+    };
+    connect(m_history, &QUndoGroup::canUndoChanged, m_undoItem, &QAction::setEnabled);
+    connect(m_history, &QUndoGroup::canRedoChanged, m_redoItem, &QAction::setEnabled);
+    connect(m_history, &QUndoGroup::undoTextChanged, m_undoItem,
+            [this, caption](const QString& step) { m_undoItem->setText(caption("&Undo", step)); });
+    connect(m_history, &QUndoGroup::redoTextChanged, m_redoItem,
+            [this, caption](const QString& step) { m_redoItem->setText(caption("&Redo", step)); });
+    m_undoItem->setEnabled(false);
+    m_redoItem->setEnabled(false);
     QAction* cut = addItem(edit, "CutItem", QStringLiteral("Cu&t"), QStringLiteral("Cut to clipboard"), &TMainForm::CutClick);
     QAction* copy =
         addItem(edit, "CopyItem", QStringLiteral("&Copy"), QStringLiteral("Copy to clipboard"), &TMainForm::CopyClick);
@@ -275,6 +301,10 @@ void TMainForm::UpdateMenuItems()
         action->setEnabled(any);
     for (QToolButton* button : m_childButtons)
         button->setEnabled(any);
+    CharacterSession* session = activeSession();
+    if (session != nullptr)
+        m_history->addStack(session->history());
+    m_history->setActiveStack(session != nullptr ? session->history() : nullptr);
 }
 
 void TMainForm::fillWindowList()
@@ -369,6 +399,27 @@ TMDIChild* TMainForm::targetCharacterWindow() const
 TItemEditForm* TMainForm::activeItemEditor() const
 {
     return qobject_cast<TItemEditForm*>(m_mdiArea->currentSubWindow());
+}
+
+CharacterSession* TMainForm::activeSession() const
+{
+    if (TItemEditForm* editor = activeItemEditor())
+        return editor->session();
+    if (auto* character = qobject_cast<TMDIChild*>(m_mdiArea->currentSubWindow()))
+        return character->session();
+    return nullptr;
+}
+
+void TMainForm::EditUndoItemClick()
+{
+    if (CharacterSession* session = activeSession())
+        session->undo();
+}
+
+void TMainForm::EditRedoItemClick()
+{
+    if (CharacterSession* session = activeSession())
+        session->redo();
 }
 
 // The clipboard works on the selection of the character whose item editor

@@ -12,6 +12,7 @@ class QAction;
 class QMdiArea;
 class QMenu;
 class QToolButton;
+class QUndoGroup;
 
 namespace quillet::ui {
 
@@ -59,6 +60,9 @@ public:
     void WindowArrangeItemClick();
     void WindowMinimizeItemClick();
     void HelpAboutItemClick();
+    // Undo and redo the active character's last step, in either of its windows.
+    void EditUndoItemClick();
+    void EditRedoItemClick();
     void CutClick();
     void CopyClick();
     void PasteClick();
@@ -90,6 +94,8 @@ private:
     TMDIChild* targetCharacterWindow() const;
 
     TItemEditForm* activeItemEditor() const;
+    // The character of the active window, character window or item editor.
+    CharacterSession* activeSession() const;
 
     QMdiArea* m_mdiArea;
     std::optional<VarkanItem> m_clipboardItem;
@@ -98,6 +104,9 @@ private:
     // The controls that follow the number of child windows.
     QList<QAction*> m_childCommands;
     QList<QToolButton*> m_childButtons;
+    QUndoGroup* m_history = nullptr;
+    QAction* m_undoItem = nullptr;
+    QAction* m_redoItem = nullptr;
     FileDialog OpenDialog;
     FileDialog SaveDialog1;
     FileDialog CompareDialog;
