@@ -140,10 +140,12 @@ void TMainForm::buildMenus()
     };
     connect(m_history, &QUndoGroup::canUndoChanged, m_undoItem, &QAction::setEnabled);
     connect(m_history, &QUndoGroup::canRedoChanged, m_redoItem, &QAction::setEnabled);
+    // The histories outlive this window's own members while it is torn down:
+    // the captions are kept by the items alone.
     connect(m_history, &QUndoGroup::undoTextChanged, m_undoItem,
-            [this, caption](const QString& step) { m_undoItem->setText(caption("&Undo", step)); });
+            [item = m_undoItem, caption](const QString& step) { item->setText(caption("&Undo", step)); });
     connect(m_history, &QUndoGroup::redoTextChanged, m_redoItem,
-            [this, caption](const QString& step) { m_redoItem->setText(caption("&Redo", step)); });
+            [item = m_redoItem, caption](const QString& step) { item->setText(caption("&Redo", step)); });
     m_undoItem->setEnabled(false);
     m_redoItem->setEnabled(false);
     QAction* cut = addItem(edit, "CutItem", QStringLiteral("Cu&t"), QStringLiteral("Cut to clipboard"), &TMainForm::CutClick);
