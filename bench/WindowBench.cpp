@@ -3,7 +3,9 @@
 // character window against an empty main window with one empty child; and
 // opening and painting the item editor of a character with 200 items against
 // the same editor with none; and paste-and-remove cycles in an open editor
-// against the same number of appends and deletes on the item list alone.
+// against the same number of appends and deletes on the item list alone; and
+// one undo plus one redo with the item editor of 200 items open, against
+// refilling both windows from the document once.
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include "CharacterDocument.h"
+#include "character/CharacterSession.h"
 #include "character/TMDIChild.h"
 #include "main/TMainForm.h"
 #include "items/ItemTransfer.h"
@@ -188,12 +191,80 @@ void BM_PasteAndRemove(benchmark::State& state)
     settle();
 }
 
+// A character of 200 items with its item editor open and one step to undo.
+struct EditedCharacter {
+    ui::TMainForm frame;
+    ui::TMDIChild* character = nullptr;
+    ui::CharacterSession* session = nullptr;
+
+    // The step changes the level, or an item (which refills the editor too).
+    bool open(bool itemStep)
+    {
+        frame.show();
+        character = frame.CreateMDIChild(characterWithItems(200));
+        if (character == nullptr)
+            return false;
+        character->ItemEditButtonClick();
+        session = character->session();
+        if (itemStep)
+            session->edit(QStringLiteral("Quantity"), ui::CharacterSession::Items,
+                          [](CharacterDocument& d) { d.Item(0).SetQuantity(42); });
+        else
+            session->edit(QStringLiteral("Level"), ui::CharacterSession::Sheet, [](CharacterDocument& d) { d.SetLevel(42); });
+        settle();
+        return frame.itemEditorOf(character) != nullptr && session->history()->canUndo();
+    }
+};
+
+// The floor: both windows refill everything they show, once.
+void BM_RefillBothWindows(benchmark::State& state)
+{
+    EditedCharacter edited;
+    if (!edited.open(false)) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    for (auto _ : state)
+        emit edited.session->changed(ui::CharacterSession::Everything);
+    settle();
+}
+
+void undoRedo(benchmark::State& state, bool itemStep)
+{
+    EditedCharacter edited;
+    if (!edited.open(itemStep)) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    for (auto _ : state) {
+        edited.session->undo();
+        edited.session->redo();
+    }
+    const CharacterDocument& doc = edited.session->document();
+    if ((itemStep ? doc.Item(0).GetQuantity() : doc.GetLevel()) != 42)
+        state.SkipWithError("redo did not put the edit back");
+    settle();
+}
+
+void BM_UndoRedoLevel(benchmark::State& state)
+{
+    undoRedo(state, false);
+}
+
+void BM_UndoRedoItem(benchmark::State& state)
+{
+    undoRedo(state, true);
+}
+
 BENCHMARK(BM_EmptyChildWindow)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_OpenCharacterWindow)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_ItemEditorEmpty)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_ItemEditor200Items)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_ListAppendDelete)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_PasteAndRemove)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_RefillBothWindows)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_UndoRedoLevel)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_UndoRedoItem)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
 
 } // namespace
 
@@ -215,7 +286,11 @@ int main(int argc, char** argv)
         return 1;
     quillet::bench::RatioReporter reporter({{"open into a shown window", "BM_OpenCharacterWindow", "BM_EmptyChildWindow"},
                                             {"item editor with 200 items", "BM_ItemEditor200Items", "BM_ItemEditorEmpty"},
-                                            {"1000 paste-and-remove cycles", "BM_PasteAndRemove", "BM_ListAppendDelete"}});
+                                            {"1000 paste-and-remove cycles", "BM_PasteAndRemove", "BM_ListAppendDelete"},
+                                            {"undo and redo of a level, 200 items, editor open", "BM_UndoRedoLevel",
+                                             "BM_RefillBothWindows", 1.5},
+                                            {"undo and redo of an item, 200 items, editor open", "BM_UndoRedoItem",
+                                             "BM_RefillBothWindows", 1.5}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::error_code ec;

@@ -191,12 +191,54 @@ LoadResult CharacterDocument::Load(const std::string& fileName)
     }
 }
 
-void CharacterDocument::replaceContents(std::span<const std::uint8_t> bytes)
+unsigned CharacterDocument::replaceContents(std::span<const std::uint8_t> bytes)
 {
     CharacterDocument replacement = FromBytes(bytes);
+    const unsigned parts = replacement.differingParts(*this);
+    // Unchanged items stay where they are, with whatever refers to them.
+    if ((parts & ItemsPart) == 0)
+        replacement.m_items = std::move(m_items);
     replacement.m_fileName = std::move(m_fileName);
     replacement.m_diskState = std::move(m_diskState);
     *this = std::move(replacement);
+    return parts;
+}
+
+unsigned CharacterDocument::differingParts(const CharacterDocument& other) const
+{
+    const auto differ = [](const auto& a, const auto& b, std::size_t from, std::size_t to) {
+        return !std::equal(a.begin() + static_cast<std::ptrdiff_t>(from), a.begin() + static_cast<std::ptrdiff_t>(to),
+                           b.begin() + static_cast<std::ptrdiff_t>(from));
+    };
+    const std::size_t questsFrom = QuestBlockOffset.front();
+    const std::size_t questsTo = QuestBlockOffset.back() + QuestBlockSize;
+    const std::size_t waypointsFrom = WaypointBitsOffset.front();
+    const std::size_t waypointsTo = WaypointBitsOffset.back() + (WaypointBitsOffset[1] - WaypointBitsOffset[0]);
+    static_assert(questsTo <= waypointsFrom && waypointsTo <= HeaderSize);
+    static_assert(CharClassOffset + 2 <= questsFrom);
+
+    unsigned parts = 0;
+    if (differ(m_header, other.m_header, questsFrom, questsTo)
+        || differ(m_header, other.m_header, waypointsFrom, waypointsTo))
+        parts |= ActsPart;
+    if (differ(m_header, other.m_header, 0, questsFrom) || differ(m_header, other.m_header, questsTo, waypointsFrom)
+        || differ(m_header, other.m_header, waypointsTo, HeaderSize) || m_hasStatPoints != other.m_hasStatPoints
+        || m_hasSkillPoints != other.m_hasSkillPoints || m_hasExperience != other.m_hasExperience
+        || m_hasGoldPerson != other.m_hasGoldPerson || m_hasGoldStash != other.m_hasGoldStash
+        || m_statPoints != other.m_statPoints || m_skillPoints != other.m_skillPoints || m_vitals != other.m_vitals
+        || m_experience != other.m_experience || m_goldPerson != other.m_goldPerson
+        || m_goldStash != other.m_goldStash || m_preSkill != other.m_preSkill || m_postSkill != other.m_postSkill)
+        parts |= SheetPart;
+    if (m_skillLevels != other.m_skillLevels || differ(m_header, other.m_header, CharClassOffset, CharClassOffset + 2))
+        parts |= SkillsPart;
+    bool items = m_itemCount != other.m_itemCount || m_items.size() != other.m_items.size()
+                 || TrailingBytes().size() != other.TrailingBytes().size()
+                 || !std::equal(TrailingBytes().begin(), TrailingBytes().end(), other.TrailingBytes().begin());
+    for (std::size_t i = 0; !items && i < m_items.size(); ++i)
+        items = m_items.at(i).Raw() != other.m_items.at(i).Raw();
+    if (items)
+        parts |= ItemsPart;
+    return parts;
 }
 
 LoadResult CharacterDocument::LoadRecoveryCopy(const std::string& fileName)

@@ -39,6 +39,11 @@ enum class SaveError {
 // Whether a save first keeps the file it replaces as "<name>.bak".
 enum class SaveBackup { None, KeepOriginal };
 
+// The parts of a character a view shows apart: the sheet (everything not
+// below), the skill levels (and the class that names them), the acts with
+// their quests and waypoints, and the items (with their count).
+enum CharacterPart : unsigned { SheetPart = 0x1, SkillsPart = 0x2, ActsPart = 0x4, ItemsPart = 0x8 };
+
 struct SaveResult {
     SaveError error = SaveError::None;
     bool ok() const { return error == SaveError::None; }
@@ -80,8 +85,12 @@ public:
     static CharacterDocument FromBytes(std::span<const std::uint8_t> bytes);
     std::vector<std::uint8_t> ToBytes() const;
     // Takes the character from bytes as FromBytes reads them; FileName and
-    // DiskState stay, since they say where the character lives, not what it is.
-    void replaceContents(std::span<const std::uint8_t> bytes);
+    // DiskState stay, since they say where the character lives, not what it
+    // is. When the items are the same they are kept, at their addresses.
+    // Gives the CharacterPart bits of what changed.
+    unsigned replaceContents(std::span<const std::uint8_t> bytes);
+    // The CharacterPart bits of the parts whose bytes differ from other's.
+    unsigned differingParts(const CharacterDocument& other) const;
 
     const std::string& FileName() const { return m_fileName; }
 

@@ -394,3 +394,63 @@ TEST(CharacterDocument, ReplacedContentsKeepWhereTheCharacterLives)
     ASSERT_TRUE(doc.DiskState().has_value());
     EXPECT_TRUE(doc.DiskState() == disk);
 }
+
+TEST(CharacterDocument, DifferingPartsNameWhatAViewShows)
+{
+    const auto base = SaveFileBuilder{}.withFieldMask(AllPresent).withItems(2).withTrailing(4).build();
+    const struct {
+        const char* name;
+        std::function<void(CharacterDocument&)> edit;
+        unsigned parts;
+    } cases[] = {
+        {"level", [](CharacterDocument& d) { d.SetLevel(d.GetLevel() + 1); }, SheetPart},
+        {"name", [](CharacterDocument& d) { d.SetCharName("Other"); }, SheetPart},
+        {"gold in stash", [](CharacterDocument& d) { d.SetGoldStash(d.GetGoldStash() + 1); }, SheetPart},
+        {"skill", [](CharacterDocument& d) { d.SetSkillLevel(29, static_cast<std::uint8_t>(d.GetSkillLevel(29) + 1)); }, SkillsPart},
+        {"class names the skills", [](CharacterDocument& d) { d.SetCharClass(static_cast<std::uint16_t>(d.GetCharClass() + 1)); },
+         SheetPart | SkillsPart},
+        {"quest", [](CharacterDocument& d) { d.SetQuestWord(Difficulty::Hell, 3, 5, 0x1234); }, ActsPart},
+        {"waypoint", [](CharacterDocument& d) { d.SetWaypoint(Difficulty::Hell, 2, 8, !d.GetWaypoint(Difficulty::Hell, 2, 8)); },
+         ActsPart},
+        {"act", [](CharacterDocument& d) { d.SetActAccessByte(Difficulty::Normal, 1, static_cast<std::uint8_t>(d.GetActAccessByte(Difficulty::Normal, 1) + 1)); },
+         ActsPart},
+        {"item count", [](CharacterDocument& d) { d.SetItemCount(9); }, ItemsPart},
+        {"item", [](CharacterDocument& d) { d.Item(1).SetQuantity(d.Item(1).GetQuantity() + 1); }, ItemsPart},
+        {"item added", [](CharacterDocument& d) { d.appendItem(VarkanItem{}); }, ItemsPart},
+        {"nothing", [](CharacterDocument&) {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CharacterDocument before = CharacterDocument::FromBytes(base);
+        CharacterDocument after = CharacterDocument::FromBytes(base);
+        c.edit(after);
+        EXPECT_EQ(after.differingParts(before), c.parts);
+        CharacterDocument replaced = CharacterDocument::FromBytes(base);
+        EXPECT_EQ(replaced.replaceContents(after.ToBytes()), c.parts);
+    }
+    // No byte of the file goes unnoticed: a view that is not told would
+    // show a stale value.
+    const CharacterDocument before = CharacterDocument::FromBytes(base);
+    for (std::size_t at = 0; at < base.size(); ++at) {
+        auto changed = base;
+        changed[at] ^= 0x5A;
+        EXPECT_NE(CharacterDocument::FromBytes(changed).differingParts(before), 0U) << "byte " << at;
+    }
+}
+
+TEST(CharacterDocument, ReplacingKeepsItemsThatDoNotChange)
+{
+    CharacterDocument doc = CharacterDocument::FromBytes(SaveFileBuilder{}.withItems(3).build());
+    const VarkanItem* second = &doc.Item(1);
+    doc.Item(1).SetRows(4); // set by an editor, not stored
+
+    CharacterDocument levelled = CharacterDocument::FromBytes(doc.ToBytes());
+    levelled.SetLevel(doc.GetLevel() + 1);
+    EXPECT_EQ(doc.replaceContents(levelled.ToBytes()), SheetPart);
+    EXPECT_EQ(&doc.Item(1), second);
+    EXPECT_EQ(doc.Item(1).Rows(), 4U);
+
+    levelled.Item(2).SetQuantity(levelled.Item(2).GetQuantity() + 1);
+    EXPECT_EQ(doc.replaceContents(levelled.ToBytes()), ItemsPart);
+    EXPECT_EQ(doc.ToBytes(), levelled.ToBytes());
+}

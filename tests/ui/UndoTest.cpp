@@ -472,3 +472,19 @@ TEST_F(UndoTest, TheHistoryKeepsTheLastThousandSteps)
     EXPECT_EQ(session()->document().GetStrength(), 1005) << "the five oldest steps went";
     EXPECT_EQ(box(character, "StrengthEdit")->text(), "1005");
 }
+
+TEST_F(UndoTest, TheBoxWithTheFocusShowsTheValuePutBack)
+{
+    open("focus.vks");
+    type("ExperienceEdit", "999999"); // the level follows
+    ASSERT_NE(box(character, "LevelEdit")->text(), "10");
+    // The focus is in the box, nothing typed: undo applies the box as it
+    // stands (no change) and then shows the level put back.
+    box(character, "LevelEdit")->setFocus(Qt::MouseFocusReason);
+    menu(character, "EditUndoItem");
+    EXPECT_EQ(box(character, "LevelEdit")->text(), "10");
+    // Leaving it applies nothing: the step stays there to redo.
+    leaveTo(box(character, "StrengthEdit"));
+    EXPECT_TRUE(session()->history()->canRedo());
+    EXPECT_EQ(session()->document().GetLevel(), 10U);
+}

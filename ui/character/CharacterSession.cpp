@@ -96,13 +96,20 @@ std::vector<std::uint8_t> CharacterSession::exchangeContents(std::vector<std::ui
 {
     this->bytes();
     std::vector<std::uint8_t> replaced = std::move(m_bytes);
-    // The selected item is about to go with the list it lives in.
-    m_selectedItem = nullptr;
-    m_document.replaceContents(bytes);
+    const unsigned parts = m_document.replaceContents(bytes);
     m_bytes = std::move(bytes);
     m_bytesKnown = true;
-    rebuildItems();
-    emit changed(Everything);
+    // Other items are new objects: the cells and the selection point at them
+    // afresh. The same items are the same objects.
+    if (parts & ItemsPart)
+        rebuildItems();
+    // Only what differs refills: undoing a level leaves the item editor be.
+    Areas areas;
+    areas.setFlag(Sheet, parts & SheetPart);
+    areas.setFlag(Skills, parts & SkillsPart);
+    areas.setFlag(Acts, parts & ActsPart);
+    areas.setFlag(Items, parts & ItemsPart);
+    emit changed(areas);
     return replaced;
 }
 
