@@ -104,7 +104,9 @@ private:
         std::optional<Mend> mend;
         if (levelInRange())
             mend = Mend{"Set the select-screen level to " + to_string(level), areas::Character,
-                        [level](CharacterDocument& doc) { doc.SetSelectScreenLevel(static_cast<std::uint16_t>(level)); }};
+                        [level](CharacterDocument& doc) {
+                            doc.SetSelectScreenLevel(static_cast<std::uint16_t>(level));
+                        }};
         add(Severity::Note, areas::Character,
             "Select-screen level " + to_string(shown) + " differs from level " + to_string(level) + ".",
             std::move(mend));
@@ -123,7 +125,8 @@ private:
             std::int32_t amount;
             rules::GoldPlace place;
         } places[] = {
-            {"Gold on person", "gold on person", m_doc.HasGoldPerson(), m_doc.GetGoldPerson(), rules::GoldPlace::Person},
+            {"Gold on person", "gold on person", m_doc.HasGoldPerson(), m_doc.GetGoldPerson(),
+             rules::GoldPlace::Person},
             {"Gold in stash", "gold in stash", m_doc.HasGoldStash(), m_doc.GetGoldStash(), rules::GoldPlace::Stash},
         };
         for (const auto& p : places) {

@@ -426,7 +426,8 @@ INSTANTIATE_TEST_SUITE_P(CharacterCheck, CharacterCheckCase, ::testing::ValuesIn
 // The document keeps the count the file holds; only the records are loaded.
 TEST(CharacterCheck, ACountTheFileDisagreesWithSurvivesLoadingAndItsMendSaving)
 {
-    const CharacterDocument loaded = CharacterDocument::FromBytes(SaveFileBuilder{}.withItems(2).withItemCount(3).build());
+    const CharacterDocument loaded =
+        CharacterDocument::FromBytes(SaveFileBuilder{}.withItems(2).withItemCount(3).build());
     const auto isCount = [](const Finding& f) { return f.text.starts_with("Item count "); };
     const std::vector<Finding> findings = checkCharacter(loaded);
     const auto count = std::find_if(findings.begin(), findings.end(), isCount);
