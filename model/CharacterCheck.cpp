@@ -83,8 +83,8 @@ private:
             return;
         const std::uint32_t lo = l == 0 ? 0 : rules::ExperienceTable[l - 1];
         const std::uint32_t hi = rules::ExperienceTable[l];
-        // As the level box gives it: a boundary shared with the level below
-        // is passed by one, so the level cannot be read either way.
+        // As the level box gives it: the boundary shared with the level below
+        // is passed by one, so the value belongs to this level alone.
         const std::uint32_t lowest = rules::ExperienceForLevel(l, 0);
         add(Severity::Problem, areas::Character,
             "Experience " + to_string(exp) + " is outside the range of level " + to_string(l) + " (" + to_string(lo)
@@ -130,7 +130,7 @@ private:
             {"Gold in stash", "gold in stash", m_doc.HasGoldStash(), m_doc.GetGoldStash(), rules::GoldPlace::Stash},
         };
         for (const auto& p : places) {
-            // Read unsigned, as the game does: every negative amount is above the limit too.
+            // Read unsigned, as the gold boxes do: every negative amount is above the limit too.
             if (!p.present || static_cast<std::uint32_t>(p.amount) <= limit)
                 continue;
             add(Severity::Problem, areas::Character,
