@@ -1,23 +1,28 @@
-// quillet-cli: shows a character save file, or the differences between two.
-// Exit codes: 0 done (diff: no differences), 1 differences, 2 a file cannot
-// be read or the command line is wrong.
+// quillet-cli: shows a character save file, the differences between two, or
+// what the game would refuse in some.
+// Exit codes: 0 done (diff: no differences; check: no problems), 1
+// differences or problems, 2 a file cannot be read or the command line is
+// wrong.
 
 #include <cstdio>
 #include <optional>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTextStream>
 
+#include "CharacterCheck.h"
 #include "CharacterComparison.h"
 #include "CharacterDocument.h"
 #include "CharacterReport.h"
+#include "CheckReport.h"
 
 namespace {
 
 constexpr int ExitDone = 0;
-constexpr int ExitDifferent = 1;
+constexpr int ExitDifferent = 1; // diff: differences; check: a problem
 constexpr int ExitTrouble = 2;
 
 int usageError(const QCommandLineParser& parser, const QString& reason)
@@ -59,17 +64,22 @@ int main(int argc, char* argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Shows a Varkan II character save file, or what differs between two.\n\n"
-                       "  show FILE   every field, skill, act, waypoint, quest and item\n"
-                       "  diff A B    the differences from A to B, by area\n\n"
-                       "Exit codes: 0 done (diff: no differences), 1 differences,\n"
-                       "2 a file cannot be read or the command line is wrong."));
+        QStringLiteral("Shows a Varkan II character save file, what differs between two,\n"
+                       "or what the game would refuse in some.\n\n"
+                       "  show FILE       every field, skill, act, waypoint, quest and item\n"
+                       "  diff A B        the differences from A to B, by area\n"
+                       "  check FILE...   per file, the problems (the game crashes on them,\n"
+                       "                  refuses or resets them) and notes (odd but harmless)\n\n"
+                       "Exit codes: 0 done (diff: no differences; check: no problems),\n"
+                       "1 differences or problems, 2 a file cannot be read (check goes on\n"
+                       "with the others) or the command line is wrong."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption jsonOption(QStringLiteral("json"), QStringLiteral("Print one JSON document."));
     parser.addOption(jsonOption);
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("show or diff"));
-    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("FILE for show; A B for diff"),
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("show, diff or check"));
+    parser.addPositionalArgument(QStringLiteral("files"),
+                                 QStringLiteral("FILE for show; A B for diff; FILE... for check"),
                                  QStringLiteral("FILE..."));
 
     if (!parser.parse(QCoreApplication::arguments()))
@@ -111,6 +121,31 @@ int main(int argc, char* argv[])
         else
             print(quillet::cli::diffText(changes));
         return changes.empty() ? ExitDone : ExitDifferent;
+    }
+    if (command == QLatin1String("check")) {
+        if (args.size() < 2)
+            return usageError(parser, QStringLiteral("check takes one file or more"));
+        bool unreadable = false;
+        bool problem = false;
+        QJsonArray files;
+        for (const QString& file : args.mid(1)) {
+            const auto doc = load(file);
+            if (!doc) {
+                unreadable = true;
+                files.append(QJsonObject{{QStringLiteral("file"), file},
+                                         {QStringLiteral("error"), QStringLiteral("cannot read")}});
+                continue;
+            }
+            const auto findings = quillet::checkCharacter(*doc);
+            problem = problem || quillet::hasProblem(findings);
+            if (json)
+                files.append(quillet::cli::checkJson(file, findings));
+            else
+                print(quillet::cli::checkText(file, findings));
+        }
+        if (json)
+            print(QJsonObject{{QStringLiteral("files"), files}});
+        return unreadable ? ExitTrouble : problem ? ExitDifferent : ExitDone;
     }
     return usageError(parser, command.isEmpty() ? QStringLiteral("no command given")
                                                 : QStringLiteral("unknown command: %1").arg(command));

@@ -78,6 +78,35 @@ CharacterDocument sorceress()
     return doc;
 }
 
+// Level 2 with its experience, a ring worn and counted: nothing to tell.
+CharacterDocument healthy()
+{
+    CharacterDocument doc;
+    doc.SetLevel(2);
+    doc.SetSelectScreenLevel(2);
+    doc.SetHasExperience(true);
+    doc.SetExperience(600);
+    doc.appendItem(makeItem(0x119, ItemContainer::Equipped, 6, 0));
+    doc.SetItemCount(1);
+    return doc;
+}
+
+CharacterDocument withNote()
+{
+    CharacterDocument doc = healthy();
+    doc.SetSelectScreenLevel(5);
+    return doc;
+}
+
+CharacterDocument withProblems()
+{
+    CharacterDocument doc = healthy();
+    doc.SetHasGoldPerson(true);
+    doc.SetGoldPerson(60000);
+    doc.SetItemCount(2);
+    return doc;
+}
+
 class Cli : public ::testing::Test {
 protected:
     QString write(const QString& name, CharacterDocument doc)
@@ -224,6 +253,90 @@ TEST_F(Cli, DiffOfEqualFilesSaysNoChangesAndExitsZero)
     EXPECT_TRUE(parsed(json.out)[u"changes"].toArray().isEmpty());
 }
 
+TEST_F(Cli, CheckExitsOneOnlyWhenAFileHasAProblem)
+{
+    const QString fine = write(QStringLiteral("fine.vks"), healthy());
+    const QString noted = write(QStringLiteral("noted.vks"), withNote());
+    const QString broken = write(QStringLiteral("broken.vks"), withProblems());
+    const QString finePart = fine + QStringLiteral("\n  No findings\n");
+    const QString notedPart = noted
+                              + QStringLiteral("\n  Note (Character): Select-screen level 5 differs from level 2. "
+                                               "Mend: Set the select-screen level to 2.\n");
+    const QString brokenPart =
+        broken + QStringLiteral("\n  Problem (Character): Gold on person 60000 is above the limit of 50000 for "
+                                "level 2; the game would zero it. Mend: Set gold on person to 50000.\n"
+                                "  Problem (Items): Item count 2 differs from the number of items, 1. "
+                                "Mend: Set the item count to 1.\n");
+    const struct {
+        const char* name;
+        QStringList files;
+        int exitCode;
+        QString out;
+    } cases[] = {
+        {"nothing", {fine}, 0, finePart},
+        {"notesOnly", {fine, noted}, 0, finePart + notedPart},
+        {"problemLast", {fine, noted, broken}, 1, finePart + notedPart + brokenPart},
+        {"problemFirst", {broken, fine}, 1, brokenPart + finePart},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = runCli(QStringList{QStringLiteral("check")} + c.files);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.out.toStdString(), c.out.toStdString());
+        EXPECT_EQ(run.err, QString());
+    }
+}
+
+TEST_F(Cli, CheckJsonCoversEveryFileInOneDocument)
+{
+    const QString noted = write(QStringLiteral("noted.vks"), withNote());
+    const QString broken = write(QStringLiteral("broken.vks"), withProblems());
+    const CliRun run = runCli({QStringLiteral("check"), QStringLiteral("--json"), noted, broken});
+    EXPECT_EQ(run.exitCode, 1);
+    const QJsonArray files = parsed(run.out)[u"files"].toArray();
+    ASSERT_EQ(files.size(), 2);
+
+    const QJsonObject first = files[0].toObject();
+    EXPECT_EQ(first[u"file"].toString(), noted);
+    EXPECT_EQ(first[u"problems"].toInt(), 0);
+    EXPECT_EQ(first[u"notes"].toInt(), 1);
+    const QJsonObject note = first[u"findings"].toArray()[0].toObject();
+    EXPECT_EQ(note[u"severity"].toString(), QStringLiteral("note"));
+    EXPECT_EQ(note[u"area"].toString(), QStringLiteral("Character"));
+    EXPECT_EQ(note[u"text"].toString(), QStringLiteral("Select-screen level 5 differs from level 2."));
+    EXPECT_EQ(note[u"mend"].toString(), QStringLiteral("Set the select-screen level to 2"));
+
+    const QJsonObject second = files[1].toObject();
+    EXPECT_EQ(second[u"file"].toString(), broken);
+    EXPECT_EQ(second[u"problems"].toInt(), 2);
+    EXPECT_EQ(second[u"notes"].toInt(), 0);
+    const QJsonArray findings = second[u"findings"].toArray();
+    ASSERT_EQ(findings.size(), 2);
+    EXPECT_EQ(findings[0].toObject()[u"severity"].toString(), QStringLiteral("problem"));
+    EXPECT_EQ(findings[1].toObject()[u"area"].toString(), QStringLiteral("Items"));
+    EXPECT_EQ(findings[1].toObject()[u"mend"].toString(), QStringLiteral("Set the item count to 1"));
+}
+
+TEST_F(Cli, CheckGoesOnPastAFileItCannotReadAndExitsTwo)
+{
+    const QString broken = write(QStringLiteral("broken.vks"), withProblems());
+    const QString missing = m_dir.filePath(QStringLiteral("missing.vks"));
+
+    const CliRun run = runCli({QStringLiteral("check"), missing, broken});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, QStringLiteral("quillet-cli: cannot read ") + missing + u'\n');
+    EXPECT_TRUE(run.out.startsWith(broken + QStringLiteral("\n  Problem (Character): Gold on person")))
+        << run.out.toStdString();
+
+    const CliRun json = runCli({QStringLiteral("check"), QStringLiteral("--json"), broken, missing});
+    EXPECT_EQ(json.exitCode, 2);
+    const QJsonArray files = parsed(json.out)[u"files"].toArray();
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files[0].toObject()[u"problems"].toInt(), 2);
+    EXPECT_EQ(files[1].toObject(), (QJsonObject{{QStringLiteral("file"), missing},
+                                                {QStringLiteral("error"), QStringLiteral("cannot read")}}));
+}
+
 TEST_F(Cli, UnreadableFilesAndWrongCommandLinesExitTwo)
 {
     const QString good = write(QStringLiteral("a.vks"), sorceress());
@@ -244,6 +357,7 @@ TEST_F(Cli, UnreadableFilesAndWrongCommandLinesExitTwo)
         {"unknownOption", {QStringLiteral("show"), QStringLiteral("--yaml"), good}, {}},
         {"showTwoFiles", {QStringLiteral("show"), good, good}, {}},
         {"diffOneFile", {QStringLiteral("diff"), good}, {}},
+        {"checkNoFile", {QStringLiteral("check"), QStringLiteral("--json")}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,6 +378,7 @@ TEST_F(Cli, HelpGoesToStandardOutput)
     const CliRun run = runCli({QStringLiteral("--help")});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.out.contains(QStringLiteral("diff A B"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("check FILE..."))) << run.out.toStdString();
 }
 
 } // namespace

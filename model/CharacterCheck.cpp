@@ -1,0 +1,299 @@
+#include "CharacterCheck.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include "BaseTypes.h"
+#include "CharacterComparison.h"
+#include "CharacterRules.h"
+#include "CharacterText.h"
+#include "ItemCells.h"
+
+namespace quillet {
+
+const char* severityName(Severity severity)
+{
+    return severity == Severity::Problem ? "Problem" : "Note";
+}
+
+bool hasProblem(const std::vector<Finding>& findings)
+{
+    return std::any_of(findings.begin(), findings.end(),
+                       [](const Finding& finding) { return finding.severity == Severity::Problem; });
+}
+
+namespace {
+
+using std::to_string;
+
+const char* gridName(ItemContainer container)
+{
+    switch (container) {
+    case ItemContainer::Stash: return "stash";
+    case ItemContainer::Inventory: return "inventory";
+    case ItemContainer::Cube: return "cube";
+    default: return "";
+    }
+}
+
+class Checker {
+public:
+    explicit Checker(const CharacterDocument& doc) : m_doc(doc) {}
+
+    std::vector<Finding> run()
+    {
+        levelAndExperience();
+        selectScreenLevel();
+        gold();
+        vitals();
+        itemCount();
+        items();
+        std::stable_sort(m_findings.begin(), m_findings.end(),
+                         [](const Finding& a, const Finding& b) { return a.severity < b.severity; });
+        return std::move(m_findings);
+    }
+
+private:
+    void add(Severity severity, const char* area, std::string text, std::optional<Mend> mend = std::nullopt)
+    {
+        m_findings.push_back({severity, area, std::move(text), std::move(mend)});
+    }
+
+    // The experience the game reads: none written counts as 0.
+    std::uint32_t experience() const { return m_doc.HasExperience() ? m_doc.GetExperience() : 0; }
+
+    bool levelInRange() const { return m_doc.GetLevel() >= 0 && m_doc.GetLevel() <= rules::MaxLevel; }
+
+    void levelAndExperience()
+    {
+        const std::int32_t level = m_doc.GetLevel();
+        if (level < 0) {
+            add(Severity::Problem, areas::Character, "Level " + to_string(level) + " is below 0.");
+            return;
+        }
+        if (level > rules::MaxLevel) {
+            add(Severity::Problem, areas::Character,
+                "Level " + to_string(level) + " is above " + to_string(rules::MaxLevel) + ", the highest level.");
+            return;
+        }
+        const auto l = static_cast<std::uint32_t>(level);
+        const std::uint32_t exp = experience();
+        if (rules::ExperienceForLevel(l, exp) == exp)
+            return;
+        const std::uint32_t lo = l == 0 ? 0 : rules::ExperienceTable[l - 1];
+        const std::uint32_t hi = rules::ExperienceTable[l];
+        // As the level box gives it: the boundary shared with the level below
+        // is passed by one, so the value belongs to this level alone.
+        const std::uint32_t lowest = rules::ExperienceForLevel(l, 0);
+        add(Severity::Problem, areas::Character,
+            "Experience " + to_string(exp) + " is outside the range of level " + to_string(l) + " (" + to_string(lo)
+                + " to " + to_string(hi) + ").",
+            Mend{"Set experience to " + to_string(lowest), areas::Character, [lowest](CharacterDocument& doc) {
+                     doc.SetExperience(lowest);
+                     doc.SetHasExperience(lowest != 0);
+                 }});
+    }
+
+    void selectScreenLevel()
+    {
+        const std::uint16_t shown = m_doc.GetSelectScreenLevel();
+        const std::int32_t level = m_doc.GetLevel();
+        if (shown == level)
+            return;
+        std::optional<Mend> mend;
+        if (levelInRange())
+            mend = Mend{"Set the select-screen level to " + to_string(level), areas::Character,
+                        [level](CharacterDocument& doc) {
+                            doc.SetSelectScreenLevel(static_cast<std::uint16_t>(level));
+                        }};
+        add(Severity::Note, areas::Character,
+            "Select-screen level " + to_string(shown) + " differs from level " + to_string(level) + ".",
+            std::move(mend));
+    }
+
+    void gold()
+    {
+        // A level out of range is reported on its own; the limit here never
+        // passes the one of the highest level.
+        const std::uint32_t level = rules::ClampLevel(m_doc.GetLevel());
+        const std::uint32_t limit = rules::GoldLimit(level);
+        const struct {
+            const char* name;
+            const char* mendName;
+            bool present;
+            std::int32_t amount;
+            rules::GoldPlace place;
+        } places[] = {
+            {"Gold on person", "gold on person", m_doc.HasGoldPerson(), m_doc.GetGoldPerson(),
+             rules::GoldPlace::Person},
+            {"Gold in stash", "gold in stash", m_doc.HasGoldStash(), m_doc.GetGoldStash(), rules::GoldPlace::Stash},
+        };
+        for (const auto& p : places) {
+            // Read unsigned, as the gold boxes do: every negative amount is above the limit too.
+            if (!p.present || static_cast<std::uint32_t>(p.amount) <= limit)
+                continue;
+            add(Severity::Problem, areas::Character,
+                std::string(p.name) + ' ' + to_string(p.amount)
+                    + (p.amount < 0 ? " is below 0, which the game reads as above " : " is above ") + "the limit of "
+                    + to_string(limit) + " for level " + to_string(level) + "; the game would zero it.",
+                Mend{std::string("Set ") + p.mendName + " to " + to_string(limit), areas::Character,
+                     [place = p.place, limit](CharacterDocument& doc) { setGold(doc, place, limit); }});
+        }
+    }
+
+    static void setGold(CharacterDocument& doc, rules::GoldPlace place, std::uint32_t amount)
+    {
+        const auto value = static_cast<std::int32_t>(amount);
+        if (place == rules::GoldPlace::Person) {
+            doc.SetGoldPerson(value);
+            doc.SetHasGoldPerson(value != 0);
+        } else {
+            doc.SetGoldStash(value);
+            doc.SetHasGoldStash(value != 0);
+        }
+    }
+
+    void vitals()
+    {
+        const CharacterDocument& d = m_doc;
+        const struct {
+            const char* name;
+            bool present;
+            std::int32_t value;
+        } values[] = {
+            {"Strength", true, d.GetStrength()},
+            {"Energy", true, d.GetEnergy()},
+            {"Dexterity", true, d.GetDexterity()},
+            {"Vitality", true, d.GetVitality()},
+            {"Life", true, d.GetLife()},
+            {"Max life", true, d.GetMaxLife()},
+            {"Mana", true, d.GetMana()},
+            {"Max mana", true, d.GetMaxMana()},
+            {"Stamina", true, d.GetStamina()},
+            {"Max stamina", true, d.GetMaxStamina()},
+            {"Stat points", d.HasStatPoints(), d.GetStatPoints()},
+            {"Skill points", d.HasSkillPoints(), d.GetSkillPoints()},
+        };
+        for (const auto& v : values)
+            if (v.present && v.value < 0)
+                add(Severity::Note, areas::Character, std::string(v.name) + ' ' + to_string(v.value) + " is below 0.");
+
+        // Worn items may raise the current value past the stored maximum, so
+        // this is no reason to lower it.
+        const struct {
+            const char* name;
+            const char* maxName;
+            std::int32_t value, max;
+        } pairs[] = {
+            {"Life", "max life", d.GetLife(), d.GetMaxLife()},
+            {"Mana", "max mana", d.GetMana(), d.GetMaxMana()},
+            {"Stamina", "max stamina", d.GetStamina(), d.GetMaxStamina()},
+        };
+        for (const auto& p : pairs)
+            if (p.value > p.max)
+                add(Severity::Note, areas::Character,
+                    std::string(p.name) + ' ' + to_string(p.value) + " is above " + p.maxName + ' ' + to_string(p.max)
+                        + '.');
+    }
+
+    void itemCount()
+    {
+        // The count is kept as the file had it; the records are what the game loads.
+        const std::size_t records = std::min(m_doc.itemListCount(), CharacterDocument::MaxItems);
+        if (m_doc.GetItemCount() == records)
+            return;
+        const auto count = static_cast<std::uint16_t>(records);
+        add(Severity::Problem, areas::Items,
+            "Item count " + to_string(m_doc.GetItemCount()) + " differs from the number of items, "
+                + to_string(records) + ".",
+            Mend{"Set the item count to " + to_string(records), areas::Items,
+                 [count](CharacterDocument& doc) { doc.SetItemCount(count); }});
+    }
+
+    void items()
+    {
+        // The game's own sizes, whatever the item editor was told to ignore.
+        static const ItemSizeTables sizes = buildItemSizeTables(false);
+        // Filled item by item in list order, so each overlap is told once, by
+        // the later item. Only read through: the tables want non-const items.
+        CellTables cells;
+        for (std::size_t i = 0; i < m_doc.itemListCount(); ++i) {
+            const VarkanItem& item = m_doc.Item(i);
+            ItemContainer container = ItemContainer::None;
+            int row = 0;
+            int column = 0;
+            item.GetPosition(container, row, column);
+            std::string label = "Item " + text::itemTypeName(item.GetBaseType());
+            if (container != ItemContainer::None)
+                label += ", " + text::placeText(item);
+            const Footprint footprint = footprintAt(container, row, column, sizes.ItemTypeRows[item.GetBaseType()],
+                                                    sizes.ItemTypeColumns[item.GetBaseType()]);
+
+            bool placed = true;
+            switch (container) {
+            case ItemContainer::None:
+                add(Severity::Problem, areas::Items, label + " lies in no container.");
+                placed = false;
+                break;
+            case ItemContainer::Equipped:
+                if (row < 1 || row > EquippedSlotCount) {
+                    add(Severity::Problem, areas::Items,
+                        label + " is in no slot; slots run from 1 to " + to_string(EquippedSlotCount) + ".");
+                    placed = false;
+                }
+                break;
+            case ItemContainer::Belt: // two bits each for row and column: always inside
+                break;
+            case ItemContainer::Stash:
+            case ItemContainer::Inventory:
+            case ItemContainer::Cube:
+                placed = insideGrid(label, footprint);
+                break;
+            }
+            if (placed) {
+                if (const VarkanItem* other = cells.OtherItemIn(footprint, nullptr))
+                    add(Severity::Problem, areas::Items,
+                        label + " overlaps " + text::itemTypeName(other->GetBaseType()) + " at "
+                            + text::placeText(*other) + ".");
+                cells.Fill(footprint, const_cast<VarkanItem*>(&item));
+            }
+
+            if (item.GetCurrentDurability() > item.GetMaxDurability())
+                add(Severity::Note, areas::Items,
+                    label + " has durability " + to_string(item.GetCurrentDurability()) + ", above its maximum "
+                        + to_string(item.GetMaxDurability()) + ".");
+        }
+    }
+
+    // Whether the item's top-left cell lies in its grid; the finding is
+    // added when it does not, or when the rest of the item runs past an edge.
+    bool insideGrid(const std::string& label, const Footprint& footprint)
+    {
+        const GridSize size = CellTables::SizeOf(footprint.container);
+        const std::string grid = gridName(footprint.container);
+        if (footprint.column >= size.columns || footprint.row >= size.rows) {
+            add(Severity::Problem, areas::Items, label + " lies outside the " + grid + ".");
+            return false;
+        }
+        const bool right = footprint.column + footprint.columns > size.columns;
+        const bool down = footprint.row + footprint.rows > size.rows;
+        if (right || down)
+            add(Severity::Problem, areas::Items,
+                label + " runs past " + (right ? "the right side" : "") + (right && down ? " and " : "")
+                    + (down ? "the bottom" : "") + " of the " + grid + ".");
+        return true;
+    }
+
+    const CharacterDocument& m_doc;
+    std::vector<Finding> m_findings;
+};
+
+} // namespace
+
+std::vector<Finding> checkCharacter(const CharacterDocument& doc)
+{
+    return Checker(doc).run();
+}
+
+} // namespace quillet

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CharacterDocument.h"
+
+namespace quillet {
+
+// Problem: the game crashes on it, refuses it or resets it. Note: odd, but
+// the game plays on.
+enum class Severity { Problem, Note };
+
+// "Problem" or "Note".
+const char* severityName(Severity severity);
+
+// The one safe change that clears a finding. It sets the value the check
+// chose, so it is meant for the document that was checked.
+struct Mend {
+    std::string text; // "Set experience to 7876"
+    std::string area; // where the change shows, one of areas::All
+    std::function<void(CharacterDocument&)> apply;
+};
+
+// One thing the game would not take as it is, in words, in UTF-8. `area`
+// is the comparison's (areas::Character or areas::Items); `text` is one
+// sentence that names the field or the item as the windows do ("Item Great
+// Axe (0x08), stash 5,0 runs past the right side of the stash.").
+struct Finding {
+    Severity severity = Severity::Problem;
+    std::string area;
+    std::string text;
+    std::optional<Mend> mend;
+};
+
+// What is wrong with the character as the game would read the file the
+// document writes (an optional field it would not write counts as 0).
+// Problems come first, then notes; within each, the character before its
+// items and the items in list order.
+std::vector<Finding> checkCharacter(const CharacterDocument& doc);
+
+bool hasProblem(const std::vector<Finding>& findings);
+
+} // namespace quillet
