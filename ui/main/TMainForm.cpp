@@ -1,5 +1,7 @@
 #include "TMainForm.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -21,10 +23,12 @@
 #include "character/TMDIChild.h"
 #include "main/TAboutBox.h"
 #include "character/ChangeListDialog.h"
+#include "character/CheckCharacterDialog.h"
 #include "character/CharacterSession.h"
 #include "items/ItemTransfer.h"
 #include "items/TItemEditForm.h"
 #include "kit/Icons.h"
+#include "CharacterCheck.h"
 #include "kit/SubWindowPlacement.h"
 
 namespace quillet::ui {
@@ -116,6 +120,8 @@ void TMainForm::buildMenus()
     QAction* compare = addItem(file, "FileCompareItem", QStringLiteral("Compare With..."),
                                QStringLiteral("Show how the character differs from another save file"),
                                &TMainForm::FileCompareItemClick);
+    QAction* check = addItem(file, "FileCheckItem", QStringLiteral("Check Character..."),
+                             QStringLiteral("Look for values the game will not accept"), &TMainForm::FileCheckItemClick);
     file->addSeparator()->setObjectName(QStringLiteral("N1"));
     addItem(file, "FileExitItem", QStringLiteral("E&xit"), QStringLiteral("Exit the application"),
             &TMainForm::FileExitItemClick);
@@ -170,7 +176,7 @@ void TMainForm::buildMenus()
     QMenu* help = addMenu("Help1", QStringLiteral("&Help"), QStringLiteral("Help topics"));
     addItem(help, "HelpAboutItem", QStringLiteral("&About"), QString(), &TMainForm::HelpAboutItemClick);
 
-    m_childCommands = {close, save, saveAs, review, compare, cut, copy, paste, cascade, tile, arrange, minimize};
+    m_childCommands = {close, save, saveAs, review, compare, check, cut, copy, paste, cascade, tile, arrange, minimize};
 }
 
 void TMainForm::showAtOpeningSize()
@@ -467,7 +473,7 @@ void TMainForm::FileCloseItemClick()
 void TMainForm::FileSaveItemClick()
 {
     if (TMDIChild* target = targetCharacterWindow(); target != nullptr && target->SaveCharacterData(QString()))
-        statusBar()->showMessage(QStringLiteral("Saved ") + target->fileName());
+        showSaved(target);
 }
 
 void TMainForm::FileSaveAsItemClick()
@@ -480,8 +486,32 @@ bool TMainForm::saveAs(TMDIChild* target)
 {
     if (!SaveDialog1.Execute(this) || !target->SaveCharacterData(SaveDialog1.FileName()))
         return false;
-    statusBar()->showMessage(QStringLiteral("Saved ") + target->fileName());
+    showSaved(target);
     return true;
+}
+
+void TMainForm::showSaved(TMDIChild* target)
+{
+    QString message = QStringLiteral("Saved ") + target->fileName();
+    const std::vector<Finding> findings = checkCharacter(target->document());
+    const auto problems = std::count_if(findings.begin(), findings.end(),
+                                        [](const Finding& f) { return f.severity == Severity::Problem; });
+    if (problems > 0)
+        message += QStringLiteral("; %1 %2: see Check Character")
+                       .arg(problems)
+                       .arg(problems == 1 ? QStringLiteral("problem") : QStringLiteral("problems"));
+    statusBar()->showMessage(message);
+}
+
+void TMainForm::FileCheckItemClick()
+{
+    TMDIChild* target = targetCharacterWindow();
+    if (target == nullptr)
+        return;
+    target->session()->commitPendingEdits();
+    auto* check = new CheckCharacterDialog(target->session(), QStringLiteral("Check Character: ") + target->windowTitle(),
+                                           this);
+    check->show();
 }
 
 void TMainForm::FileReviewItemClick()

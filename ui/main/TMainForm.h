@@ -55,6 +55,8 @@ public:
     // file, listed in a window of its own.
     void FileReviewItemClick();
     void FileCompareItemClick();
+    // What the game would not accept in the character, with mends.
+    void FileCheckItemClick();
     void WindowCascadeItemClick();
     void WindowTileItemClick();
     void WindowArrangeItemClick();
@@ -87,6 +89,8 @@ private:
     void showChild(TMDIChild* child);
     // Save As for a character: the dialog, the save, the status line.
     bool saveAs(TMDIChild* target);
+    // "Saved <path>", and how many problems the saved character has.
+    void showSaved(TMDIChild* target);
     // A character's item editor: the open one to the front, or a new one.
     void openItemEditor(CharacterSession* session, bool ignoreItemSizes);
     // Puts the part of a hint after "|" (or all of it) into the status line.
