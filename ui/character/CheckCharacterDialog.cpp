@@ -1,8 +1,12 @@
 #include "CheckCharacterDialog.h"
 
+#include <algorithm>
+
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -28,25 +32,42 @@ CheckCharacterDialog::CheckCharacterDialog(CharacterSession* session, const QStr
     m_list->setColumnCount(3);
     m_list->setHeaderHidden(true);
     m_list->setRootIsDecorated(false);
-    m_list->setWordWrap(true);
+    // Every sentence whole on one line, rows as high as those with a button;
+    // the list is read, not selected: Tab goes from Mend to Mend.
+    m_list->setTextElideMode(Qt::ElideNone);
+    m_list->setUniformRowHeights(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFocusPolicy(Qt::NoFocus);
     m_list->header()->setStretchLastSection(false);
-    m_list->header()->setSectionResizeMode(SeverityColumn, QHeaderView::ResizeToContents);
-    m_list->header()->setSectionResizeMode(TextColumn, QHeaderView::Stretch);
-    m_list->header()->setSectionResizeMode(MendColumn, QHeaderView::ResizeToContents);
+    m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list);
     layout->addWidget(buttons);
-    resize(640, 360);
 
     if (m_session) {
         connect(m_session, &CharacterSession::changed, this, &CheckCharacterDialog::fill);
         connect(m_session, &CharacterSession::closing, this, &QWidget::close);
     }
     fill();
+    fitToFindings();
+}
+
+void CheckCharacterDialog::fitToFindings()
+{
+    // Wide enough for the longest sentence where the screen has room (the
+    // list scrolls sideways where it has not), high enough for a dozen rows.
+    int width = 2 * m_list->frameWidth() + m_list->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < m_list->columnCount(); ++column)
+        width += m_list->header()->sectionSize(column);
+    const int row = m_list->topLevelItemCount() > 0 ? m_list->visualItemRect(m_list->topLevelItem(0)).height() : 24;
+    QSize wanted(std::max(width + 2 * layout()->contentsMargins().left(), 480),
+                 std::max(row * 12, 240) + sizeHint().height() - m_list->sizeHint().height());
+    if (const QScreen* screen = this->screen())
+        wanted = wanted.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    resize(wanted);
 }
 
 void CheckCharacterDialog::fill()

@@ -25,6 +25,7 @@ public:
 
 private:
     void fill();
+    void fitToFindings();
 
     QPointer<CharacterSession> m_session;
     QTreeWidget* m_list = nullptr;
