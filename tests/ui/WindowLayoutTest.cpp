@@ -15,10 +15,14 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QTest>
+#include <QTreeWidget>
+#include <QHeaderView>
+#include <QAction>
 
 #include <gtest/gtest.h>
 
 #include "CharacterDocument.h"
+#include "character/CheckCharacterDialog.h"
 #include "character/TMDIChild.h"
 #include "ItemFixtures.h"
 #include "main/TMainForm.h"
@@ -277,6 +281,26 @@ TEST_F(WindowLayoutTest, SmallThingsInTheirPlaces)
     EXPECT_TRUE(popup->isVisible());
     EXPECT_LE(popup->height(), 16 * types->view()->sizeHintForRow(0) + 12) << "about 15 lines";
     types->hidePopup();
+}
+
+TEST_F(WindowLayoutTest, TheCheckListShowsEverySentenceWholeOnScreen)
+{
+    // Patterned bytes: a level, gold and vitals the game would not take.
+    TMDIChild* character = openCharacter("odd.vks");
+    form.mdiArea()->setActiveSubWindow(character);
+    control<QAction>(&form, "FileCheckItem")->trigger();
+    const QList<ui::CheckCharacterDialog*> lists = form.findChildren<ui::CheckCharacterDialog*>();
+    ASSERT_EQ(lists.size(), 1);
+    ui::CheckCharacterDialog* list = lists.constFirst();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    ASSERT_GE(list->lines().size(), 3) << "a list worth laying out";
+
+    EXPECT_TRUE(screenArea().contains(list->geometry()));
+    auto* findings = control<QTreeWidget>(list, "FindingList");
+    int width = 0;
+    for (int column = 0; column < findings->columnCount(); ++column)
+        width += findings->header()->sectionSize(column);
+    EXPECT_LE(width, findings->viewport()->width()) << "a sentence cut off at the right";
 }
 
 } // namespace
