@@ -1,7 +1,5 @@
 #include "CheckReport.h"
 
-#include <algorithm>
-
 #include <QJsonArray>
 
 namespace quillet::cli {
@@ -9,12 +7,6 @@ namespace quillet::cli {
 namespace {
 
 QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
-
-qint64 countOf(const std::vector<Finding>& findings, Severity severity)
-{
-    return std::count_if(findings.begin(), findings.end(),
-                         [severity](const Finding& finding) { return finding.severity == severity; });
-}
 
 } // namespace
 
@@ -45,8 +37,8 @@ QJsonObject checkJson(const QString& file, const std::vector<Finding>& findings)
             {QStringLiteral("mend"), finding.mend ? QJsonValue(fromUtf8(finding.mend->text)) : QJsonValue()},
         });
     return QJsonObject{{QStringLiteral("file"), file},
-                       {QStringLiteral("problems"), countOf(findings, Severity::Problem)},
-                       {QStringLiteral("notes"), countOf(findings, Severity::Note)},
+                       {QStringLiteral("problems"), static_cast<qint64>(countOf(findings, Severity::Problem))},
+                       {QStringLiteral("notes"), static_cast<qint64>(countOf(findings, Severity::Note))},
                        {QStringLiteral("findings"), list}};
 }
 

@@ -17,10 +17,15 @@ const char* severityName(Severity severity)
     return severity == Severity::Problem ? "Problem" : "Note";
 }
 
+std::size_t countOf(const std::vector<Finding>& findings, Severity severity)
+{
+    return static_cast<std::size_t>(std::count_if(findings.begin(), findings.end(),
+                                                  [severity](const Finding& finding) { return finding.severity == severity; }));
+}
+
 bool hasProblem(const std::vector<Finding>& findings)
 {
-    return std::any_of(findings.begin(), findings.end(),
-                       [](const Finding& finding) { return finding.severity == Severity::Problem; });
+    return countOf(findings, Severity::Problem) > 0;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -41,6 +42,7 @@ struct Finding {
 // items and the items in list order.
 std::vector<Finding> checkCharacter(const CharacterDocument& doc);
 
+std::size_t countOf(const std::vector<Finding>& findings, Severity severity);
 bool hasProblem(const std::vector<Finding>& findings);
 
 } // namespace quillet

@@ -62,6 +62,13 @@ const std::vector<std::uint8_t>& CharacterSession::bytes() const
     return m_bytes;
 }
 
+std::vector<std::uint8_t> CharacterSession::takeBytes()
+{
+    bytes();
+    m_bytesKnown = false;
+    return std::move(m_bytes);
+}
+
 bool CharacterSession::edit(const QString& what, Areas areas,
                             const std::function<void(CharacterDocument&)>& change, bool typing)
 {
@@ -94,8 +101,7 @@ void CharacterSession::redo()
 
 std::vector<std::uint8_t> CharacterSession::exchangeContents(std::vector<std::uint8_t> bytes)
 {
-    this->bytes();
-    std::vector<std::uint8_t> replaced = std::move(m_bytes);
+    std::vector<std::uint8_t> replaced = takeBytes();
     const unsigned parts = m_document.replaceContents(bytes);
     m_bytes = std::move(bytes);
     m_bytesKnown = true;
@@ -203,12 +209,10 @@ bool CharacterSession::roomForNewItem() const
 
 void CharacterSession::putAtSelection(VarkanItem item, const QString& what)
 {
-    bytes();
-    std::vector<std::uint8_t> before = std::move(m_bytes);
+    std::vector<std::uint8_t> before = takeBytes();
     VarkanItem* replaced = m_selectedItem;
     m_selectedItem = nullptr; // destroyed below if it is replaced
     m_selectedItem = &putItemAtPlace(m_document, m_cells, m_selection, replaced, std::move(item));
-    m_bytesKnown = false;
     record(what, std::move(before));
     emit changed(Items);
 }
@@ -217,12 +221,10 @@ void CharacterSession::removeSelected(const QString& what)
 {
     if (m_selectedItem == nullptr)
         return;
-    bytes();
-    std::vector<std::uint8_t> before = std::move(m_bytes);
+    std::vector<std::uint8_t> before = takeBytes();
     VarkanItem* item = m_selectedItem;
     m_selectedItem = nullptr;
     removeItem(m_document, m_cells, item);
-    m_bytesKnown = false;
     record(what, std::move(before));
     emit changed(Items);
 }

@@ -123,6 +123,9 @@ private:
     // The bytes now are the ones on disk.
     void markSaved();
     const std::vector<std::uint8_t>& bytes() const;
+    // The bytes as they are, for a step to keep; they are made again when
+    // next asked for.
+    std::vector<std::uint8_t> takeBytes();
 
     CharacterDocument m_document;
     QUndoStack m_history;

@@ -21,7 +21,15 @@ namespace quillet::ui {
 
 namespace {
 
-// A box shows a value unless the user is typing in it.
+// A box shows a value unless the user is typing in it (undo and Save first
+// apply what is typed, which takes the focus out of it). An unchanged text
+// is left alone, so the box keeps its own edit history.
+void showIn(QLineEdit* box, const QString& text)
+{
+    if (QApplication::focusWidget() != box && box->text() != text)
+        box->setText(text);
+}
+
 } // namespace
 
 CharacterSheetPanel::CharacterSheetPanel(CharacterSession* session, ExitEvents* exits, QWidget* parent)
@@ -177,35 +185,27 @@ void CharacterSheetPanel::connectHandlers(ExitEvents* exits)
 void CharacterSheetPanel::fill()
 {
     const CharacterDocument& doc = document();
-    showValue(CharNameEdit, QString::fromLatin1(QByteArray::fromStdString(doc.GetCharName())));
+    showIn(CharNameEdit, QString::fromLatin1(QByteArray::fromStdString(doc.GetCharName())));
     DifficultyComboBox->setCurrentIndex(rules::shownDifficulty(doc.GetProgressFlags()));
     ClassComboBox->setCurrentIndex(doc.GetCharClass() < names::ClassCount ? doc.GetCharClass() : -1);
-    showValue(CharSelectLevelEdit, QString::number(doc.GetSelectScreenLevel()));
-    showValue(StrengthEdit, QString::number(doc.GetStrength()));
-    showValue(EnergyEdit, QString::number(doc.GetEnergy()));
-    showValue(DexterityEdit, QString::number(doc.GetDexterity()));
-    showValue(VitalityEdit, QString::number(doc.GetVitality()));
-    showValue(StatPointsEdit, QString::number(doc.HasStatPoints() ? doc.GetStatPoints() : 0));
-    showValue(SkillPointsEdit, QString::number(doc.HasSkillPoints() ? doc.GetSkillPoints() : 0));
-    showValue(LifeEdit, QString::number(doc.GetLife()));
-    showValue(MaxLifeEdit, QString::number(doc.GetMaxLife()));
-    showValue(ManaEdit, QString::number(doc.GetMana()));
-    showValue(MaxManaEdit, QString::number(doc.GetMaxMana()));
-    showValue(StaminaEdit, QString::number(doc.GetStamina()));
-    showValue(MaxStaminaEdit, QString::number(doc.GetMaxStamina()));
-    showValue(LevelEdit, QString::number(doc.GetLevel()));
-    showValue(ExperienceEdit, QString::number(doc.HasExperience() ? doc.GetExperience() : 0u));
-    showValue(GoldPersonEdit, QString::number(doc.HasGoldPerson() ? doc.GetGoldPerson() : 0));
-    showValue(GoldStashEdit, QString::number(doc.HasGoldStash() ? doc.GetGoldStash() : 0));
+    showIn(CharSelectLevelEdit, QString::number(doc.GetSelectScreenLevel()));
+    showIn(StrengthEdit, QString::number(doc.GetStrength()));
+    showIn(EnergyEdit, QString::number(doc.GetEnergy()));
+    showIn(DexterityEdit, QString::number(doc.GetDexterity()));
+    showIn(VitalityEdit, QString::number(doc.GetVitality()));
+    showIn(StatPointsEdit, QString::number(doc.HasStatPoints() ? doc.GetStatPoints() : 0));
+    showIn(SkillPointsEdit, QString::number(doc.HasSkillPoints() ? doc.GetSkillPoints() : 0));
+    showIn(LifeEdit, QString::number(doc.GetLife()));
+    showIn(MaxLifeEdit, QString::number(doc.GetMaxLife()));
+    showIn(ManaEdit, QString::number(doc.GetMana()));
+    showIn(MaxManaEdit, QString::number(doc.GetMaxMana()));
+    showIn(StaminaEdit, QString::number(doc.GetStamina()));
+    showIn(MaxStaminaEdit, QString::number(doc.GetMaxStamina()));
+    showIn(LevelEdit, QString::number(doc.GetLevel()));
+    showIn(ExperienceEdit, QString::number(doc.HasExperience() ? doc.GetExperience() : 0u));
+    showIn(GoldPersonEdit, QString::number(doc.HasGoldPerson() ? doc.GetGoldPerson() : 0));
+    showIn(GoldStashEdit, QString::number(doc.HasGoldStash() ? doc.GetGoldStash() : 0));
     showItemCount();
-}
-
-void CharacterSheetPanel::showValue(QLineEdit* box, const QString& text)
-{
-    // A change from elsewhere leaves the box being typed in as it is. (Undo
-    // and Save first apply it, which takes the focus out of it.)
-    if (QApplication::focusWidget() != box && box->text() != text)
-        box->setText(text);
 }
 
 void CharacterSheetPanel::refresh(CharacterSession::Areas areas)

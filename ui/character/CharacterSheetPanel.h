@@ -41,7 +41,6 @@ private:
     void buildControls();
     void connectHandlers(ExitEvents* exits);
     void showItemCount();
-    void showValue(QLineEdit* box, const QString& text);
 
     void CharNameEditChange(const QString& text);
     void DifficultyComboBoxChange(int index);

@@ -1,7 +1,5 @@
 #include "TMainForm.h"
 
-#include <algorithm>
-
 #include <QAction>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -493,9 +491,7 @@ bool TMainForm::saveAs(TMDIChild* target)
 void TMainForm::showSaved(TMDIChild* target)
 {
     QString message = QStringLiteral("Saved ") + target->fileName();
-    const std::vector<Finding> findings = checkCharacter(target->document());
-    const auto problems = std::count_if(findings.begin(), findings.end(),
-                                        [](const Finding& f) { return f.severity == Severity::Problem; });
+    const std::size_t problems = countOf(checkCharacter(target->document()), Severity::Problem);
     if (problems > 0)
         message += QStringLiteral("; %1 %2: see Check Character")
                        .arg(problems)
