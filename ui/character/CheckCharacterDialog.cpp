@@ -17,7 +17,9 @@ namespace quillet::ui {
 
 namespace {
 
-enum Column { SeverityColumn, TextColumn, MendColumn };
+// The buttons before the sentences: on a narrow screen a long sentence
+// scrolls, and no Mend goes out of sight with it.
+enum Column { SeverityColumn, MendColumn, TextColumn };
 
 } // namespace
 
