@@ -12,10 +12,12 @@
 namespace quillet::cli {
 
 // The file's name, then one line per finding ("  Problem (Character): ...
-// Mend: Set experience to 501."), or "  No findings".
+// Mend: Set experience to 501."; several mends "Mend: A, or B."), or
+// "  No findings".
 QStringList checkText(const QString& file, const std::vector<Finding>& findings);
 // {"file", "problems", "notes", "findings": [{"severity", "area", "text",
-//  "mend"}]}; severity is "problem" or "note", mend null when there is none.
+//  "mend", "mends"}]}; severity is "problem" or "note", mend the first mend
+// or null when there is none, mends every mend (empty when there is none).
 QJsonObject checkJson(const QString& file, const std::vector<Finding>& findings);
 
 } // namespace quillet::cli

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "BaseTypes.h"
 #include "CharacterComparison.h"
 #include "CharacterRules.h"
 #include "CharacterText.h"
+#include "FreePlace.h"
 #include "ItemCells.h"
 
 namespace quillet {
@@ -62,7 +64,9 @@ public:
 private:
     void add(Severity severity, const char* area, std::string text, std::optional<Mend> mend = std::nullopt)
     {
-        m_findings.push_back({severity, area, std::move(text), std::move(mend)});
+        m_findings.push_back({severity, area, std::move(text), {}});
+        if (mend)
+            m_findings.back().mends.push_back(std::move(*mend));
     }
 
     // The experience the game reads: none written counts as 0.
@@ -218,8 +222,7 @@ private:
 
     void items()
     {
-        // The game's own sizes, whatever the item editor was told to ignore.
-        static const ItemSizeTables sizes = buildItemSizeTables(false);
+        const ItemSizeTables& sizes = this->sizes();
         // Filled item by item in list order, so each overlap is told once, by
         // the later item. Only read through: the tables want non-const items.
         CellTables cells;
@@ -256,7 +259,9 @@ private:
                 placed = insideGrid(label, footprint);
                 break;
             }
-            if (placed) {
+            if (!placed)
+                m_unreachable.push_back({m_findings.size() - 1, i});
+            else {
                 if (const VarkanItem* other = cells.OtherItemIn(footprint, nullptr))
                     add(Severity::Problem, areas::Items,
                         label + " overlaps " + text::itemTypeName(other->GetBaseType()) + " at "
@@ -269,6 +274,42 @@ private:
                     label + " has durability " + to_string(item.GetCurrentDurability()) + ", above its maximum "
                         + to_string(item.GetMaxDurability()) + ".");
         }
+        unreachableMends(cells);
+    }
+
+    // An item outside every grid and slot is shown nowhere, so the item
+    // editor cannot reach it: it may move to a free place or go. The places
+    // are handed out in list order once every placed item holds its cells,
+    // so no two mends of one check name the same place.
+    void unreachableMends(CellTables& cells)
+    {
+        for (const auto& [finding, index] : m_unreachable) {
+            const VarkanItem& item = m_doc.Item(index);
+            const std::uint32_t rows = sizes().ItemTypeRows[item.GetBaseType()];
+            const std::uint32_t columns = sizes().ItemTypeColumns[item.GetBaseType()];
+            std::vector<Mend>& mends = m_findings[finding].mends;
+            if (const std::optional<Place> place = firstFreePlace(cells, rows, columns)) {
+                cells.Fill(footprintAt(place->container, place->row, place->column, rows, columns),
+                           const_cast<VarkanItem*>(&item));
+                mends.push_back(Mend{"Move to a free place (" + std::string(gridName(place->container)) + ' '
+                                         + to_string(place->column) + ',' + to_string(place->row) + ')',
+                                     areas::Items, [index, place = *place](CharacterDocument& doc) {
+                                         doc.Item(index).SetPosition(place.container, place.row, place.column);
+                                     }});
+            }
+            // As the item editor's Remove: the count goes down with it.
+            mends.push_back(Mend{"Remove", areas::Items, [index](CharacterDocument& doc) {
+                                     CellTables unused;
+                                     removeItem(doc, unused, &doc.Item(index));
+                                 }});
+        }
+    }
+
+    // The game's own sizes, whatever the item editor was told to ignore.
+    static const ItemSizeTables& sizes()
+    {
+        static const ItemSizeTables tables = buildItemSizeTables(false);
+        return tables;
     }
 
     // Whether the item's top-left cell lies in its grid; the finding is
@@ -290,8 +331,14 @@ private:
         return true;
     }
 
+    struct Unreachable {
+        std::size_t finding;
+        std::size_t item;
+    };
+
     const CharacterDocument& m_doc;
     std::vector<Finding> m_findings;
+    std::vector<Unreachable> m_unreachable;
 };
 
 } // namespace

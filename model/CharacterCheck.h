@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,12 +27,14 @@ struct Mend {
 // One thing the game would not take as it is, in words, in UTF-8. `area`
 // is the comparison's (areas::Character or areas::Items); `text` is one
 // sentence that names the field or the item as the windows do ("Item Great
-// Axe (0x08), stash 5,0 runs past the right side of the stash.").
+// Axe (0x08), stash 5,0 runs past the right side of the stash."). Each mend
+// clears it alone; most findings have one or none, an item the editor cannot
+// show has two ("Move to a free place (inventory 0,0)", "Remove").
 struct Finding {
     Severity severity = Severity::Problem;
     std::string area;
     std::string text;
-    std::optional<Mend> mend;
+    std::vector<Mend> mends;
 };
 
 // What is wrong with the character as the game would read the file the

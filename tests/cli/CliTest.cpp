@@ -317,6 +317,25 @@ TEST_F(Cli, CheckJsonCoversEveryFileInOneDocument)
     EXPECT_EQ(findings[1].toObject()[u"mend"].toString(), QStringLiteral("Set the item count to 1"));
 }
 
+// An item no window shows has two mends; both are printed, as the editor offers them.
+TEST_F(Cli, CheckListsEveryMendOfAFinding)
+{
+    CharacterDocument doc = healthy();
+    doc.appendItem(makeItem(0x119, ItemContainer::Inventory, 0, 12));
+    doc.SetItemCount(2);
+    const QString lost = write(QStringLiteral("lost.vks"), doc);
+
+    const CliRun text = runCli({QStringLiteral("check"), lost});
+    EXPECT_EQ(text.out, lost
+                            + QStringLiteral("\n  Problem (Items): Item Ring (0x119), inventory 12,0 lies outside the "
+                                             "inventory. Mend: Move to a free place (inventory 0,0), or Remove.\n"));
+    const CliRun json = runCli({QStringLiteral("check"), QStringLiteral("--json"), lost});
+    const QJsonObject finding = parsed(json.out)[u"files"][0][u"findings"][0].toObject();
+    EXPECT_EQ(finding[u"mend"].toString(), QStringLiteral("Move to a free place (inventory 0,0)"));
+    EXPECT_EQ(finding[u"mends"].toArray(),
+              (QJsonArray{QStringLiteral("Move to a free place (inventory 0,0)"), QStringLiteral("Remove")}));
+}
+
 TEST_F(Cli, CheckGoesOnPastAFileItCannotReadAndExitsTwo)
 {
     const QString broken = write(QStringLiteral("broken.vks"), withProblems());

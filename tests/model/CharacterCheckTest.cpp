@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 
 #include "CharacterCheck.h"
 #include "CharacterComparison.h"
+#include "FreePlace.h"
 #include "ItemFixtures.h"
 #include "SaveFileBuilder.h"
 
@@ -21,8 +23,10 @@ namespace {
 inline constexpr unsigned Ring = 0x119; // 1 x 1
 
 struct Expected {
-    std::string line;   // as lineOf renders a finding
-    std::string change; // what its mend changes, as the comparison says it; empty without a mend
+    std::string line; // as lineOf renders a finding
+    // What each mend changes, as the comparison says it: the changes of one
+    // mend joined by "; ", the mends by " | "; empty without a mend.
+    std::string change;
 };
 
 struct Case {
@@ -36,9 +40,27 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 std::string lineOf(const Finding& finding)
 {
     std::string line = std::string(severityName(finding.severity)) + ", " + finding.area + ": " + finding.text;
-    if (finding.mend)
-        line += " [" + finding.mend->text + "; " + finding.mend->area + "]";
+    for (const Mend& mend : finding.mends)
+        line += " [" + mend.text + "; " + mend.area + "]";
     return line;
+}
+
+// What is told, without the mends: a mend that takes an item out may give
+// the items after it other free places.
+std::vector<std::string> textsOf(const std::vector<Finding>& findings)
+{
+    std::vector<std::string> texts;
+    for (const Finding& finding : findings)
+        texts.push_back(std::string(severityName(finding.severity)) + ", " + finding.area + ": " + finding.text);
+    return texts;
+}
+
+std::string joined(const std::vector<std::string>& parts, const char* separator)
+{
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        out += (i == 0 ? "" : separator) + parts[i];
+    return out;
 }
 
 std::vector<std::string> linesOf(const std::vector<Finding>& findings)
@@ -298,20 +320,49 @@ const std::vector<Case>& cases()
              put(d, item(Emerald, ItemContainer::Inventory, 3, 10));
              put(d, item(Emerald, ItemContainer::Cube, 0, 3));
          },
-         {{"Problem, Items: Item Emerald (0x14D), stash 6,0 lies outside the stash.", ""},
-          {"Problem, Items: Item Emerald (0x14D), inventory 10,3 lies outside the inventory.", ""},
-          {"Problem, Items: Item Emerald (0x14D), cube 3,0 lies outside the cube.", ""}}},
+         {{"Problem, Items: Item Emerald (0x14D), stash 6,0 lies outside the stash. "
+           "[Move to a free place (inventory 0,0); Items] [Remove; Items]",
+           "Item moved: Emerald (0x14D) from stash 6,0 to inventory 0,0 | "
+           "Item count: 3 → 2; Item removed: Emerald (0x14D) at stash 6,0"},
+          {"Problem, Items: Item Emerald (0x14D), inventory 10,3 lies outside the inventory. "
+           "[Move to a free place (inventory 1,0); Items] [Remove; Items]",
+           "Item moved: Emerald (0x14D) from inventory 10,3 to inventory 1,0 | "
+           "Item count: 3 → 2; Item removed: Emerald (0x14D) at inventory 10,3"},
+          {"Problem, Items: Item Emerald (0x14D), cube 3,0 lies outside the cube. "
+           "[Move to a free place (inventory 2,0); Items] [Remove; Items]",
+           "Item moved: Emerald (0x14D) from cube 3,0 to inventory 2,0 | "
+           "Item count: 3 → 2; Item removed: Emerald (0x14D) at cube 3,0"}}},
         {"itemsInNoSlot",
          [](CharacterDocument& d) {
              put(d, item(Ring, ItemContainer::Equipped, 0, 0));
              put(d, item(Ring, ItemContainer::Equipped, 11, 0));
          },
-         {{"Problem, Items: Item Ring (0x119), equipped slot 0 is in no slot; slots run from 1 to 10.", ""},
-          {"Problem, Items: Item Ring (0x119), equipped slot 11 is in no slot; slots run from 1 to 10.", ""}}},
+         {{"Problem, Items: Item Ring (0x119), equipped slot 0 is in no slot; slots run from 1 to 10. "
+           "[Move to a free place (inventory 0,0); Items] [Remove; Items]",
+           "Item moved: Ring (0x119) from equipped slot 0 to inventory 0,0 | "
+           "Item count: 2 → 1; Item removed: Ring (0x119) at equipped slot 0"},
+          {"Problem, Items: Item Ring (0x119), equipped slot 11 is in no slot; slots run from 1 to 10. "
+           "[Move to a free place (inventory 1,0); Items] [Remove; Items]",
+           "Item moved: Ring (0x119) from equipped slot 11 to inventory 1,0 | "
+           "Item count: 2 → 1; Item removed: Ring (0x119) at equipped slot 11"}}},
         {"itemInNoContainer",
-         [](CharacterDocument& d) { put(d, inNoContainer(Emerald)).SetCurrentDurability(3); },
-         {{"Problem, Items: Item Emerald (0x14D) lies in no container.", ""},
-          {"Note, Items: Item Emerald (0x14D) has durability 3, above its maximum 0.", ""}}},
+         [](CharacterDocument& d) { put(d, inNoContainer(Emerald)); },
+         {{"Problem, Items: Item Emerald (0x14D) lies in no container. "
+           "[Move to a free place (inventory 0,0); Items] [Remove; Items]",
+           "Item moved: Emerald (0x14D) from unknown place to inventory 0,0 | "
+           "Item count: 1 → 0; Item removed: Emerald (0x14D) at unknown place"}}},
+        // The free place is the first one the item fits whole, the
+        // inventory before the stash before the cube.
+        {"freePlaceFitsTheItem",
+         [](CharacterDocument& d) {
+             put(d, item(Emerald, ItemContainer::Inventory, 0, 0));
+             put(d, item(Emerald, ItemContainer::Inventory, 1, 1));
+             put(d, item(Axe, ItemContainer::Cube, 0, 5));
+         },
+         {{"Problem, Items: Item Axe (0x01), cube 5,0 lies outside the cube. "
+           "[Move to a free place (inventory 2,0); Items] [Remove; Items]",
+           "Item moved: Axe (0x01) from cube 5,0 to inventory 2,0 | "
+           "Item count: 3 → 2; Item removed: Axe (0x01) at cube 5,0"}}},
         {"itemsSideBySide",
          [](CharacterDocument& d) {
              put(d, item(HandAxe, ItemContainer::Stash, 0, 0));
@@ -359,12 +410,12 @@ const std::vector<Case>& cases()
          [](CharacterDocument& d) {
              d.SetStrength(-1);
              put(d, item(HandAxe, ItemContainer::Stash, 0, 5)).SetCurrentDurability(1);
-             put(d, inNoContainer(Ring));
+             put(d, item(Axe, ItemContainer::Inventory, 0, 9));
              d.SetItemCount(1);
          },
          {{"Problem, Items: Item count 1 differs from the number of items, 2. [Set the item count to 2; Items]",
            "Item count: 1 → 2"},
-          {"Problem, Items: Item Ring (0x119) lies in no container.", ""},
+          {"Problem, Items: Item Axe (0x01), inventory 9,0 runs past the right side of the inventory.", ""},
           {"Note, Character: Strength -1 is below 0.", ""},
           {"Note, Items: Item Hand Axe (0x00), stash 5,0 has durability 1, above its maximum 0.", ""}}},
     };
@@ -387,6 +438,14 @@ protected:
             lines.push_back(e.line);
         return lines;
     }
+    // The lines without their mends.
+    static std::vector<std::string> expectedTexts(const std::vector<Expected>& findings)
+    {
+        std::vector<std::string> texts;
+        for (const Expected& e : findings)
+            texts.push_back(e.line.substr(0, e.line.find(" [")));
+        return texts;
+    }
 };
 
 TEST_P(CharacterCheckCase, FindsWhatTheGameWouldRefuse)
@@ -403,20 +462,28 @@ TEST_P(CharacterCheckCase, EachMendClearsItsFindingAndChangesNothingElse)
     ASSERT_EQ(findings.size(), c.findings.size());
     for (std::size_t i = 0; i < findings.size(); ++i) {
         SCOPED_TRACE(findings[i].text);
-        ASSERT_EQ(findings[i].mend.has_value(), !c.findings[i].change.empty());
-        if (!findings[i].mend)
-            continue;
-        CharacterDocument mended = before;
-        findings[i].mend->apply(mended);
-
         std::vector<Expected> left = c.findings;
         left.erase(left.begin() + static_cast<std::ptrdiff_t>(i));
-        EXPECT_EQ(linesOf(checkCharacter(mended)), expectedLines(left));
+        std::vector<std::string> mendChanges;
+        for (const Mend& mend : findings[i].mends) {
+            SCOPED_TRACE(mend.text);
+            CharacterDocument mended = before;
+            mend.apply(mended);
+            const std::vector<Finding> after = checkCharacter(mended);
+            // Taking an item out frees its place for the items after it.
+            if (mend.text == "Remove")
+                EXPECT_EQ(textsOf(after), expectedTexts(left));
+            else
+                EXPECT_EQ(linesOf(after), expectedLines(left));
 
-        const std::vector<Change> changes = compareCharacters(before, mended);
-        ASSERT_EQ(changes.size(), 1u);
-        EXPECT_EQ(changes[0].text(), c.findings[i].change);
-        EXPECT_EQ(changes[0].area, findings[i].mend->area);
+            std::vector<std::string> texts;
+            for (const Change& change : compareCharacters(before, mended)) {
+                EXPECT_EQ(change.area, mend.area) << change.text();
+                texts.push_back(change.text());
+            }
+            mendChanges.push_back(joined(texts, "; "));
+        }
+        EXPECT_EQ(joined(mendChanges, " | "), c.findings[i].change);
     }
 }
 
@@ -433,13 +500,76 @@ TEST(CharacterCheck, ACountTheFileDisagreesWithSurvivesLoadingAndItsMendSaving)
     const auto count = std::find_if(findings.begin(), findings.end(), isCount);
     ASSERT_NE(count, findings.end());
     EXPECT_EQ(count->text, "Item count 3 differs from the number of items, 2.");
-    ASSERT_TRUE(count->mend);
+    ASSERT_EQ(count->mends.size(), 1u);
 
     CharacterDocument mended = loaded;
-    count->mend->apply(mended);
+    count->mends[0].apply(mended);
     const std::vector<Finding> reread = checkCharacter(CharacterDocument::FromBytes(mended.ToBytes()));
     EXPECT_EQ(std::count_if(reread.begin(), reread.end(), isCount), 0);
     EXPECT_EQ(reread.size(), findings.size() - 1);
+}
+
+// The inventory, then the stash, then the cube; in each, row by row from
+// the top; only where the item lies whole on free cells.
+TEST(CharacterCheck, TheFreePlaceIsTheFirstThatHoldsTheWholeItem)
+{
+    VarkanItem taken;
+    const auto fill = [&](CellTables& cells, ItemContainer container, int row, int column, int rows, int columns) {
+        cells.Fill(footprintAt(container, row, column, static_cast<std::uint32_t>(rows),
+                               static_cast<std::uint32_t>(columns)),
+                   &taken);
+    };
+    const struct {
+        const char* name;
+        std::function<void(CellTables&)> occupy;
+        std::uint32_t rows, columns;
+        std::optional<Place> expected;
+    } cases[] = {
+        {"emptyGrids", [](CellTables&) {}, 1, 1, Place{ItemContainer::Inventory, 0, 0}},
+        {"rowBeforeColumn", [&](CellTables& c) { fill(c, ItemContainer::Inventory, 0, 0, 1, 1); }, 1, 1,
+         Place{ItemContainer::Inventory, 0, 1}},
+        {"nextRowWhenTheFirstIsFull", [&](CellTables& c) { fill(c, ItemContainer::Inventory, 0, 0, 1, 10); }, 1, 1,
+         Place{ItemContainer::Inventory, 1, 0}},
+        {"tooTallForTheRowsLeft", [&](CellTables& c) { fill(c, ItemContainer::Inventory, 0, 0, 1, 10); }, 4, 1,
+         Place{ItemContainer::Stash, 0, 0}},
+        {"stashWhenTheInventoryIsFull", [&](CellTables& c) { fill(c, ItemContainer::Inventory, 0, 0, 4, 10); }, 2,
+         2, Place{ItemContainer::Stash, 0, 0}},
+        {"cubeLast",
+         [&](CellTables& c) {
+             fill(c, ItemContainer::Inventory, 0, 0, 4, 10);
+             fill(c, ItemContainer::Stash, 0, 0, 4, 5);
+             fill(c, ItemContainer::Cube, 0, 0, 1, 1);
+         },
+         2, 2, Place{ItemContainer::Cube, 0, 1}},
+        {"aHoleTooSmall",
+         [&](CellTables& c) {
+             fill(c, ItemContainer::Inventory, 0, 0, 4, 10);
+             fill(c, ItemContainer::Stash, 0, 0, 4, 5);
+             fill(c, ItemContainer::Cube, 0, 0, 4, 3);
+         },
+         2, 2, std::nullopt},
+        {"widerThanEveryGrid", [](CellTables&) {}, 1, 11, std::nullopt},
+        {"beltAndSlotsDoNotCount",
+         [&](CellTables& c) {
+             fill(c, ItemContainer::Inventory, 0, 0, 4, 10);
+             fill(c, ItemContainer::Stash, 0, 0, 4, 6);
+             fill(c, ItemContainer::Cube, 0, 0, 4, 3);
+             fill(c, ItemContainer::Belt, 0, 0, 1, 1);
+         },
+         1, 1, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CellTables cells;
+        c.occupy(cells);
+        const std::optional<Place> found = firstFreePlace(cells, c.rows, c.columns);
+        ASSERT_EQ(found.has_value(), c.expected.has_value());
+        if (found) {
+            EXPECT_EQ(found->container, c.expected->container);
+            EXPECT_EQ(found->row, c.expected->row);
+            EXPECT_EQ(found->column, c.expected->column);
+        }
+    }
 }
 
 TEST(CharacterCheck, ANewCharacterHasNothingToTell)

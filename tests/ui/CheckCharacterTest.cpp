@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTreeWidget>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@
 #include "character/CharacterSession.h"
 #include "character/CheckCharacterDialog.h"
 #include "character/TMDIChild.h"
+#include "items/TItemEditForm.h"
+#include "kit/CellGrid.h"
 #include "main/TMainForm.h"
 
 using namespace quillet;
@@ -68,6 +71,25 @@ protected:
     {
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return dialog->findChildren<QPushButton*>(QStringLiteral("MendButton"));
+    }
+
+    // Clicks a row's first or second mend button, and lets the list catch up.
+    static void clickMend(CheckCharacterDialog* dialog, int row, int mend)
+    {
+        auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("FindingList"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_LT(row, list->topLevelItemCount());
+        QWidget* cell = list->itemWidget(list->topLevelItem(row), 1);
+        ASSERT_NE(cell, nullptr);
+        const QList<QPushButton*> buttons = cell->findChildren<QPushButton*>(QStringLiteral("MendButton"));
+        ASSERT_LT(mend, buttons.size());
+        buttons[mend]->click();
+        settle();
+    }
+    static void settle()
+    {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     FakeDialogs dialogs;
@@ -162,4 +184,90 @@ TEST_F(CheckCharacterTest, SavingSaysHowManyProblemsTheFileHas)
     });
     control<QAction>(&form, "FileSaveItem")->trigger();
     EXPECT_EQ(form.statusBar()->currentMessage(), "Saved " + QString::fromStdString(path) + "; 1 problem: see Check Character");
+}
+
+// Items the item editor cannot show: past the inventory's right side, in
+// slot 0 and slot 13, in no container. Each can move to the first free place
+// (a ring already holds inventory 0,0), where the editor then finds it, or
+// go as the editor's Remove takes an item; each is one step Undo takes back.
+TEST_F(CheckCharacterTest, AnItemNoWindowShowsMovesToAFreePlaceOrGoes)
+{
+    constexpr unsigned Ring = 0x119;
+    CharacterDocument doc;
+    doc.SetLevel(1);
+    doc.SetSelectScreenLevel(1);
+    doc.appendItem(item(Ring, ItemContainer::Inventory, 0, 0));
+    doc.appendItem(item(Ring, ItemContainer::Inventory, 0, 12));
+    doc.appendItem(item(Ring, ItemContainer::Equipped, 0, 0));
+    doc.appendItem(item(Ring, ItemContainer::Equipped, 13, 0));
+    ItemRecord raw = item(Emerald, ItemContainer::Belt, 0, 0).Raw();
+    raw[10] |= 0x01; // a location code the game has no place for
+    doc.appendItem(VarkanItem(raw));
+    doc.SetItemCount(5);
+    path = dir.file("lost.vks");
+    writeBytes(path, doc.ToBytes());
+    TMDIChild* window = form.CreateMDIChild(QString::fromStdString(path));
+    ASSERT_NE(window, nullptr);
+    window->ItemEditButtonClick();
+    ui::TItemEditForm* editor = form.itemEditorOf(window);
+    ASSERT_NE(editor, nullptr);
+    auto* inventory = control<ui::CellGrid>(editor, "InventoryGrid");
+    ui::CharacterSession* session = window->session();
+
+    CheckCharacterDialog* list = check(window);
+    ASSERT_NE(list, nullptr);
+    const QStringList before = list->lines();
+    const QStringList expected = {
+        "Problem: Item Ring (0x119), inventory 12,0 lies outside the inventory. "
+        "[Move to a free place (inventory 1,0)] [Remove]",
+        "Problem: Item Ring (0x119), equipped slot 0 is in no slot; slots run from 1 to 10. "
+        "[Move to a free place (inventory 2,0)] [Remove]",
+        "Problem: Item Ring (0x119), equipped slot 13 is in no slot; slots run from 1 to 10. "
+        "[Move to a free place (inventory 3,0)] [Remove]",
+        "Problem: Item Emerald (0x14D) lies in no container. [Move to a free place (inventory 4,0)] [Remove]",
+    };
+    ASSERT_EQ(before, expected);
+
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        const std::size_t index = static_cast<std::size_t>(row) + 1;
+        const unsigned type = session->document().Item(index).GetBaseType();
+
+        clickMend(list, row, 0);
+        ItemContainer container = ItemContainer::None;
+        int at = 0;
+        int column = 0;
+        session->document().Item(index).GetPosition(container, at, column);
+        EXPECT_EQ(container, ItemContainer::Inventory);
+        EXPECT_EQ(column, row + 1);
+        EXPECT_EQ(at, 0);
+        emit inventory->selectCell(row + 1, 0);
+        ASSERT_NE(session->selectedItem(), nullptr) << "the item editor finds it where it went";
+        EXPECT_EQ(session->selectedItem()->GetBaseType(), type);
+        QStringList left = before;
+        left.removeAt(row);
+        EXPECT_EQ(list->lines(), left);
+        EXPECT_EQ(session->history()->count(), 1);
+        EXPECT_EQ(control<QAction>(&form, "EditUndoItem")->text(),
+                  QStringLiteral("&Undo Move to a free place (inventory %1,0)").arg(row + 1));
+        form.mdiArea()->setActiveSubWindow(window);
+        control<QAction>(&form, "EditUndoItem")->trigger();
+        settle();
+        EXPECT_EQ(list->lines(), before);
+
+        clickMend(list, row, 1);
+        EXPECT_EQ(session->document().itemListCount(), 4u);
+        EXPECT_EQ(session->document().GetItemCount(), 4);
+        EXPECT_EQ(session->history()->count(), 1) << "one step, the one undone replaced";
+        EXPECT_EQ(control<QAction>(&form, "EditUndoItem")->text(), QStringLiteral("&Undo Remove"));
+        EXPECT_EQ(list->lines().size(), 3);
+        emit inventory->selectCell(0, 0);
+        EXPECT_NE(session->selectedItem(), nullptr) << "the other items stay where they were";
+        form.mdiArea()->setActiveSubWindow(window);
+        control<QAction>(&form, "EditUndoItem")->trigger();
+        settle();
+        EXPECT_EQ(session->document().itemListCount(), 5u);
+        EXPECT_EQ(list->lines(), before);
+        session->history()->clear();
+    }
 }

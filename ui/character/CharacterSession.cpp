@@ -78,6 +78,10 @@ bool CharacterSession::edit(const QString& what, Areas areas,
     if (after == before)
         return false;
     record(what, std::exchange(m_bytes, std::move(after)), typing);
+    // An edit of the items may have moved or taken out any of them (a mend
+    // of Check Character does): the cells follow the list again.
+    if (areas.testFlag(Items))
+        rebuildItems();
     emit changed(areas);
     return true;
 }

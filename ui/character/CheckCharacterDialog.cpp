@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
@@ -93,20 +94,27 @@ void CheckCharacterDialog::fill()
             bold.setBold(true);
             row->setFont(SeverityColumn, bold);
         }
-        if (!finding.mend)
+        if (finding.mends.empty())
             continue;
-        auto* mend = new QPushButton(QStringLiteral("Mend"));
-        mend->setObjectName(QStringLiteral("MendButton"));
-        const QString what = QString::fromStdString(finding.mend->text);
-        mend->setToolTip(what);
-        mend->setStatusTip(what);
-        // The mend sets the value this check chose; the list is checked
-        // again after every change, so it always belongs to the document.
-        connect(mend, &QPushButton::clicked, this, [this, what, apply = finding.mend->apply] {
-            if (m_session)
-                m_session->edit(what, CharacterSession::Everything, apply);
-        });
-        m_list->setItemWidget(row, MendColumn, mend);
+        auto* mends = new QWidget;
+        auto* buttons = new QHBoxLayout(mends);
+        buttons->setContentsMargins(0, 0, 0, 0);
+        for (std::size_t i = 0; i < finding.mends.size(); ++i) {
+            const QString what = QString::fromStdString(finding.mends[i].text);
+            // Buttons side by side differ: the first says "Mend", any other its own words.
+            auto* mend = new QPushButton(i == 0 ? QStringLiteral("Mend") : what);
+            mend->setObjectName(QStringLiteral("MendButton"));
+            mend->setToolTip(what);
+            mend->setStatusTip(what);
+            // The mend sets the value this check chose; the list is checked
+            // again after every change, so it always belongs to the document.
+            connect(mend, &QPushButton::clicked, this, [this, what, apply = finding.mends[i].apply] {
+                if (m_session)
+                    m_session->edit(what, CharacterSession::Everything, apply);
+            });
+            buttons->addWidget(mend);
+        }
+        m_list->setItemWidget(row, MendColumn, mends);
     }
 }
 
@@ -117,8 +125,9 @@ QStringList CheckCharacterDialog::lines() const
         QTreeWidgetItem* row = m_list->topLevelItem(i);
         QString line = row->text(SeverityColumn).isEmpty() ? row->text(TextColumn)
                                                            : row->text(SeverityColumn) + ": " + row->text(TextColumn);
-        if (const auto* mend = qobject_cast<const QPushButton*>(m_list->itemWidget(row, MendColumn)))
-            line += " [" + mend->toolTip() + "]";
+        if (const QWidget* mends = m_list->itemWidget(row, MendColumn))
+            for (const QPushButton* mend : mends->findChildren<QPushButton*>())
+                line += " [" + mend->toolTip() + "]";
         lines << line;
     }
     return lines;
