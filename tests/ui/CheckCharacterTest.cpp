@@ -7,9 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
-#include <QPushButton>
 #include <QStatusBar>
-#include <QTreeWidget>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTest>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "UiTestSupport.h"
 #include "character/CharacterSession.h"
 #include "character/CheckCharacterDialog.h"
+#include "character/FindingListModel.h"
 #include "character/TMDIChild.h"
 #include "items/TItemEditForm.h"
 #include "kit/CellGrid.h"
@@ -65,25 +67,31 @@ protected:
         const QList<CheckCharacterDialog*> dialogs = form.findChildren<CheckCharacterDialog*>();
         return dialogs.isEmpty() ? nullptr : dialogs.constLast();
     }
-    // The buttons of the list as it stands; those of an earlier fill are
-    // deleted once the event loop gets to them.
-    static QList<QPushButton*> mendButtons(CheckCharacterDialog* dialog)
+    static QTableView* view(CheckCharacterDialog* dialog)
     {
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return dialog->findChildren<QPushButton*>(QStringLiteral("MendButton"));
+        return dialog->findChild<QTableView*>(QStringLiteral("FindingList"));
     }
-
-    // Clicks a row's first or second mend button, and lets the list catch up.
+    // The cells of the list that hold a mend, row by row.
+    static QModelIndexList mendCells(CheckCharacterDialog* dialog)
+    {
+        QModelIndexList cells;
+        const QAbstractItemModel* model = view(dialog)->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            for (int column = 0; column < model->columnCount(); ++column)
+                if (model->index(row, column).data(ui::FindingListModel::IsMendRole).toBool())
+                    cells << model->index(row, column);
+        return cells;
+    }
+    // Clicks a row's first or second mend button as a user does, and lets
+    // the list catch up.
     static void clickMend(CheckCharacterDialog* dialog, int row, int mend)
     {
-        auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("FindingList"));
+        QTableView* list = view(dialog);
         ASSERT_NE(list, nullptr);
-        ASSERT_LT(row, list->topLevelItemCount());
-        QWidget* cell = list->itemWidget(list->topLevelItem(row), 1);
-        ASSERT_NE(cell, nullptr);
-        const QList<QPushButton*> buttons = cell->findChildren<QPushButton*>(QStringLiteral("MendButton"));
-        ASSERT_LT(mend, buttons.size());
-        buttons[mend]->click();
+        const QModelIndex cell = list->model()->index(row, ui::FindingListModel::MendColumn + mend);
+        ASSERT_TRUE(cell.data(ui::FindingListModel::IsMendRole).toBool()) << "no button there";
+        list->scrollTo(cell);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(cell).center());
         settle();
     }
     static void settle()
@@ -112,7 +120,7 @@ TEST_F(CheckCharacterTest, ListsProblemsWithTheirMendsAndNoneForAGoodCharacter)
     CheckCharacterDialog* list = check(good);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->lines(), QStringList{"No problems found"});
-    EXPECT_TRUE(mendButtons(list).isEmpty());
+    EXPECT_TRUE(mendCells(list).isEmpty());
 
     TMDIChild* broken = open("broken.vks", true);
     list = check(broken);
@@ -126,7 +134,7 @@ TEST_F(CheckCharacterTest, ListsProblemsWithTheirMendsAndNoneForAGoodCharacter)
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral("[Set experience to %1]").arg(lowest)));
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral("[Set gold on person to %1]").arg(rules::GoldLimit(10))));
     EXPECT_TRUE(lines[2].endsWith("[Set the item count to 2]"));
-    EXPECT_EQ(mendButtons(list).size(), 3);
+    EXPECT_EQ(mendCells(list).size(), 3);
 }
 
 TEST_F(CheckCharacterTest, AMendIsAnEditTheWindowShowsAndUndoTakesBack)
@@ -137,7 +145,7 @@ TEST_F(CheckCharacterTest, AMendIsAnEditTheWindowShowsAndUndoTakesBack)
     const QStringList before = list->lines();
     const std::uint32_t lowest = rules::ExperienceForLevel(10, 0);
 
-    mendButtons(list).constFirst()->click();
+    clickMend(list, 0, 0);
     EXPECT_EQ(window->document().GetExperience(), lowest);
     EXPECT_EQ(control<QLineEdit>(window, "ExperienceEdit")->text(), QString::number(lowest));
     EXPECT_EQ(list->lines(), before.mid(1)) << "checked again: the experience is in range";
@@ -146,16 +154,17 @@ TEST_F(CheckCharacterTest, AMendIsAnEditTheWindowShowsAndUndoTakesBack)
 
     // The rest, one click each; nothing is left.
     for (int left = 2; left > 0; --left) {
-        ASSERT_EQ(mendButtons(list).size(), left);
-        mendButtons(list).constFirst()->click();
+        ASSERT_EQ(mendCells(list).size(), left);
+        clickMend(list, 0, 0);
     }
-    EXPECT_TRUE(mendButtons(list).isEmpty());
+    EXPECT_TRUE(mendCells(list).isEmpty());
     EXPECT_EQ(list->lines(), QStringList{"No problems found"});
     EXPECT_EQ(control<QLabel>(window, "ItemCountCaption")->text(), "Number of items: 2");
     EXPECT_EQ(window->session()->history()->count(), 3);
 
     form.mdiArea()->setActiveSubWindow(window);
     control<QAction>(&form, "EditUndoItem")->trigger();
+    settle();
     EXPECT_EQ(list->lines(), before.mid(2)) << "undo brings the item count back, and its finding";
 
     window->close(); // the fake answers Discard
@@ -270,4 +279,156 @@ TEST_F(CheckCharacterTest, AnItemNoWindowShowsMovesToAFreePlaceOrGoes)
         EXPECT_EQ(list->lines(), before);
         session->history()->clear();
     }
+}
+
+namespace {
+
+// The list as a fresh check of the character would show it.
+QStringList freshLines(const CharacterDocument& doc)
+{
+    const std::vector<Finding> findings = checkCharacter(doc);
+    if (findings.empty())
+        return {QStringLiteral("No problems found")};
+    QStringList lines;
+    for (const Finding& finding : findings) {
+        QString line = QString::fromLatin1(severityName(finding.severity)) + QStringLiteral(": ")
+                       + QString::fromStdString(finding.text);
+        for (const Mend& mend : finding.mends)
+            line += QStringLiteral(" [") + QString::fromStdString(mend.text) + u']';
+        lines << line;
+    }
+    return lines;
+}
+
+} // namespace
+
+// Edits at the top, middle and end of the list, mends that shift the rows
+// after them, a change that empties it: after each, and after each undo and
+// redo, the list is what a fresh check shows, row for row, with a button
+// for every mend. Edits that come together are checked once, after them.
+TEST_F(CheckCharacterTest, TheListIsWhatAFreshCheckShowsAfterEveryEditUndoAndRedo)
+{
+    constexpr int Items = 60;
+    CharacterDocument doc;
+    doc.SetLevel(1);
+    doc.SetSelectScreenLevel(1);
+    for (int i = 0; i < Items; ++i) {
+        // Stacked in the stash, so most overlap; every seventh outside it.
+        VarkanItem stacked = item(Emerald, ItemContainer::Stash, i % 4, i % 7 == 6 ? 12 : (i / 4) % 6);
+        stacked.SetMaxDurability(10);
+        stacked.SetCurrentDurability(i % 3 == 0 ? 11 : 10);
+        doc.appendItem(stacked);
+    }
+    doc.SetItemCount(Items);
+    path = dir.file("many.vks");
+    writeBytes(path, doc.ToBytes());
+    TMDIChild* window = form.CreateMDIChild(QString::fromStdString(path));
+    ASSERT_NE(window, nullptr);
+    ui::CharacterSession* session = window->session();
+    CheckCharacterDialog* list = check(window);
+    ASSERT_NE(list, nullptr);
+
+    const auto matches = [&](const char* after) {
+        SCOPED_TRACE(after);
+        settle();
+        EXPECT_FALSE(list->refreshPending());
+        const QStringList fresh = freshLines(session->document());
+        EXPECT_EQ(list->lines(), fresh);
+        EXPECT_EQ(view(list)->verticalHeader()->count(), fresh.size()) << "the view was told of every row";
+        int mends = 0;
+        for (const QString& line : fresh)
+            mends += static_cast<int>(line.count(QStringLiteral(" [")));
+        EXPECT_EQ(mendCells(list).size(), mends);
+    };
+    const auto edit = [&](const char* what, const std::function<void(CharacterDocument&)>& change) {
+        session->edit(QString::fromLatin1(what), ui::CharacterSession::Everything, change);
+    };
+    matches("opening");
+    const QStringList opened = list->lines();
+    ASSERT_GT(opened.size(), 40);
+
+    edit("Experience", [](CharacterDocument& d) {
+        d.SetHasExperience(true);
+        d.SetExperience(400000);
+    });
+    EXPECT_TRUE(list->refreshPending()) << "the check waits for the edits of the moment";
+    EXPECT_EQ(list->lines(), opened);
+    edit("Level", [](CharacterDocument& d) { d.SetLevel(3); });
+    matches("two edits at the top, checked once");
+    edit("Durability", [](CharacterDocument& d) { d.Item(Items / 2 + 1).SetCurrentDurability(40); });
+    matches("a note in the middle");
+    edit("Durability", [](CharacterDocument& d) { d.Item(Items - 1).SetCurrentDurability(0); });
+    matches("a note at the end");
+    // The rows of items no window shows: a Move then a Remove button.
+    const auto rowsWithTwoMends = [&] {
+        QList<int> rows;
+        for (const QModelIndex& cell : mendCells(list))
+            if (cell.column() == ui::FindingListModel::MendColumn + 1)
+                rows << cell.row();
+        return rows;
+    };
+    ASSERT_GE(rowsWithTwoMends().size(), 3);
+    clickMend(list, rowsWithTwoMends()[0], 1);
+    matches("an item removed: the items after it have other free places");
+    clickMend(list, rowsWithTwoMends()[1], 0);
+    matches("an item moved");
+    edit("Gold", [](CharacterDocument& d) {
+        d.SetHasGoldPerson(true);
+        d.SetGoldPerson(-5);
+    });
+    matches("gold");
+    edit("Items", [](CharacterDocument& d) {
+        while (d.itemListCount() > 0)
+            d.deleteItem(0);
+        d.SetItemCount(0);
+        d.SetHasGoldPerson(false);
+        d.SetHasExperience(false);
+        d.SetLevel(1);
+    });
+    matches("nothing left to tell");
+    EXPECT_EQ(list->lines(), QStringList{"No problems found"});
+
+    const int steps = session->history()->count();
+    ASSERT_EQ(steps, 8);
+    for (int i = 0; i < steps; ++i) {
+        session->undo();
+        matches("undo");
+    }
+    EXPECT_EQ(list->lines(), opened);
+    for (int i = 0; i < steps; ++i) {
+        session->redo();
+        matches("redo");
+    }
+    EXPECT_EQ(list->lines(), QStringList{"No problems found"});
+}
+
+// Tab reaches the list; there the arrows go from button to button, past
+// rows that have none, and Space or Enter mends.
+TEST_F(CheckCharacterTest, TheKeysGoFromMendToMend)
+{
+    TMDIChild* window = open("keys.vks", true);
+    CheckCharacterDialog* list = check(window);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    list->activateWindow();
+    QTableView* table = view(list);
+    table->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const QModelIndexList cells = mendCells(list);
+    ASSERT_EQ(cells.size(), 3);
+    EXPECT_EQ(table->currentIndex(), cells[0]) << "the focus comes to the first button";
+
+    QTest::keyClick(table, Qt::Key_Down);
+    EXPECT_EQ(table->currentIndex(), cells[1]);
+    QTest::keyClick(table, Qt::Key_Right);
+    EXPECT_EQ(table->currentIndex(), cells[1]) << "a sentence takes no focus";
+    QTest::keyClick(table, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(window->document().GetGoldPerson(), static_cast<std::int32_t>(rules::GoldLimit(10)));
+    EXPECT_EQ(list->lines().size(), 2);
+    table->setCurrentIndex(mendCells(list).constFirst());
+    QTest::keyClick(table, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(window->document().GetExperience(), rules::ExperienceForLevel(10, 0));
+    EXPECT_EQ(window->session()->history()->count(), 2);
 }

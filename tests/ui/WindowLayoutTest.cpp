@@ -15,7 +15,7 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTableView>
 #include <QHeaderView>
 #include <QAction>
 
@@ -296,10 +296,11 @@ TEST_F(WindowLayoutTest, TheCheckListShowsEverySentenceWholeOnScreen)
     ASSERT_GE(list->lines().size(), 3) << "a list worth laying out";
 
     EXPECT_TRUE(screenArea().contains(list->geometry()));
-    auto* findings = control<QTreeWidget>(list, "FindingList");
+    auto* findings = control<QTableView>(list, "FindingList");
     int width = 0;
-    for (int column = 0; column < findings->columnCount(); ++column)
-        width += findings->header()->sectionSize(column);
+    for (int column = 0; column < findings->model()->columnCount(); ++column)
+        if (!findings->isColumnHidden(column))
+            width += findings->horizontalHeader()->sectionSize(column);
     EXPECT_LE(width, findings->viewport()->width()) << "a sentence cut off at the right";
 }
 

@@ -1,26 +1,29 @@
 #include "CheckCharacterDialog.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QDialogButtonBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QPushButton>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTreeWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "CharacterCheck.h"
 #include "CharacterSession.h"
+#include "FindingListModel.h"
+#include "MendButtonDelegate.h"
 
 namespace quillet::ui {
 
 namespace {
 
-// The buttons before the sentences: on a narrow screen a long sentence
-// scrolls, and no Mend goes out of sight with it.
-enum Column { SeverityColumn, MendColumn, TextColumn };
+// Measuring a sentence is the dear part of fitting the list; past this many
+// changed rows only the longest in bytes are measured, among which the
+// widest on screen is.
+constexpr std::size_t MeasuredSentences = 256;
 
 } // namespace
 
@@ -30,42 +33,114 @@ CheckCharacterDialog::CheckCharacterDialog(CharacterSession* session, const QStr
     setObjectName(QStringLiteral("CheckCharacterDialog"));
     setWindowTitle(title);
     setAttribute(Qt::WA_DeleteOnClose);
-    m_list = new QTreeWidget;
+    m_model = new FindingListModel(this);
+    m_list = new QTableView;
     m_list->setObjectName(QStringLiteral("FindingList"));
-    m_list->setColumnCount(3);
-    m_list->setHeaderHidden(true);
-    m_list->setRootIsDecorated(false);
+    auto* buttons = new MendButtonDelegate(m_list);
+    m_list->setItemDelegate(buttons);
+    m_list->setModel(m_model);
+    m_list->horizontalHeader()->hide();
+    m_list->verticalHeader()->hide();
+    m_list->setShowGrid(false);
+    m_list->setWordWrap(false);
     // Every sentence whole on one line, rows as high as those with a button;
-    // the list is read, not selected: Tab goes from Mend to Mend.
+    // the list is read, not selected: the keys go from Mend to Mend (the
+    // arrows within the list, Space or Enter mends) and Tab leaves it.
     m_list->setTextElideMode(Qt::ElideNone);
-    m_list->setUniformRowHeights(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->header()->setStretchLastSection(false);
-    m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_list->setTabKeyNavigation(false);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_list->verticalHeader()->setDefaultSectionSize(MendButtonDelegate::buttonSize(m_list, QStringLiteral("Mend")).height());
+    // Widths are set from what the rows hold, never by scanning the view.
+    m_list->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_list->horizontalHeader()->setStretchLastSection(false);
+    m_list->installEventFilter(this);
+    connect(buttons, &MendButtonDelegate::clicked, this, &CheckCharacterDialog::mend);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
+    auto* close = new QDialogButtonBox(QDialogButtonBox::Close);
+    connect(close, &QDialogButtonBox::rejected, this, &QDialog::close);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list);
-    layout->addWidget(buttons);
+    layout->addWidget(close);
 
+    // Edits come in bursts (a mend, a box and its neighbours, keys as they
+    // are typed): one check after the burst serves them all.
+    m_refresh.setSingleShot(true);
+    m_refresh.setInterval(0);
+    connect(&m_refresh, &QTimer::timeout, this, &CheckCharacterDialog::refresh);
     if (m_session) {
-        connect(m_session, &CharacterSession::changed, this, &CheckCharacterDialog::fill);
+        connect(m_session, &CharacterSession::changed, this, [this] { m_refresh.start(); });
         connect(m_session, &CharacterSession::closing, this, &QWidget::close);
     }
-    fill();
+    refresh();
     fitToFindings();
+}
+
+void CheckCharacterDialog::refresh()
+{
+    m_refresh.stop();
+    if (!m_session)
+        return;
+    const auto [first, rows] = m_model->setFindings(checkCharacter(m_session->document()));
+    fitColumns(first, rows);
+    if (m_list->hasFocus())
+        keepCurrentOnAMend();
+}
+
+void CheckCharacterDialog::fitColumns(int firstRow, int rows)
+{
+    QHeaderView* header = m_list->horizontalHeader();
+    const QFontMetrics metrics = m_list->fontMetrics();
+    const int margin = 2 * (m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1);
+
+    QFont bold = m_list->font();
+    bold.setBold(true);
+    const int severity = std::max(QFontMetrics(bold).horizontalAdvance(QStringLiteral("Problem")),
+                                  metrics.horizontalAdvance(QStringLiteral("Note")));
+    header->resizeSection(FindingListModel::SeverityColumn, severity + margin);
+
+    header->resizeSection(FindingListModel::MendColumn,
+                          MendButtonDelegate::buttonSize(m_list, QStringLiteral("Mend")).width());
+    int later = 0;
+    for (const QString& text : m_model->laterButtonTexts())
+        later = std::max(later, MendButtonDelegate::buttonSize(m_list, text).width());
+    for (int mend = 1; mend < FindingListModel::MendColumns; ++mend) {
+        const int column = FindingListModel::MendColumn + mend;
+        m_list->setColumnHidden(column, m_model->mostMends() <= mend);
+        header->resizeSection(column, later);
+    }
+
+    // The sentence column grows to the widest sentence among the rows that
+    // are new; it never narrows while the list is open, so a mend does not
+    // make the list jump.
+    const std::vector<Finding>& findings = m_model->findings();
+    const auto begin = findings.begin() + std::min<std::ptrdiff_t>(firstRow, std::ssize(findings));
+    const auto end = begin + std::min<std::ptrdiff_t>(rows, findings.end() - begin);
+    std::vector<const std::string*> texts;
+    texts.reserve(static_cast<std::size_t>(end - begin));
+    for (auto it = begin; it != end; ++it)
+        texts.push_back(&it->text);
+    if (texts.size() > MeasuredSentences) {
+        std::nth_element(texts.begin(), texts.begin() + MeasuredSentences, texts.end(),
+                         [](const std::string* a, const std::string* b) { return a->size() > b->size(); });
+        texts.resize(MeasuredSentences);
+    }
+    int widest = findings.empty() ? metrics.horizontalAdvance(QStringLiteral("No problems found")) : 0;
+    for (const std::string* text : texts)
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(*text)));
+    m_textWidth = std::max(m_textWidth, widest + margin);
+    header->resizeSection(FindingListModel::TextColumn, m_textWidth);
 }
 
 void CheckCharacterDialog::fitToFindings()
 {
     // Wide enough for the longest sentence where the screen has room (the
     // list scrolls sideways where it has not), high enough for a dozen rows.
-    int width = 2 * m_list->frameWidth() + m_list->verticalScrollBar()->sizeHint().width();
-    for (int column = 0; column < m_list->columnCount(); ++column)
-        width += m_list->header()->sectionSize(column);
-    const int row = m_list->topLevelItemCount() > 0 ? m_list->visualItemRect(m_list->topLevelItem(0)).height() : 24;
+    const int width = 2 * m_list->frameWidth() + m_list->verticalScrollBar()->sizeHint().width()
+                      + m_list->horizontalHeader()->length();
+    const int row = m_list->verticalHeader()->defaultSectionSize();
     QSize wanted(std::max(width + 2 * layout()->contentsMargins().left(), 480),
                  std::max(row * 12, 240) + sizeHint().height() - m_list->sizeHint().height());
     if (const QScreen* screen = this->screen())
@@ -73,64 +148,68 @@ void CheckCharacterDialog::fitToFindings()
     resize(wanted);
 }
 
-void CheckCharacterDialog::fill()
+void CheckCharacterDialog::mend(const QModelIndex& index)
 {
-    m_list->clear();
-    if (!m_session)
+    if (!m_session || !index.isValid())
         return;
-    const std::vector<Finding> findings = checkCharacter(m_session->document());
-    if (findings.empty()) {
-        auto* row = new QTreeWidgetItem(m_list);
-        row->setText(TextColumn, QStringLiteral("No problems found"));
+    const int row = index.row();
+    const int column = index.column();
+    const QString shown = index.data(Qt::ToolTipRole).toString();
+    // A mend is meant for the character as it was checked: where it has
+    // changed since, check first and mend only if the same button holds
+    // the same mend.
+    if (m_refresh.isActive()) {
+        refresh();
+        if (m_model->index(row, column).data(Qt::ToolTipRole).toString() != shown)
+            return;
+    }
+    const Mend* found = m_model->mendAt(m_model->index(row, column));
+    if (found == nullptr)
         return;
-    }
-    for (const Finding& finding : findings) {
-        auto* row = new QTreeWidgetItem(m_list);
-        row->setText(SeverityColumn, QLatin1String(severityName(finding.severity)));
-        row->setText(TextColumn, QString::fromStdString(finding.text));
-        row->setToolTip(TextColumn, row->text(TextColumn));
-        if (finding.severity == Severity::Problem) {
-            QFont bold = row->font(SeverityColumn);
-            bold.setBold(true);
-            row->setFont(SeverityColumn, bold);
+    const Mend chosen = *found; // the rows change with the edit
+    m_session->edit(QString::fromStdString(chosen.text), CharacterSession::Everything, chosen.apply);
+}
+
+void CheckCharacterDialog::keepCurrentOnAMend()
+{
+    const QModelIndex current = m_list->currentIndex();
+    if (m_model->mendAt(current) != nullptr)
+        return;
+    // The nearest button at or below the row the focus was on, else above.
+    const std::vector<Finding>& findings = m_model->findings();
+    const int count = static_cast<int>(findings.size());
+    const int from = std::clamp(current.isValid() ? current.row() : 0, 0, std::max(count - 1, 0));
+    int row = -1;
+    for (int r = from; r < count && row < 0; ++r)
+        if (!findings[static_cast<std::size_t>(r)].mends.empty())
+            row = r;
+    for (int r = from - 1; r >= 0 && row < 0; --r)
+        if (!findings[static_cast<std::size_t>(r)].mends.empty())
+            row = r;
+    if (row >= 0)
+        m_list->selectionModel()->setCurrentIndex(m_model->index(row, FindingListModel::MendColumn),
+                                                  QItemSelectionModel::NoUpdate);
+}
+
+bool CheckCharacterDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list && event->type() == QEvent::FocusIn)
+        keepCurrentOnAMend();
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const QModelIndex current = m_list->currentIndex();
+        if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)
+            && m_model->mendAt(current) != nullptr) {
+            mend(current);
+            return true;
         }
-        if (finding.mends.empty())
-            continue;
-        auto* mends = new QWidget;
-        auto* buttons = new QHBoxLayout(mends);
-        buttons->setContentsMargins(0, 0, 0, 0);
-        for (std::size_t i = 0; i < finding.mends.size(); ++i) {
-            const QString what = QString::fromStdString(finding.mends[i].text);
-            // Buttons side by side differ: the first says "Mend", any other its own words.
-            auto* mend = new QPushButton(i == 0 ? QStringLiteral("Mend") : what);
-            mend->setObjectName(QStringLiteral("MendButton"));
-            mend->setToolTip(what);
-            mend->setStatusTip(what);
-            // The mend sets the value this check chose; the list is checked
-            // again after every change, so it always belongs to the document.
-            connect(mend, &QPushButton::clicked, this, [this, what, apply = finding.mends[i].apply] {
-                if (m_session)
-                    m_session->edit(what, CharacterSession::Everything, apply);
-            });
-            buttons->addWidget(mend);
-        }
-        m_list->setItemWidget(row, MendColumn, mends);
     }
+    return QDialog::eventFilter(watched, event);
 }
 
 QStringList CheckCharacterDialog::lines() const
 {
-    QStringList lines;
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = m_list->topLevelItem(i);
-        QString line = row->text(SeverityColumn).isEmpty() ? row->text(TextColumn)
-                                                           : row->text(SeverityColumn) + ": " + row->text(TextColumn);
-        if (const QWidget* mends = m_list->itemWidget(row, MendColumn))
-            for (const QPushButton* mend : mends->findChildren<QPushButton*>())
-                line += " [" + mend->toolTip() + "]";
-        lines << line;
-    }
-    return lines;
+    return m_model->lines();
 }
 
 } // namespace quillet::ui
