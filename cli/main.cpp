@@ -1,14 +1,18 @@
 // quillet-cli: shows a character save file, the differences between two, or
 // what the game would refuse in some.
 // Exit codes: 0 done (diff: no differences; check: no problems), 1
-// differences or problems, 2 a file cannot be read or the command line is
-// wrong.
+// differences or problems, 2 a file cannot be read, the output cannot be
+// written or the command line is wrong.
 
 #include <cstdio>
 #include <optional>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTextStream>
@@ -18,12 +22,31 @@
 #include "CharacterDocument.h"
 #include "CharacterReport.h"
 #include "CheckReport.h"
+#include "TerminalText.h"
 
 namespace {
 
 constexpr int ExitDone = 0;
 constexpr int ExitDifferent = 1; // diff: differences; check: a problem
 constexpr int ExitTrouble = 2;
+
+// With standard output closed, the first file opened would take its number
+// and receive the output. A read-only /dev/null in its place makes every
+// write fail instead, so the end can report it.
+void holdClosedStandardStreams()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1)
+            continue;
+        const int held = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
+
+void write(const QString& text) { std::fputs(text.toUtf8().constData(), stdout); }
 
 int usageError(const QCommandLineParser& parser, const QString& reason)
 {
@@ -32,21 +55,37 @@ int usageError(const QCommandLineParser& parser, const QString& reason)
     return ExitTrouble;
 }
 
-std::optional<quillet::CharacterDocument> load(const QString& file)
+// A file named by its bytes, as the system knows it: Qt decodes arguments as
+// UTF-8, which would lose a name in another encoding.
+std::optional<quillet::CharacterDocument> load(const QByteArray& file)
 {
     quillet::CharacterDocument doc;
     if (doc.Load(file.toStdString()) != quillet::LoadResult::Loaded) {
-        QTextStream(stderr) << "quillet-cli: cannot read " << file << '\n';
+        QTextStream(stderr) << "quillet-cli: cannot read " << quillet::cli::fileNameText(file) << '\n';
         return std::nullopt;
     }
     return doc;
 }
 
+// The bytes each positional argument was given as. Options are ASCII, so an
+// option that equals a positional argument also has its bytes, and matching
+// in order cannot pick the wrong ones.
+QList<QByteArray> rawPositional(char** argv, const QStringList& arguments, const QStringList& positional)
+{
+    QList<QByteArray> raw;
+    qsizetype next = 1;
+    for (const QString& argument : positional) {
+        while (next < arguments.size() && arguments[next] != argument)
+            ++next;
+        raw << (next < arguments.size() ? QByteArray(argv[next++]) : QFile::encodeName(argument));
+    }
+    return raw;
+}
+
 void print(const QStringList& lines)
 {
-    QTextStream out(stdout);
     for (const QString& line : lines)
-        out << line << '\n';
+        write(quillet::cli::escapeControls(line) + u'\n');
 }
 
 void print(const QJsonObject& object)
@@ -54,14 +93,8 @@ void print(const QJsonObject& object)
     std::fputs(QJsonDocument(object).toJson(QJsonDocument::Indented).constData(), stdout);
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+int run(char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("quillet-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
-
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Shows a Varkan II character save file, what differs between two,\n"
@@ -72,7 +105,8 @@ int main(int argc, char* argv[])
                        "                  refuses or resets them) and notes (odd but harmless)\n\n"
                        "Exit codes: 0 done (diff: no differences; check: no problems),\n"
                        "1 differences or problems, 2 a file cannot be read (check goes on\n"
-                       "with the others) or the command line is wrong."));
+                       "with the others), the output cannot be written or the command\n"
+                       "line is wrong."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption jsonOption(QStringLiteral("json"), QStringLiteral("Print one JSON document."));
@@ -85,21 +119,22 @@ int main(int argc, char* argv[])
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser, parser.errorText());
     if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
-        QTextStream(stdout) << parser.helpText();
+        write(parser.helpText());
         return ExitDone;
     }
     if (parser.isSet(versionOption)) {
-        QTextStream(stdout) << "quillet-cli " << QCoreApplication::applicationVersion() << '\n';
+        write(QStringLiteral("quillet-cli %1\n").arg(QCoreApplication::applicationVersion()));
         return ExitDone;
     }
 
     const QStringList args = parser.positionalArguments();
+    const QList<QByteArray> raw = rawPositional(argv, QCoreApplication::arguments(), args);
     const QString command = args.value(0);
     const bool json = parser.isSet(jsonOption);
     if (command == QLatin1String("show")) {
         if (args.size() != 2)
             return usageError(parser, QStringLiteral("show takes one file"));
-        const auto doc = load(args[1]);
+        const auto doc = load(raw[1]);
         if (!doc)
             return ExitTrouble;
         if (json)
@@ -111,8 +146,8 @@ int main(int argc, char* argv[])
     if (command == QLatin1String("diff")) {
         if (args.size() != 3)
             return usageError(parser, QStringLiteral("diff takes two files"));
-        const auto a = load(args[1]);
-        const auto b = load(args[2]);
+        const auto a = load(raw[1]);
+        const auto b = load(raw[2]);
         if (!a || !b)
             return ExitTrouble;
         const auto changes = quillet::compareCharacters(*a, *b);
@@ -128,8 +163,9 @@ int main(int argc, char* argv[])
         bool unreadable = false;
         bool problem = false;
         QJsonArray files;
-        for (const QString& file : args.mid(1)) {
-            const auto doc = load(file);
+        for (qsizetype i = 1; i < args.size(); ++i) {
+            const QString& file = args[i];
+            const auto doc = load(raw[i]);
             if (!doc) {
                 unreadable = true;
                 files.append(QJsonObject{{QStringLiteral("file"), file},
@@ -141,7 +177,7 @@ int main(int argc, char* argv[])
             if (json)
                 files.append(quillet::cli::checkJson(file, findings));
             else
-                print(quillet::cli::checkText(file, findings));
+                print(quillet::cli::checkText(quillet::cli::fileNameText(raw[i]), findings));
         }
         if (json)
             print(QJsonObject{{QStringLiteral("files"), files}});
@@ -149,4 +185,21 @@ int main(int argc, char* argv[])
     }
     return usageError(parser, command.isEmpty() ? QStringLiteral("no command given")
                                                 : QStringLiteral("unknown command: %1").arg(command));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    holdClosedStandardStreams();
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quillet-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
+    const int code = run(argv);
+    // A full disk or a closed pipe must not pass for a complete report.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fputs("quillet-cli: cannot write output\n", stderr);
+        return ExitTrouble;
+    }
+    return code;
 }

@@ -1,10 +1,15 @@
+#include <functional>
 #include <string>
 
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,10 +26,14 @@ struct CliRun {
     QString err;
 };
 
-CliRun runCli(const QStringList& arguments)
+// `setUp` may redirect or close the program's streams before it starts.
+CliRun runCli(const QStringList& arguments, const std::function<void(QProcess&)>& setUp = {},
+              const QString& program = QStringLiteral(QUILLET_CLI))
 {
     QProcess process;
-    process.start(QStringLiteral(QUILLET_CLI), arguments);
+    if (setUp)
+        setUp(process);
+    process.start(program, arguments);
     CliRun run;
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
         return run;
@@ -390,6 +399,91 @@ TEST_F(Cli, UnreadableFilesAndWrongCommandLinesExitTwo)
             EXPECT_EQ(run.err, c.err);
         }
     }
+}
+
+TEST_F(Cli, OutputThatCannotBeWrittenExitsTwoAndSaysSo)
+{
+    const QString a = write(QStringLiteral("a.vks"), sorceress());
+    CharacterDocument changed = sorceress();
+    changed.SetLevel(30);
+    const QString b = write(QStringLiteral("b.vks"), changed);
+    const QString broken = write(QStringLiteral("broken.vks"), withProblems());
+    const struct {
+        const char* name;
+        std::function<void(QProcess&)> sink;
+    } sinks[] = {
+        {"fullDisk", [](QProcess& p) { p.setStandardOutputFile(QStringLiteral("/dev/full")); }},
+        {"closed", [](QProcess& p) { p.setChildProcessModifier([] { ::close(STDOUT_FILENO); }); }},
+    };
+    // Each would otherwise end 0 or 1, the code of a complete report.
+    const QStringList commands[] = {
+        {QStringLiteral("show"), a},
+        {QStringLiteral("show"), QStringLiteral("--json"), a},
+        {QStringLiteral("diff"), a, b},
+        {QStringLiteral("check"), a, broken},
+        {QStringLiteral("check"), QStringLiteral("--json"), a},
+        {QStringLiteral("--help")},
+    };
+    for (const auto& sink : sinks) {
+        for (const QStringList& command : commands) {
+            SCOPED_TRACE(sink.name + (u' ' + command.join(u' ')).toStdString());
+            const CliRun run = runCli(command, sink.sink);
+            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_EQ(run.err, QStringLiteral("quillet-cli: cannot write output\n"));
+        }
+    }
+}
+
+// Names are bytes to the system: a Latin-1 name is as good as any, and shows
+// its odd byte as an escape.
+TEST_F(Cli, FileNamesAreTakenAsTheirBytes)
+{
+    const std::string latin1 = QFile::encodeName(m_dir.path()).toStdString() + "/caf\xe9.vks";
+    ASSERT_TRUE(sorceress().Save(latin1).ok());
+    // QTemporaryDir cannot name it to remove it.
+    const auto cleanUp = qScopeGuard([&] { ::unlink(latin1.c_str()); });
+    // QProcess passes arguments as UTF-8; the shell hands over the bytes.
+    const auto runShell = [this](const QString& script) {
+        return runCli({QStringLiteral("-c"), script, QStringLiteral(QUILLET_CLI)},
+                      [this](QProcess& p) { p.setWorkingDirectory(m_dir.path()); }, QStringLiteral("/bin/sh"));
+    };
+
+    const CliRun show = runShell(QStringLiteral(R"sh(exec "$0" show "$(printf 'caf\351.vks')")sh"));
+    EXPECT_EQ(show.exitCode, 0);
+    EXPECT_EQ(show.err, QString());
+    EXPECT_TRUE(show.out.startsWith(QStringLiteral("Character name: Bo\n"))) << show.out.toStdString();
+
+    const CliRun check =
+        runShell(QStringLiteral(R"sh(exec "$0" check "$(printf 'caf\351.vks')" "$(printf 'caf\350.vks')")sh"));
+    EXPECT_EQ(check.exitCode, 2);
+    EXPECT_EQ(check.err, QStringLiteral(R"(quillet-cli: cannot read caf\xe8.vks)") + u'\n');
+    EXPECT_TRUE(check.out.startsWith(QStringLiteral(R"(caf\xe9.vks)") + u'\n')) << check.out.toStdString();
+}
+
+// A name that would start a line or clear the terminal shows its control
+// characters as escapes in text; JSON carries it as it is.
+TEST_F(Cli, ControlCharactersInACharacterNameAreShownAsEscapes)
+{
+    CharacterDocument evil = sorceress();
+    const std::string name = "E\xe9\nX\x1b[2J\x9b\x7f";
+    evil.SetCharName(name);
+    const QString file = write(QStringLiteral("evil.vks"), evil);
+    const QString plain = write(QStringLiteral("bo.vks"), sorceress());
+    const QString shown = QStringLiteral("E\u00e9") + QStringLiteral(R"(\x0aX\x1b[2J\x9b\x7f)");
+
+    const CliRun show = runCli({QStringLiteral("show"), file});
+    EXPECT_EQ(show.exitCode, 0);
+    EXPECT_TRUE(show.out.startsWith(QStringLiteral("Character name: ") + shown + u'\n')) << show.out.toStdString();
+
+    const CliRun diff = runCli({QStringLiteral("diff"), plain, file});
+    EXPECT_EQ(diff.exitCode, 1);
+    EXPECT_TRUE(diff.out.contains(QStringLiteral("  Character name: Bo → ") + shown + u'\n'))
+        << diff.out.toStdString();
+
+    const CliRun json = runCli({QStringLiteral("show"), QStringLiteral("--json"), file});
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_EQ(parsed(json.out)[u"character"].toObject()[u"name"].toString(),
+              QString::fromLatin1(name.data(), qsizetype(name.size())));
 }
 
 TEST_F(Cli, HelpGoesToStandardOutput)

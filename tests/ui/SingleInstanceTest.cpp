@@ -1,6 +1,12 @@
 #include <chrono>
+#include <functional>
+#include <filesystem>
 #include <future>
+#include <set>
+#include <vector>
 
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -49,6 +55,63 @@ void leaveStaleSocket(const std::string& path)
     path.copy(address.sun_path, sizeof address.sun_path - 1);
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ::close(fd);
+}
+
+// A client that connects and then says nothing; -1 when it cannot connect.
+int connectSilently(const QString& name)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const timeval limit{2, 0}; // a listener that stopped accepting must not hang the test
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    name.toStdString().copy(address.sun_path, sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True once the other end has closed the connection.
+bool closedByPeer(int fd)
+{
+    pollfd entry{fd, POLLIN, 0};
+    if (::poll(&entry, 1, 0) <= 0)
+        return false;
+    char byte = 0;
+    return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+}
+
+void closeAll(std::vector<int>& fds)
+{
+    for (const int fd : fds) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    fds.clear();
+}
+
+void serveFor(int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// An open-file limit under which only `count` more descriptors can be had:
+// new ones take the lowest free numbers, and none may reach the limit.
+rlim_t limitLeaving(int count)
+{
+    std::set<int> open;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        open.insert(std::stoi(entry.path().filename().string()));
+    int number = 0;
+    for (int free = 0;; ++number) {
+        if (!open.contains(number) && free++ == count)
+            return rlim_t(number);
+    }
 }
 
 class SingleInstanceTest : public ::testing::Test {
@@ -164,6 +227,91 @@ TEST_F(SingleInstanceTest, UnknownRequestsAndRelativePathsAreRefused)
     EXPECT_EQ(opened[0][0].toStringList(), QStringList({"/b.vks"}));
 }
 
+TEST_F(SingleInstanceTest, ListsLongerThanOneMessageArriveWholeAndInOrder)
+{
+    SingleInstance server(name);
+    ASSERT_TRUE(server.listen());
+    QSignalSpy opened(&server, &SingleInstance::openRequested);
+    // Three messages' worth, with lines that percent-encoding makes longer.
+    QStringList files;
+    for (qsizetype bytes = 0; bytes < 3 * SingleInstance::MaxMessageBytes; bytes += 240)
+        files << QStringLiteral("/saves/%1/%2 100%.vks").arg(files.size()).arg(QString(200, u'x'));
+    EXPECT_TRUE(whileServing([&] { return SingleInstance(name).handOver(files); }));
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened[0][0].toStringList(), files);
+
+    server.setWindowLister([&] { return files; });
+    const auto listed = whileServing([this] { return SingleInstance(name).request("list"); });
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_EQ(*listed, files);
+}
+
+TEST_F(SingleInstanceTest, AClientWithoutAWholeMessageIsDroppedAfterItsTime)
+{
+    SingleInstance server(name);
+    ASSERT_TRUE(server.listen());
+    std::vector<int> clients{connectSilently(name), connectSilently(name)};
+    ASSERT_GE(clients[0], 0);
+    ASSERT_GE(clients[1], 0);
+    const char partial[] = "open\n/a.vks\n"; // the empty line that ends it never comes
+    ASSERT_EQ(::write(clients[1], partial, sizeof partial - 1), ssize_t(sizeof partial - 1));
+
+    serveFor(SingleInstance::IdleTimeoutMs / 2);
+    EXPECT_FALSE(closedByPeer(clients[0]));
+    EXPECT_FALSE(closedByPeer(clients[1]));
+    QElapsedTimer clock;
+    clock.start();
+    while (!(closedByPeer(clients[0]) && closedByPeer(clients[1])) && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(closedByPeer(clients[0]));
+    EXPECT_TRUE(closedByPeer(clients[1]));
+    closeAll(clients);
+}
+
+TEST_F(SingleInstanceTest, TooManyConnectionsAtOnceCloseTheOldest)
+{
+    SingleInstance server(name);
+    ASSERT_TRUE(server.listen());
+    const int extra = 8;
+    std::vector<int> clients;
+    for (int i = 0; i < SingleInstance::MaxConnections + extra; ++i)
+        clients.push_back(connectSilently(name));
+    serveFor(300);
+    for (int i = 0; i < int(clients.size()); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_GE(clients[i], 0);
+        EXPECT_EQ(closedByPeer(clients[i]), i < extra);
+    }
+    // A real request still gets through while the rest wait out their time.
+    EXPECT_TRUE(whileServing([this] { return SingleInstance(name).request("list"); }).has_value());
+    closeAll(clients);
+}
+
+TEST_F(SingleInstanceTest, ListensAgainAfterAnAcceptFailsForWantOfDescriptors)
+{
+    SingleInstance server(name);
+    ASSERT_TRUE(server.listen());
+    std::vector<int> clients;
+    for (int i = 0; i < 20; ++i)
+        clients.push_back(connectSilently(name)); // waiting in the backlog
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = limitLeaving(3);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    serveFor(300); // accepts until the limit, then one fails
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    closeAll(clients);
+
+    std::optional<QStringList> listed;
+    QElapsedTimer clock;
+    clock.start();
+    while (!listed && clock.elapsed() < 5000)
+        listed = whileServing([this] { return SingleInstance(name).request("list", {}, 200); });
+    EXPECT_TRUE(listed.has_value());
+    EXPECT_TRUE(server.isListening());
+}
+
 // The program itself, started as a user starts it.
 class ProgramTest : public SingleInstanceTest {
 protected:
@@ -176,7 +324,10 @@ protected:
         }
     }
 
-    QProcess* start(const QStringList& arguments)
+    // `adjust` may change the environment the program gets and what it
+    // does before it runs.
+    QProcess* start(const QStringList& arguments,
+                    const std::function<void(QProcessEnvironment&, QProcess&)>& adjust = {})
     {
         auto* process = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -184,6 +335,8 @@ protected:
         env.insert("QUILLET_INSTANCE", name);
         env.insert("QUILLET_MESSAGES_TO_STDERR", "1");
         env.insert("XDG_STATE_HOME", QString::fromStdString(dir.file("state")));
+        if (adjust)
+            adjust(env, *process);
         process->setProcessEnvironment(env);
         process->setWorkingDirectory(QString::fromStdString(dir.path().string()));
         process->start(QStringLiteral(QUILLET_PROGRAM), arguments);
@@ -192,13 +345,13 @@ protected:
     }
 
     // The running editor's windows once it has as many, or what it had last.
-    QStringList windowsOnceThereAre(qsizetype count)
+    QStringList windowsOnceThereAre(qsizetype count, const QString& socket = {})
     {
         QStringList last;
         for (QElapsedTimer clock; !clock.isValid() || clock.elapsed() < 15000; QThread::msleep(50)) {
             if (!clock.isValid())
                 clock.start();
-            if (auto listed = SingleInstance(name).request("list"); listed) {
+            if (auto listed = SingleInstance(socket.isEmpty() ? name : socket).request("list"); listed) {
                 last = *listed;
                 if (last.size() >= count)
                     break;
@@ -274,4 +427,97 @@ TEST_F(ProgramTest, StartsAsTheEditorWhenTheSocketIsStaleOrNeverAnswers)
     }
     EXPECT_EQ(windowsOnceThereAre(1), QStringList({a}));
     EXPECT_EQ(next->state(), QProcess::Running);
+}
+
+TEST_F(ProgramTest, AStartStillHandsOverAfterAFloodOfIdleConnections)
+{
+    const QString a = save("a.vks");
+    // Fewer descriptors than the flood has connections.
+    QProcess* editor = start({"a.vks"}, [](QProcessEnvironment&, QProcess& process) {
+        process.setChildProcessModifier([] {
+            const rlimit limit{1024, 1024};
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        });
+    });
+    ASSERT_TRUE(editor->waitForStarted());
+    ASSERT_EQ(windowsOnceThereAre(1), QStringList({a}));
+    std::vector<int> flood;
+    for (int i = 0; i < 1100; ++i)
+        flood.push_back(connectSilently(name));
+
+    const QString b = save("b.vks");
+    QProcess* next = start({"b.vks"});
+    ASSERT_TRUE(next->waitForFinished(10000));
+    EXPECT_EQ(next->exitCode(), 0);
+    EXPECT_EQ(windowsOnceThereAre(2), QStringList({a, b}));
+    EXPECT_EQ(editor->state(), QProcess::Running);
+    closeAll(flood);
+}
+
+// Without QUILLET_INSTANCE the place comes from the user's folders: a start
+// and the editor it hands over to always meet there, and a folder passed over
+// is reported once.
+TEST_F(ProgramTest, StartsMeetInAPrivateFolderWhateverTheRuntimeFolderIs)
+{
+    const QString here = QString::fromStdString(dir.path().string());
+    const QString socketName = QStringLiteral("quillet-%1-_quillet-test").arg(::getuid());
+    const QString cache = here + "/cache";
+    const auto ownedByNobody = [](const QString& path) {
+        return ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
+    };
+    // The name an editor used in the shared temporary folder before, taken
+    // by another user first.
+    ASSERT_TRUE(QDir().mkpath(here + "/tmp"));
+    leaveStaleSocket((here + "/tmp/" + socketName).toStdString());
+    ASSERT_TRUE(ownedByNobody(here + "/tmp/" + socketName));
+    ASSERT_TRUE(QDir().mkpath(here + "/other"));
+    ASSERT_TRUE(ownedByNobody(here + "/other"));
+
+    const struct {
+        const char* name;
+        QString runtime; // empty: unset
+        QString socketFolder;
+        int reports;
+    } cases[] = {
+        {"unset", {}, cache + "/quillet", 0},
+        {"missing", here + "/run", here + "/run", 0},
+        {"missingWithItsParent", here + "/none/run", cache + "/quillet", 1},
+        {"anotherUsers", here + "/other", cache + "/quillet", 1},
+    };
+    const QString a = save("a.vks");
+    const QString b = save("b.vks");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto environment = [&](QProcessEnvironment& env, QProcess&) {
+            env.remove("QUILLET_INSTANCE");
+            env.remove("WAYLAND_DISPLAY");
+            env.insert("DISPLAY", ":quillet-test");
+            env.insert("TMPDIR", here + "/tmp");
+            env.insert("XDG_CACHE_HOME", cache);
+            if (c.runtime.isEmpty())
+                env.remove("XDG_RUNTIME_DIR");
+            else
+                env.insert("XDG_RUNTIME_DIR", c.runtime);
+        };
+        const QString socket = c.socketFolder + "/" + socketName;
+        QProcess* editor = start({"a.vks"}, environment);
+        ASSERT_TRUE(editor->waitForStarted());
+        ASSERT_EQ(windowsOnceThereAre(1, socket), QStringList({a}));
+        struct stat folder {};
+        ASSERT_EQ(::lstat(QFile::encodeName(c.socketFolder).constData(), &folder), 0);
+        EXPECT_TRUE(S_ISDIR(folder.st_mode));
+        EXPECT_EQ(folder.st_uid, ::getuid());
+        EXPECT_EQ(folder.st_mode & 022, 0u) << std::oct << folder.st_mode;
+
+        QProcess* next = start({"b.vks"}, environment);
+        ASSERT_TRUE(next->waitForFinished(10000));
+        EXPECT_EQ(next->exitCode(), 0);
+        EXPECT_EQ(windowsOnceThereAre(2, socket), QStringList({a, b}));
+
+        editor->kill();
+        editor->waitForFinished(5000);
+        const QString errors = QString::fromUtf8(editor->readAllStandardError());
+        EXPECT_EQ(errors.count(QStringLiteral("quillet: ")), c.reports) << errors.toStdString();
+        QFile::remove(socket);
+    }
 }

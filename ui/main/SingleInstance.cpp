@@ -1,5 +1,6 @@
 #include "SingleInstance.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <sys/socket.h>
@@ -11,42 +12,114 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QUrl>
+
+#include "InstancePlace.h"
 
 namespace quillet::ui {
 
 namespace {
 
-// Far above any list of paths a desktop passes; a peer that sends more is
-// not an editor and is cut off.
-constexpr qsizetype MaxMessageBytes = 1 << 20;
+const QString MoreVerb = QStringLiteral("more");
 
-QByteArray encode(const QStringList& lines)
+// While the descriptors are still used up, listening again waits this long
+// between tries.
+constexpr int ListenRetryMs = 250;
+
+// The lines as messages of at most MaxMessageBytes, every one but the last
+// starting with "more"; nothing when a single line cannot fit in one.
+std::optional<QList<QByteArray>> encode(const QString& verb, const QStringList& lines)
 {
-    QByteArray out;
+    const QByteArray last = QUrl::toPercentEncoding(verb) + '\n';
+    const qsizetype head = std::max<qsizetype>(last.size(), MoreVerb.size() + 1);
+    QList<QByteArray> messages;
+    QByteArray body;
     for (const QString& line : lines) {
         if (line.isEmpty())
-            continue; // an empty line ends the message
-        out += QUrl::toPercentEncoding(line);
-        out += '\n';
+            continue; // an empty line ends a message
+        const QByteArray encoded = QUrl::toPercentEncoding(line) + '\n';
+        if (head + encoded.size() + 1 > SingleInstance::MaxMessageBytes)
+            return std::nullopt;
+        if (head + body.size() + encoded.size() + 1 > SingleInstance::MaxMessageBytes) {
+            messages << MoreVerb.toLatin1() + '\n' + body + '\n';
+            body.clear();
+        }
+        body += encoded;
     }
-    out += '\n';
-    return out;
+    messages << last + body + '\n';
+    if (messages.size() > SingleInstance::MaxParts)
+        return std::nullopt;
+    return messages;
 }
 
-// The lines of a whole message, or nothing while its end has not arrived.
-std::optional<QStringList> decode(const QByteArray& buffer)
-{
-    qsizetype end = buffer.startsWith('\n') ? 0 : buffer.indexOf("\n\n");
-    if (end < 0)
-        return std::nullopt;
-    QStringList lines;
-    if (end > 0) {
-        for (const QByteArray& line : buffer.left(end).split('\n'))
-            lines << QUrl::fromPercentEncoding(line);
+// Takes whole messages off the front of what has arrived.
+class MessageReader {
+public:
+    void add(const QByteArray& bytes)
+    {
+        m_buffer.remove(0, m_start);
+        m_start = 0;
+        m_buffer += bytes;
     }
-    return lines;
-}
+
+    // The lines of the next whole message, or nothing while it has not all
+    // arrived.
+    std::optional<QStringList> next()
+    {
+        if (m_start < m_buffer.size() && m_buffer[m_start] == '\n') {
+            ++m_start;
+            return QStringList();
+        }
+        const qsizetype end = m_buffer.indexOf("\n\n", m_start);
+        if (end < 0)
+            return std::nullopt;
+        QStringList lines;
+        for (const QByteArray& line : m_buffer.mid(m_start, end - m_start).split('\n'))
+            lines << QUrl::fromPercentEncoding(line);
+        m_start = end + 2;
+        return lines;
+    }
+
+    // What has arrived of the next message is already more than one may be.
+    bool overflowing() const { return m_buffer.size() - m_start > SingleInstance::MaxMessageBytes; }
+
+private:
+    QByteArray m_buffer;
+    qsizetype m_start = 0; // where the next message begins
+};
+
+// Joins the "more" parts of a request or reply to the message that ends it.
+class PartJoiner {
+public:
+    enum class Step { Waiting, Whole, Refused };
+
+    Step add(QStringList message)
+    {
+        if (message.isEmpty())
+            return Step::Refused;
+        const QString verb = message.takeFirst();
+        m_lines += message;
+        if (verb == MoreVerb)
+            return ++m_parts < SingleInstance::MaxParts ? Step::Waiting : Step::Refused;
+        m_verb = verb;
+        return Step::Whole;
+    }
+
+    // Once Whole: the verb of the last message and every line before it.
+    const QString& verb() const { return m_verb; }
+    QStringList takeLines()
+    {
+        m_parts = 0;
+        return std::exchange(m_lines, {});
+    }
+
+private:
+    QStringList m_lines;
+    QString m_verb;
+    int m_parts = 0;
+};
 
 bool peerIsThisUser(const QLocalSocket& socket)
 {
@@ -70,15 +143,6 @@ bool socketFileIsPrivate(const QString& name)
     return S_ISSOCK(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-QString safePart(QString text)
-{
-    for (QChar& c : text) {
-        if (!c.isLetterOrNumber() && c != QLatin1Char('.') && c != QLatin1Char('-'))
-            c = QLatin1Char('_');
-    }
-    return text;
-}
-
 } // namespace
 
 SingleInstance::SingleInstance(QString serverName, QObject* parent)
@@ -86,54 +150,60 @@ SingleInstance::SingleInstance(QString serverName, QObject* parent)
 {
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    stopServer();
+}
 
 QString SingleInstance::defaultServerName()
 {
-    if (const QString forced = qEnvironmentVariable("QUILLET_INSTANCE"); !forced.isEmpty())
-        return forced;
-    QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
-    if (display.isEmpty())
-        display = qEnvironmentVariable("DISPLAY");
-    const QString name = QStringLiteral("quillet-%1-%2").arg(::getuid()).arg(safePart(display));
-    // The runtime folder is the user's alone; the temporary one is shared,
-    // hence the user's number in the name.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
-        return QDir(runtime).filePath(name);
-    return name;
+    return instancePlace().name;
 }
 
 std::optional<QStringList> SingleInstance::request(const QString& verb, const QStringList& lines,
                                                    int timeoutMs) const
 {
-    if (!socketFileIsPrivate(m_name))
+    if (m_name.isEmpty() || !socketFileIsPrivate(m_name))
+        return std::nullopt;
+    const std::optional<QList<QByteArray>> messages = encode(verb, lines);
+    if (!messages)
         return std::nullopt;
     QElapsedTimer clock;
     clock.start();
-    auto remaining = [&] { return std::max<qint64>(0, timeoutMs - clock.elapsed()); };
+    auto remaining = [&] { return int(std::max<qint64>(0, timeoutMs - clock.elapsed())); };
     QLocalSocket socket;
     socket.connectToServer(m_name);
-    if (!socket.waitForConnected(int(remaining())) || !peerIsThisUser(socket))
+    if (!socket.waitForConnected(remaining()) || !peerIsThisUser(socket))
         return std::nullopt;
-    socket.write(encode(QStringList{verb} + lines));
-    socket.flush();
-    QByteArray buffer;
-    std::optional<QStringList> reply;
-    while (!(reply = decode(buffer))) {
-        if (buffer.size() > MaxMessageBytes || remaining() == 0 || !socket.waitForReadyRead(int(remaining())))
+    for (const QByteArray& message : *messages)
+        socket.write(message);
+    while (socket.bytesToWrite() > 0) {
+        if (remaining() == 0 || !socket.waitForBytesWritten(remaining()))
             return std::nullopt;
-        buffer += socket.readAll();
     }
-    if (reply->isEmpty() || reply->constFirst() != QLatin1String("ok"))
-        return std::nullopt;
-    reply->removeFirst();
-    return reply;
+    MessageReader reader;
+    PartJoiner reply;
+    for (;;) {
+        while (std::optional<QStringList> message = reader.next()) {
+            switch (reply.add(std::move(*message))) {
+            case PartJoiner::Step::Waiting: continue;
+            case PartJoiner::Step::Refused: return std::nullopt;
+            case PartJoiner::Step::Whole:
+                if (reply.verb() != QLatin1String("ok"))
+                    return std::nullopt;
+                return reply.takeLines();
+            }
+        }
+        if (reader.overflowing() || remaining() == 0 || !socket.waitForReadyRead(remaining()))
+            return std::nullopt;
+        reader.add(socket.readAll());
+    }
 }
 
 bool SingleInstance::handOver(const QStringList& files) const
 {
     QStringList absolute;
+    absolute.reserve(files.size());
     for (const QString& file : files)
         absolute << QFileInfo(file).absoluteFilePath();
     return request(QStringLiteral("open"), absolute).has_value();
@@ -141,25 +211,63 @@ bool SingleInstance::handOver(const QStringList& files) const
 
 bool SingleInstance::listen()
 {
-    delete m_server;
+    return startServer(true);
+}
+
+bool SingleInstance::startServer(bool replaceStale)
+{
+    stopServer();
+    if (m_name.isEmpty()) {
+        m_error = QStringLiteral("no private folder for the socket");
+        return false;
+    }
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = m_server->nextPendingConnection())
-            serve(socket);
-    });
-    if (m_server->listen(m_name))
-        return true;
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptAll);
+    bool listening = m_server->listen(m_name);
     // Left by an editor that crashed, or held by one that no longer answers:
     // the caller has already found nobody answering on it.
-    if (m_server->serverError() == QAbstractSocket::AddressInUseError && socketFileIsPrivate(m_name)) {
+    if (!listening && replaceStale && m_server->serverError() == QAbstractSocket::AddressInUseError
+        && socketFileIsPrivate(m_name)) {
         QLocalServer::removeServer(m_name);
-        if (m_server->listen(m_name))
-            return true;
+        listening = m_server->listen(m_name);
     }
+    if (!listening) {
+        m_error = m_server->errorString();
+        delete m_server;
+        m_server = nullptr;
+        return false;
+    }
+    m_error.clear();
+    // The server gives up its descriptor's notifier when it stops listening,
+    // which it does on its own after a failed accept.
+    if (auto* notifier = m_server->findChild<QSocketNotifier*>()) {
+        m_stopWatch = connect(notifier, &QObject::destroyed, this, [this] {
+            QTimer::singleShot(0, this, &SingleInstance::listenAgain);
+        });
+    }
+    return true;
+}
+
+void SingleInstance::stopServer()
+{
+    disconnect(m_stopWatch);
     delete m_server;
     m_server = nullptr;
-    return false;
+}
+
+void SingleInstance::listenAgain()
+{
+    if (isListening())
+        return;
+    for (QLocalSocket* socket : QList<QLocalSocket*>(m_connections))
+        drop(socket);
+    if (startServer(false))
+        return;
+    // Another editor took the name meanwhile: it is the running one now.
+    if (QFileInfo::exists(socketPath(m_name)))
+        return;
+    QTimer::singleShot(ListenRetryMs, this, &SingleInstance::listenAgain);
 }
 
 bool SingleInstance::isListening() const
@@ -172,44 +280,84 @@ QString SingleInstance::fullServerName() const
     return m_server != nullptr ? m_server->fullServerName() : QString();
 }
 
+void SingleInstance::acceptAll()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        // Held here, not by the server, which is replaced after a failure.
+        socket->setParent(this);
+        if (!peerIsThisUser(*socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        if (m_connections.size() >= MaxConnections)
+            drop(m_connections.constFirst());
+        serve(socket);
+    }
+}
+
+void SingleInstance::drop(QLocalSocket* socket)
+{
+    m_connections.removeOne(socket);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
 void SingleInstance::serve(QLocalSocket* socket)
 {
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    if (!peerIsThisUser(*socket)) {
-        socket->abort();
+    m_connections << socket;
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+        m_connections.removeOne(socket);
         socket->deleteLater();
-        return;
-    }
-    auto buffer = std::make_shared<QByteArray>();
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
-        *buffer += socket->readAll();
-        const std::optional<QStringList> message = decode(*buffer);
-        if (!message) {
-            if (buffer->size() > MaxMessageBytes)
-                socket->abort();
-            return;
-        }
-        buffer->clear();
-        const QString verb = message->isEmpty() ? QString() : message->constFirst();
-        const QStringList lines = message->mid(1);
-        if (verb == QLatin1String("open")) {
-            QStringList files;
-            for (const QString& line : lines) {
-                if (QDir::isAbsolutePath(line))
-                    files << QDir::cleanPath(line);
+    });
+    auto* idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    connect(idle, &QTimer::timeout, this, [this, socket] { drop(socket); });
+    idle->start(IdleTimeoutMs);
+
+    auto reader = std::make_shared<MessageReader>();
+    auto request = std::make_shared<PartJoiner>();
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, idle, reader, request] {
+        reader->add(socket->readAll());
+        while (std::optional<QStringList> message = reader->next()) {
+            idle->start(IdleTimeoutMs);
+            const PartJoiner::Step step = request->add(std::move(*message));
+            if (step == PartJoiner::Step::Waiting)
+                continue;
+            if (step == PartJoiner::Step::Refused) {
+                drop(socket);
+                return;
             }
-            socket->write(encode({QStringLiteral("ok")}));
+            const QString verb = request->verb();
+            const QStringList lines = request->takeLines();
+            std::optional<QList<QByteArray>> reply;
+            QStringList files;
+            if (verb == QLatin1String("open")) {
+                files.reserve(lines.size());
+                for (const QString& line : lines) {
+                    if (QDir::isAbsolutePath(line))
+                        files << QDir::cleanPath(line);
+                }
+                reply = encode(QStringLiteral("ok"), {});
+            } else if (verb == QLatin1String("list")) {
+                reply = encode(QStringLiteral("ok"), m_lister ? m_lister() : QStringList());
+            }
+            if (!reply) {
+                drop(socket);
+                return;
+            }
+            for (const QByteArray& part : *reply)
+                socket->write(part);
             socket->flush();
             socket->disconnectFromServer();
             // After the answer, so the sender can end while the files open.
-            emit openRequested(files);
-        } else if (verb == QLatin1String("list")) {
-            socket->write(encode(QStringList{QStringLiteral("ok")} + (m_lister ? m_lister() : QStringList())));
-            socket->flush();
-            socket->disconnectFromServer();
-        } else {
-            socket->abort();
+            if (verb == QLatin1String("open"))
+                emit openRequested(files);
+            return;
         }
+        if (reader->overflowing())
+            drop(socket);
     });
 }
 

@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "InstancePlace.h"
 #include "SingleInstance.h"
 #include "TMainForm.h"
 
@@ -48,11 +49,19 @@ void openFiles(TMainForm& form, const QStringList& files)
 
 int runEditor(QApplication& app, const QStringList& files, bool askRunningEditor)
 {
-    SingleInstance instance(SingleInstance::defaultServerName());
+    const InstancePlace place = instancePlace();
+    SingleInstance instance(place.name);
     if (askRunningEditor && instance.handOver(files))
         return 0;
-    // Without a socket the editor still runs, only alone.
-    instance.listen();
+    // Without a socket the editor still runs, only alone; the user is told
+    // why, as every later start will open an editor of its own.
+    if (!place.problem.isEmpty())
+        std::fprintf(stderr, "quillet: %s\n", qPrintable(place.problem));
+    if (!instance.listen()) {
+        std::fprintf(stderr, "quillet: cannot listen on %s: %s; later starts will not find this editor\n",
+                     place.name.isEmpty() ? "a private socket" : qPrintable(place.name),
+                     qPrintable(instance.errorString()));
+    }
 
     // Under a file-size limit the kernel would kill us mid-save; ignored, the
     // write fails instead and the user is told, with the old file intact.
