@@ -244,11 +244,13 @@ unsigned CharacterDocument::differingParts(const CharacterDocument& other) const
 LoadResult CharacterDocument::LoadRecoveryCopy(const std::string& fileName)
 {
     try {
+        // Judged again here: the file may have changed since the copy was offered.
         const auto copy = fileio::findRecoveryCopy(fileName, MaxFileSize);
-        if (!copy)
+        if (!copy || !copy->offered())
             return LoadResult::CannotOpen;
         CharacterDocument loaded = FromBytes(copy->bytes);
         loaded.m_fileName = fileName;
+        loaded.m_diskState = copy->disk;
         *this = std::move(loaded);
         return LoadResult::Loaded;
     } catch (const std::bad_alloc&) {

@@ -71,8 +71,10 @@ public:
     // On CannotOpen the document is left as it was.
     LoadResult Load(const std::string& fileName);
     // Loads the recovery copy kept for fileName by a save that was cut off
-    // while rewriting it in place; FileName becomes fileName, so a save puts
-    // the recovered bytes back.
+    // while rewriting it in place, when the copy is offered (see
+    // fileio::findRecoveryCopy); FileName becomes fileName, so a save puts
+    // the recovered bytes back, and DiskState is the file as it is now, so
+    // a later write by someone else is not overwritten without a question.
     LoadResult LoadRecoveryCopy(const std::string& fileName);
     // On failure the document, FileName included, is unchanged. With
     // KeepOriginal an existing file is first copied to "<fileName>.bak"
@@ -95,8 +97,8 @@ public:
     const std::string& FileName() const { return m_fileName; }
 
     // What was on disk at FileName when the document last read it (Load) or
-    // wrote it (Save). None for a new document, one made from bytes, and one
-    // loaded from a recovery copy: its bytes are not what the file holds.
+    // wrote it (Save), or the cut-off file a recovery copy was loaded over.
+    // None for a new document and one made from bytes.
     const std::optional<fileio::DiskFingerprint>& DiskState() const { return m_diskState; }
     // Whether FileName still holds what DiskState saw: ask before a save
     // (the game may have written the file since) or when the window comes

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <string_view>
 #include <utility>
@@ -45,6 +46,43 @@ public:
 private:
     int m_fd;
 };
+
+void noteFailure(WriteFailure* why, WriteFailure::Cause cause, int error, const std::string& folder = {})
+{
+    if (why == nullptr)
+        return;
+    *why = WriteFailure{};
+    why->cause = cause;
+    why->error = error;
+    why->folder = folder;
+}
+
+void noteSystemFailure(WriteFailure* why)
+{
+    noteFailure(why, WriteFailure::Cause::System, errno);
+}
+
+void noteRecoveryFailure(WriteFailure* why, RecoveryTrust trust, const std::string& folder)
+{
+    noteFailure(why, WriteFailure::Cause::RecoveryFolderUntrusted, 0, folder);
+    if (why != nullptr)
+        why->trust = trust;
+}
+
+NodeKind nodeKindOf(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return NodeKind::File;
+    if (S_ISDIR(mode))
+        return NodeKind::Folder;
+    if (S_ISFIFO(mode))
+        return NodeKind::Pipe;
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return NodeKind::Device;
+    if (S_ISSOCK(mode))
+        return NodeKind::Socket;
+    return NodeKind::Other;
+}
 
 // Follows symbolic links to the file that would really be written, so that
 // the link itself survives the rename. A dangling link resolves to the path
@@ -130,8 +168,10 @@ bool writeAll(int fd, std::span<const std::uint8_t> data, std::size_t& written)
                 continue;
             return false;
         }
-        if (n == 0)
+        if (n == 0) {
+            errno = ENOSPC; // no byte taken and no error given: no room
             return false;
+        }
         written += static_cast<std::size_t>(n);
     }
     return true;
@@ -255,9 +295,10 @@ enum class AtomicResult { Written, NoTemporary, WriteFailed, RenameRefused };
 
 // Writes `data` to a new file beside `target` and renames it over the target.
 // `existing` (when given) lends its permission bits and owner; a new file is
-// made with `mode` less the umask. `fingerprint`, when given, is set on Written.
+// made with `mode` less the umask. `fingerprint`, when given, is set on
+// Written; `why`, when given, gets the cause of a failure.
 AtomicResult writeAndRename(const fs::path& target, std::span<const std::uint8_t> data, const struct stat* existing,
-                            mode_t mode = 0666, DiskFingerprint* fingerprint = nullptr)
+                            mode_t mode = 0666, DiskFingerprint* fingerprint = nullptr, WriteFailure* why = nullptr)
 {
     const fs::path folder = folderOf(target);
     const std::string prefix = temporaryPrefix(target.filename().string());
@@ -265,15 +306,19 @@ AtomicResult writeAndRename(const fs::path& target, std::span<const std::uint8_t
 
     fs::path tempPath;
     FileDescriptor fd(createTemporary(folder, prefix, existing != nullptr ? 0600 : mode, tempPath));
-    if (!fd.valid())
+    if (!fd.valid()) {
+        noteSystemFailure(why);
         return AtomicResult::NoTemporary;
+    }
     FileDescriptor lock(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
     auto discard = [&](AtomicResult result) {
         ::unlink(tempPath.c_str());
         return result;
     };
-    if (!lock.valid())
+    if (!lock.valid()) {
+        noteSystemFailure(why);
         return discard(AtomicResult::WriteFailed);
+    }
 
     if (existing != nullptr) {
         // Best effort: an owner change needs privileges, and the data matter more.
@@ -285,12 +330,23 @@ AtomicResult writeAndRename(const fs::path& target, std::span<const std::uint8_t
 
     std::size_t written = 0;
     struct stat landed {};
-    if (!writeAll(fd.get(), data, written) || ::fsync(fd.get()) != 0 || !landedAsMeant(fd.get(), target, data)
-        || ::fstat(fd.get(), &landed) != 0 || !fd.closeNow())
+    if (!writeAll(fd.get(), data, written) || ::fsync(fd.get()) != 0) {
+        noteSystemFailure(why);
         return discard(AtomicResult::WriteFailed);
+    }
+    if (!landedAsMeant(fd.get(), target, data)) {
+        noteFailure(why, WriteFailure::Cause::ReadBackDiffers, 0);
+        return discard(AtomicResult::WriteFailed);
+    }
+    if (::fstat(fd.get(), &landed) != 0 || !fd.closeNow()) {
+        noteSystemFailure(why);
+        return discard(AtomicResult::WriteFailed);
+    }
     // The lock is still held through `lock` while the file takes its name.
-    if (::rename(tempPath.c_str(), target.c_str()) != 0)
+    if (::rename(tempPath.c_str(), target.c_str()) != 0) {
+        noteSystemFailure(why);
         return discard(AtomicResult::RenameRefused);
+    }
     syncFolder(folder);
     // A rename keeps the file's inode and modification time.
     if (fingerprint != nullptr)
@@ -307,20 +363,30 @@ fs::path absolutePath(const fs::path& path)
 
 // Recovery copies ----------------------------------------------------------
 //
-// One file per target, named by a hash of the target's absolute path:
-//   8   "QLTRCV01"
-//   4   N, the path's length (little-endian), then N bytes of path
-//   8   size of the bytes the cut-off write was putting in place
-//   8   their FNV-1a hash
-//   ... the target's bytes from before that write
-// The path inside tells a hash collision from the target's own copy.
+// One file per target, named by a hash of the target's absolute path, all
+// integers little-endian:
+//   8   "QLTRCV02"
+//   4   N, the path's length, then N bytes of path
+//   8   when the copy was made (seconds since the epoch)
+//   16  size and FNV-1a hash of the bytes kept
+//   16  size and FNV-1a hash of the bytes the cut-off write was putting in place
+//   48  the file when the copy was made: size, modification time (seconds,
+//       nanoseconds), inode, device, FNV-1a hash of its bytes
+//   ... the bytes kept: the target's bytes from before that write
+// The path inside tells a hash collision from the target's own copy. The
+// hashes are FNV-1a because they outlive the program that wrote them.
 
-constexpr std::string_view RecoveryMagic = "QLTRCV01";
+constexpr std::string_view RecoveryMagic = "QLTRCV02";
+// Copies of the first layout, which recorded nothing of the bytes kept: they
+// still name their target, but can never prove themselves whole.
+constexpr std::string_view FirstRecoveryMagic = "QLTRCV01";
+constexpr std::size_t RecoveryPathAt = RecoveryMagic.size() + 4;
+constexpr std::size_t RecoveryRecordSize = 8 + 16 + 16 + 48;
 
 // A save runs its in-place write straight after the copy is made; a change
 // to the file later than this after the copy came from somewhere else, and
 // that change wins over the copy.
-constexpr long RecoveryWindowSeconds = 60;
+constexpr std::int64_t RecoveryWindowSeconds = 60;
 
 void putU64(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes)
 {
@@ -336,91 +402,254 @@ std::uint64_t getU64(std::span<const std::uint8_t> in, std::size_t offset, int b
     return value;
 }
 
+std::string recoveryFileName(const std::string& absoluteTarget)
+{
+    return hex(fnv1a64(absoluteTarget), 16) + ".recovery";
+}
+
 fs::path recoveryFileFor(const fs::path& folder, const std::string& absoluteTarget)
 {
-    return folder / (hex(fnv1a64(absoluteTarget), 16) + ".recovery");
+    return folder / recoveryFileName(absoluteTarget);
 }
+
+// What a copy recorded of the file it was made from.
+struct FileRecord {
+    std::uint64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t device = 0;
+    std::uint64_t hash = 0;
+};
 
 struct ParsedRecovery {
     std::string path;
+    bool firstLayout = false; // only the path can be trusted to be read
+    std::int64_t madeAt = 0;
+    std::uint64_t keptSize = 0;
+    std::uint64_t keptHash = 0;
     std::uint64_t newSize = 0;
     std::uint64_t newHash = 0;
-    std::span<const std::uint8_t> oldBytes;
+    FileRecord file;
+    std::span<const std::uint8_t> keptBytes;
 };
+
+// The target path a recovery copy of either layout names, from its start.
+std::optional<std::string> parseRecoveryPath(std::span<const std::uint8_t> file, bool& firstLayout)
+{
+    if (file.size() < RecoveryPathAt)
+        return std::nullopt;
+    const auto magic = file.first(RecoveryMagic.size());
+    const bool current = std::equal(magic.begin(), magic.end(), RecoveryMagic.begin());
+    firstLayout = std::equal(magic.begin(), magic.end(), FirstRecoveryMagic.begin());
+    if (!current && !firstLayout)
+        return std::nullopt;
+    const std::uint64_t pathLength = getU64(file, RecoveryMagic.size(), 4);
+    if (file.size() - RecoveryPathAt < pathLength)
+        return std::nullopt;
+    const auto pathBytes = file.subspan(RecoveryPathAt, static_cast<std::size_t>(pathLength));
+    return std::string(pathBytes.begin(), pathBytes.end());
+}
 
 std::optional<ParsedRecovery> parseRecovery(std::span<const std::uint8_t> file)
 {
-    constexpr std::size_t fixed = RecoveryMagic.size() + 4;
-    if (file.size() < fixed || !std::equal(RecoveryMagic.begin(), RecoveryMagic.end(), file.begin()))
-        return std::nullopt;
-    const std::uint64_t pathLength = getU64(file, RecoveryMagic.size(), 4);
-    if (file.size() - fixed < pathLength || file.size() - fixed - pathLength < 16)
-        return std::nullopt;
     ParsedRecovery parsed;
-    const auto pathBytes = file.subspan(fixed, static_cast<std::size_t>(pathLength));
-    parsed.path.assign(pathBytes.begin(), pathBytes.end());
-    const std::size_t sizes = fixed + static_cast<std::size_t>(pathLength);
-    parsed.newSize = getU64(file, sizes, 8);
-    parsed.newHash = getU64(file, sizes + 8, 8);
-    parsed.oldBytes = file.subspan(sizes + 16);
+    auto path = parseRecoveryPath(file, parsed.firstLayout);
+    if (!path)
+        return std::nullopt;
+    parsed.path = std::move(*path);
+    if (parsed.firstLayout)
+        return parsed;
+    std::size_t at = RecoveryPathAt + parsed.path.size();
+    if (file.size() - at < RecoveryRecordSize)
+        return std::nullopt;
+    auto next = [&] {
+        const std::uint64_t value = getU64(file, at, 8);
+        at += 8;
+        return value;
+    };
+    parsed.madeAt = static_cast<std::int64_t>(next());
+    parsed.keptSize = next();
+    parsed.keptHash = next();
+    parsed.newSize = next();
+    parsed.newHash = next();
+    parsed.file.size = next();
+    parsed.file.modifiedSeconds = static_cast<std::int64_t>(next());
+    parsed.file.modifiedNanoseconds = static_cast<std::int64_t>(next());
+    parsed.file.inode = next();
+    parsed.file.device = next();
+    parsed.file.hash = next();
+    parsed.keptBytes = file.subspan(at);
     return parsed;
 }
 
 // The target path a recovery copy names, read from its header alone;
 // `pathLength` is the length expected.
+std::optional<std::string> recoveryOwner(int fd, std::size_t pathLength)
+{
+    std::vector<std::uint8_t> head;
+    bool firstLayout = false;
+    if (!readAllAt(fd, RecoveryPathAt + pathLength, head))
+        return std::nullopt;
+    return parseRecoveryPath(head, firstLayout);
+}
+
 std::optional<std::string> recoveryOwner(const fs::path& file, std::size_t pathLength)
 {
     FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    std::vector<std::uint8_t> head;
-    if (!fd.valid() || !readAllAt(fd.get(), RecoveryMagic.size() + 4 + pathLength + 16, head))
+    if (!fd.valid())
         return std::nullopt;
-    const auto parsed = parseRecovery(head);
-    if (!parsed)
-        return std::nullopt;
-    return parsed->path;
+    return recoveryOwner(fd.get(), pathLength);
 }
 
-bool makePrivateFolder(const fs::path& folder)
+bool openToOthers(const struct stat& st)
 {
+    return (st.st_mode & 077) != 0;
+}
+
+RecoveryTrust folderTrust(const struct stat& st)
+{
+    if (S_ISLNK(st.st_mode))
+        return RecoveryTrust::FolderIsLink;
+    if (!S_ISDIR(st.st_mode))
+        return RecoveryTrust::FolderNotAFolder;
+    if (st.st_uid != ::geteuid())
+        return RecoveryTrust::FolderNotYours;
+    return openToOthers(st) ? RecoveryTrust::FolderOpenToOthers : RecoveryTrust::Trusted;
+}
+
+RecoveryTrust copyTrust(const struct stat& st)
+{
+    if (S_ISLNK(st.st_mode))
+        return RecoveryTrust::CopyIsLink;
+    if (!S_ISREG(st.st_mode))
+        return RecoveryTrust::CopyNotAFile;
+    if (st.st_uid != ::geteuid())
+        return RecoveryTrust::CopyNotYours;
+    return openToOthers(st) ? RecoveryTrust::CopyOpenToOthers : RecoveryTrust::Trusted;
+}
+
+// The recovery folder, opened without following a link and only when it is
+// the user's own and closed to others; `trust` says why not otherwise.
+// Copies are then opened relative to it, so the folder judged is the folder
+// read, whatever is renamed meanwhile.
+int openRecoveryFolder(const std::string& folder, RecoveryTrust& trust)
+{
+    trust = RecoveryTrust::Trusted;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0) {
+        if (::lstat(folder.c_str(), &st) == 0)
+            trust = folderTrust(st);
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || (trust = folderTrust(st)) != RecoveryTrust::Trusted) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Makes the recovery folder if need be; false, with the reason in `trust`
+// or in errno, when it cannot be used.
+bool makePrivateFolder(const fs::path& folder, RecoveryTrust& trust)
+{
+    trust = RecoveryTrust::Trusted;
     fs::path partial;
     for (const fs::path& part : folder) {
         partial /= part;
         if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
             return false;
     }
-    // Another user's folder, or a link planted in its place, would hand them
-    // the player's file.
     struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    if (::lstat(folder.c_str(), &st) != 0)
         return false;
-    return (st.st_mode & 07777) == 0700 || ::chmod(folder.c_str(), 0700) == 0;
+    trust = folderTrust(st);
+    if (trust == RecoveryTrust::FolderOpenToOthers && ::chmod(folder.c_str(), 0700) == 0)
+        trust = RecoveryTrust::Trusted; // our own folder, merely too open: closed now
+    return trust == RecoveryTrust::Trusted;
 }
 
-// Writes and verifies the recovery copy of `absoluteTarget`; gives its path,
-// or nothing when no trustworthy copy could be made (and none is left).
+FileRecord recordOf(const struct stat& st, std::uint64_t hash)
+{
+    return {static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ino, st.st_dev, hash};
+}
+
+// Writes and verifies the recovery copy of `absoluteTarget`, whose file is
+// `file` now; gives its path, or nothing when no trustworthy copy could be
+// made (and none is left), with the reason in `why`.
 std::optional<fs::path> writeRecoveryCopy(const std::string& absoluteTarget, std::span<const std::uint8_t> oldBytes,
-                                         std::span<const std::uint8_t> newBytes)
+                                         std::span<const std::uint8_t> newBytes, const FileRecord& file,
+                                         WriteFailure* why)
 {
     const std::string folderName = recoveryFolder();
-    if (folderName.empty() || !makePrivateFolder(folderName))
+    RecoveryTrust trust = RecoveryTrust::Trusted;
+    if (folderName.empty()) {
+        noteFailure(why, WriteFailure::Cause::NoRecoveryFolder, 0);
         return std::nullopt;
-    const fs::path file = recoveryFileFor(folderName, absoluteTarget);
+    }
+    if (!makePrivateFolder(folderName, trust)) {
+        if (trust != RecoveryTrust::Trusted)
+            noteRecoveryFailure(why, trust, folderName);
+        else
+            noteFailure(why, WriteFailure::Cause::RecoveryFolderUnusable, errno, folderName);
+        return std::nullopt;
+    }
+    const fs::path copyFile = recoveryFileFor(folderName, absoluteTarget);
 
     // Another file's copy under the same hash is not ours to overwrite.
-    if (::access(file.c_str(), F_OK) == 0 && recoveryOwner(file, absoluteTarget.size()) != absoluteTarget)
+    if (::access(copyFile.c_str(), F_OK) == 0 && recoveryOwner(copyFile, absoluteTarget.size()) != absoluteTarget) {
+        noteFailure(why, WriteFailure::Cause::RecoveryNameTaken, 0, folderName);
         return std::nullopt;
+    }
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
     std::vector<std::uint8_t> copy;
-    copy.reserve(RecoveryMagic.size() + 4 + absoluteTarget.size() + 16 + oldBytes.size());
+    copy.reserve(RecoveryPathAt + absoluteTarget.size() + RecoveryRecordSize + oldBytes.size());
     copy.insert(copy.end(), RecoveryMagic.begin(), RecoveryMagic.end());
     putU64(copy, absoluteTarget.size(), 4);
     copy.insert(copy.end(), absoluteTarget.begin(), absoluteTarget.end());
+    putU64(copy, static_cast<std::uint64_t>(now.tv_sec), 8);
+    putU64(copy, oldBytes.size(), 8);
+    putU64(copy, fnv1a64(oldBytes), 8);
     putU64(copy, newBytes.size(), 8);
     putU64(copy, fnv1a64(newBytes), 8);
+    for (const std::uint64_t value : {file.size, static_cast<std::uint64_t>(file.modifiedSeconds),
+                                      static_cast<std::uint64_t>(file.modifiedNanoseconds), file.inode, file.device,
+                                      file.hash})
+        putU64(copy, value, 8);
     copy.insert(copy.end(), oldBytes.begin(), oldBytes.end());
 
-    if (writeAndRename(file, copy, nullptr, 0600) != AtomicResult::Written)
-        return std::nullopt; // read back before it took its name, like every file written here
-    return file;
+    WriteFailure copyWhy;
+    if (writeAndRename(copyFile, copy, nullptr, 0600, nullptr, &copyWhy) != AtomicResult::Written) {
+        // read back before it took its name, like every file written here
+        noteFailure(why, WriteFailure::Cause::RecoveryFolderUnusable, copyWhy.error, folderName);
+        return std::nullopt;
+    }
+    return copyFile;
+}
+
+// Whether `now` (the file at the target) is what a cut-off in-place write of
+// the recorded new bytes over the kept ones leaves, judged by what the copy
+// recorded: the same file, written soon after the copy, holding neither
+// version whole, at a size the write could have left (it writes from the
+// start, then cuts the file to the new size; putting the old bytes back cuts
+// it to the old size).
+RecoveryState judgeTarget(const ParsedRecovery& parsed, const DiskFingerprint& disk, std::span<const std::uint8_t> now)
+{
+    const std::uint64_t size = now.size();
+    if (disk.inode != parsed.file.inode || disk.device != parsed.file.device)
+        return RecoveryState::FileChanged; // another file took the name
+    const std::uint64_t hash = fnv1a64(now);
+    if ((size == parsed.file.size && hash == parsed.file.hash) || (size == parsed.keptSize && hash == parsed.keptHash)
+        || (size == parsed.newSize && hash == parsed.newHash))
+        return RecoveryState::Unneeded;
+    if (disk.modifiedSeconds > parsed.madeAt + RecoveryWindowSeconds)
+        return RecoveryState::FileChanged;
+    const std::uint64_t longest = std::max(parsed.keptSize, parsed.newSize);
+    if (size != parsed.newSize && (size < parsed.keptSize || size > longest))
+        return RecoveryState::FileChanged;
+    return RecoveryState::Offered;
 }
 
 // Puts `old` back into the file behind fd, rewriting only the blocks that
@@ -456,27 +685,43 @@ bool putBack(int fd, std::span<const std::uint8_t> old)
 // The last resort for a file that cannot be replaced: rewritten in place,
 // with a verified copy of its bytes kept elsewhere until the new ones are
 // verified in turn.
-WriteStatus writeInPlaceGuarded(const fs::path& target, std::span<const std::uint8_t> data, DiskFingerprint* fingerprint)
+WriteStatus writeInPlaceGuarded(const fs::path& target, std::span<const std::uint8_t> data, DiskFingerprint* fingerprint,
+                                WriteFailure* why)
 {
     FileDescriptor fd(::open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return WriteStatus::CannotCreate;
-    std::vector<std::uint8_t> old;
-    try {
-        if (!readAllAt(fd.get(), static_cast<std::size_t>(st.st_size), old) || old.size() != static_cast<std::size_t>(st.st_size))
-            return WriteStatus::CannotCreate;
-    } catch (const std::bad_alloc&) {
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
+        noteSystemFailure(why);
         return WriteStatus::CannotCreate;
     }
-    const auto recovery = writeRecoveryCopy(absolutePath(target).string(), old, data);
+    if (!S_ISREG(st.st_mode)) {
+        noteFailure(why, WriteFailure::Cause::NotAFile, 0);
+        if (why != nullptr)
+            why->node = nodeKindOf(st.st_mode);
+        return WriteStatus::CannotCreate;
+    }
+    std::vector<std::uint8_t> old;
+    try {
+        if (!readAllAt(fd.get(), static_cast<std::size_t>(st.st_size), old) || old.size() != static_cast<std::size_t>(st.st_size)) {
+            noteSystemFailure(why);
+            return WriteStatus::CannotCreate;
+        }
+    } catch (const std::bad_alloc&) {
+        noteFailure(why, WriteFailure::Cause::System, ENOMEM);
+        return WriteStatus::CannotCreate;
+    }
+    const auto recovery = writeRecoveryCopy(absolutePath(target).string(), old, data, recordOf(st, fnv1a64(old)), why);
     if (!recovery)
         return WriteStatus::CannotCreate;
 
     std::size_t written = 0;
-    const bool ok = writeAll(fd.get(), data, written)
-                    && (data.size() >= old.size() || ::ftruncate(fd.get(), static_cast<off_t>(data.size())) == 0)
-                    && ::fsync(fd.get()) == 0 && landedAsMeant(fd.get(), target, data);
+    bool ok = writeAll(fd.get(), data, written)
+              && (data.size() >= old.size() || ::ftruncate(fd.get(), static_cast<off_t>(data.size())) == 0)
+              && ::fsync(fd.get()) == 0;
+    if (!ok)
+        noteSystemFailure(why);
+    else if (!(ok = landedAsMeant(fd.get(), target, data)))
+        noteFailure(why, WriteFailure::Cause::ReadBackDiffers, 0);
     struct stat landed {};
     if (ok && fingerprint != nullptr && ::fstat(fd.get(), &landed) == 0)
         *fingerprint = fingerprintOf(landed, contentHash(data));
@@ -565,22 +810,32 @@ std::optional<std::vector<std::uint8_t>> readRegularFile(const std::string& path
 }
 
 WriteStatus replaceFileContents(const std::string& path, std::span<const std::uint8_t> data,
-                                DiskFingerprint* fingerprint)
+                                DiskFingerprint* fingerprint, WriteFailure* why)
 {
-    if (path.empty())
+    if (path.empty()) {
+        noteFailure(why, WriteFailure::Cause::System, ENOENT);
         return WriteStatus::CannotCreate;
+    }
     const fs::path target = resolveLinks(path);
 
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && (!S_ISREG(existing.st_mode) || ::access(target.c_str(), W_OK) != 0))
+    if (exists && !S_ISREG(existing.st_mode)) {
+        noteFailure(why, WriteFailure::Cause::NotAFile, 0);
+        if (why != nullptr)
+            why->node = nodeKindOf(existing.st_mode);
         return WriteStatus::CannotCreate;
+    }
+    if (exists && ::access(target.c_str(), W_OK) != 0) {
+        noteSystemFailure(why);
+        return WriteStatus::CannotCreate;
+    }
 
     // Every other name of the file must see the new bytes too.
     if (exists && existing.st_nlink > 1)
-        return writeInPlaceGuarded(target, data, fingerprint);
+        return writeInPlaceGuarded(target, data, fingerprint, why);
 
-    switch (writeAndRename(target, data, exists ? &existing : nullptr, 0666, fingerprint)) {
+    switch (writeAndRename(target, data, exists ? &existing : nullptr, 0666, fingerprint, why)) {
     case AtomicResult::Written:
         discardRecoveryCopy(target.string());
         return WriteStatus::Written;
@@ -593,12 +848,12 @@ WriteStatus replaceFileContents(const std::string& path, std::span<const std::ui
         // another user's file in a sticky folder.
         if (!exists)
             return WriteStatus::CannotCreate;
-        return writeInPlaceGuarded(target, data, fingerprint);
+        return writeInPlaceGuarded(target, data, fingerprint, why);
     }
     return WriteStatus::WriteFailed;
 }
 
-BackupStatus backUpOnce(const std::string& path, std::size_t maxBytes)
+BackupStatus backUpOnce(const std::string& path, std::size_t maxBytes, WriteFailure* why)
 {
     struct stat original {};
     if (path.empty() || ::stat(path.c_str(), &original) != 0 || !S_ISREG(original.st_mode))
@@ -614,12 +869,17 @@ BackupStatus backUpOnce(const std::string& path, std::size_t maxBytes)
     }
     if (errno == ENAMETOOLONG)
         return BackupStatus::NameTooLong;
-    if (errno != ENOENT)
+    if (errno != ENOENT) {
+        noteSystemFailure(why);
         return BackupStatus::Failed;
+    }
+    errno = 0;
     const auto bytes = readRegularFile(path, maxBytes);
-    if (!bytes)
+    if (!bytes) {
+        noteFailure(why, WriteFailure::Cause::System, errno != 0 ? errno : EIO);
         return BackupStatus::Failed;
-    if (replaceFileContents(backup, *bytes) == WriteStatus::Written)
+    }
+    if (replaceFileContents(backup, *bytes, nullptr, why) == WriteStatus::Written)
         return BackupStatus::Made;
     // A partial copy would pass for the original next time.
     ::unlink(backup.c_str());
@@ -641,44 +901,169 @@ std::string recoveryFolder()
     return (base / "quillet" / "recovery").string();
 }
 
+std::string displayPath(const std::string& path)
+{
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/')
+        return path;
+    std::string_view base = home;
+    while (base.size() > 1 && base.back() == '/')
+        base.remove_suffix(1);
+    if (path == base)
+        return "~";
+    if (base != "/" && path.starts_with(base) && path.size() > base.size() && path[base.size()] == '/')
+        return "~" + path.substr(base.size());
+    return path;
+}
+
+std::string recoveryTrustText(RecoveryTrust trust, const std::string& folder)
+{
+    const std::string where = displayPath(folder);
+    switch (trust) {
+    case RecoveryTrust::Trusted:
+        return {};
+    case RecoveryTrust::FolderNotYours:
+        return "The recovery folder " + where + " is not yours.";
+    case RecoveryTrust::FolderIsLink:
+        return "The recovery folder " + where + " is a link.";
+    case RecoveryTrust::FolderNotAFolder:
+        return "The recovery folder " + where + " is not a folder.";
+    case RecoveryTrust::FolderOpenToOthers:
+        return "The recovery folder " + where + " is open to other users.";
+    case RecoveryTrust::CopyNotYours:
+        return "The recovery copy in " + where + " is not yours.";
+    case RecoveryTrust::CopyIsLink:
+        return "The recovery copy in " + where + " is a link.";
+    case RecoveryTrust::CopyNotAFile:
+        return "The recovery copy in " + where + " is not a file.";
+    case RecoveryTrust::CopyOpenToOthers:
+        return "The recovery copy in " + where + " is open to other users.";
+    }
+    return {};
+}
+
+std::string failureText(const WriteFailure& failure, const std::string& path)
+{
+    const std::string name = fs::path(path).filename().string();
+    switch (failure.cause) {
+    case WriteFailure::Cause::None:
+        return {};
+    case WriteFailure::Cause::NotAFile:
+        switch (failure.node) {
+        case NodeKind::Folder:
+            return "A folder now has this name.";
+        case NodeKind::Pipe:
+            return "A pipe now has this name.";
+        case NodeKind::Device:
+            return "A device now has this name.";
+        case NodeKind::Socket:
+            return "A socket now has this name.";
+        case NodeKind::File:
+        case NodeKind::Other:
+            break;
+        }
+        return "Something other than a file now has this name.";
+    case WriteFailure::Cause::ReadBackDiffers:
+        return name + ": the bytes read back were not the ones written.";
+    case WriteFailure::Cause::NoRecoveryFolder:
+        return "No recovery folder can be named: neither XDG_STATE_HOME nor HOME is set.";
+    case WriteFailure::Cause::RecoveryFolderUntrusted:
+        return recoveryTrustText(failure.trust, failure.folder);
+    case WriteFailure::Cause::RecoveryNameTaken:
+        return "The recovery folder " + displayPath(failure.folder) + " holds another file's copy under this one's name.";
+    case WriteFailure::Cause::RecoveryFolderUnusable:
+        if (failure.error == ENOSPC)
+            return "The disk of the recovery folder " + displayPath(failure.folder) + " is full.";
+        return "The recovery folder " + displayPath(failure.folder) + " cannot be written"
+               + (failure.error != 0 ? std::string(": ") + std::strerror(failure.error) : std::string()) + ".";
+    case WriteFailure::Cause::System:
+        if (failure.error == ENOSPC)
+            return "The disk is full.";
+        if (failure.error == EDQUOT)
+            return "The disk quota is used up.";
+        return name + ": " + (failure.error != 0 ? std::strerror(failure.error) : "unknown error") + ".";
+    }
+    return {};
+}
+
 std::optional<RecoveryCopy> findRecoveryCopy(const std::string& path, std::size_t maxBytes)
 {
     const std::string folder = recoveryFolder();
     if (path.empty() || folder.empty())
         return std::nullopt;
     const std::string absoluteTarget = absolutePath(resolveLinks(path)).string();
-    const fs::path file = recoveryFileFor(folder, absoluteTarget);
-    const auto stored = readRegularFile(file.string(), maxBytes + absoluteTarget.size() + 64);
-    if (!stored)
-        return std::nullopt;
-    const auto parsed = parseRecovery(*stored);
-    if (!parsed || parsed->path != absoluteTarget || parsed->oldBytes.size() > maxBytes)
-        return std::nullopt;
-
+    const std::string name = recoveryFileName(absoluteTarget);
     RecoveryCopy copy;
-    copy.file = file.string();
-    copy.bytes.assign(parsed->oldBytes.begin(), parsed->oldBytes.end());
+    copy.file = (fs::path(folder) / name).string();
 
-    struct stat copyStat {};
-    struct stat targetStat {};
-    if (::stat(file.c_str(), &copyStat) != 0)
-        return std::nullopt;
-    if (::stat(absoluteTarget.c_str(), &targetStat) != 0) {
-        copy.newerAndDifferent = true; // the file is gone; the copy is all there is
+    // Nothing is read from a folder or copy another user could have put there.
+    RecoveryTrust trust = RecoveryTrust::Trusted;
+    FileDescriptor dir(openRecoveryFolder(folder, trust));
+    if (!dir.valid()) {
+        struct stat entry {};
+        if (trust == RecoveryTrust::Trusted || ::lstat(copy.file.c_str(), &entry) != 0)
+            return std::nullopt; // no folder, or nothing in it for this file
+        copy.state = RecoveryState::NotTrusted;
+        copy.trust = trust;
         return copy;
     }
-    const bool newer = targetStat.st_mtim.tv_sec <= copyStat.st_mtim.tv_sec + RecoveryWindowSeconds;
-    const auto now = readRegularFile(absoluteTarget, std::max<std::size_t>(maxBytes, static_cast<std::size_t>(parsed->newSize)));
-    const bool differs = !now || *now != copy.bytes;
-    const bool complete = now && now->size() == parsed->newSize && fnv1a64(*now) == parsed->newHash;
-    copy.newerAndDifferent = newer && differs && !complete;
+    FileDescriptor fd(::openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat copyStat {};
+    if (!fd.valid()) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        if (::fstatat(dir.get(), name.c_str(), &copyStat, AT_SYMLINK_NOFOLLOW) == 0
+            && (copy.trust = copyTrust(copyStat)) != RecoveryTrust::Trusted)
+            copy.state = RecoveryState::NotTrusted;
+        return copy; // there, but not readable: not whole as far as anyone can tell
+    }
+    if (::fstat(fd.get(), &copyStat) != 0)
+        return copy;
+    if ((copy.trust = copyTrust(copyStat)) != RecoveryTrust::Trusted) {
+        copy.state = RecoveryState::NotTrusted;
+        return copy;
+    }
+
+    const std::size_t limit = maxBytes + absoluteTarget.size() + RecoveryPathAt + RecoveryRecordSize;
+    if (static_cast<std::uint64_t>(copyStat.st_size) > limit)
+        return copy;
+    std::vector<std::uint8_t> stored;
+    if (!readAllAt(fd.get(), static_cast<std::size_t>(copyStat.st_size), stored))
+        return copy;
+    bool firstLayout = false;
+    if (const auto owner = parseRecoveryPath(stored, firstLayout); owner && *owner != absoluteTarget)
+        return std::nullopt; // another file's copy under the same hash
+    const auto parsed = parseRecovery(stored);
+    if (!parsed || parsed->firstLayout || parsed->keptBytes.size() != parsed->keptSize
+        || fnv1a64(parsed->keptBytes) != parsed->keptHash || parsed->keptSize > maxBytes)
+        return copy; // cut short, flipped, or of a layout that cannot tell
+    copy.bytes.assign(parsed->keptBytes.begin(), parsed->keptBytes.end());
+
+    DiskFingerprint disk;
+    const std::size_t reach = static_cast<std::size_t>(std::max<std::uint64_t>({maxBytes, parsed->newSize, parsed->keptSize}));
+    const auto now = readRegularFile(absoluteTarget, reach, &disk);
+    struct stat there {};
+    if (!now) {
+        copy.state = ::stat(absoluteTarget.c_str(), &there) == 0 ? RecoveryState::FileChanged : RecoveryState::FileGone;
+        return copy;
+    }
+    copy.disk = disk;
+    copy.state = judgeTarget(*parsed, disk, *now);
     return copy;
 }
 
 bool keepRecoveryCopy(const std::string& path, std::span<const std::uint8_t> oldBytes,
                       std::span<const std::uint8_t> newBytes)
 {
-    return !path.empty() && writeRecoveryCopy(absolutePath(resolveLinks(path)).string(), oldBytes, newBytes).has_value();
+    if (path.empty())
+        return false;
+    const std::string absoluteTarget = absolutePath(resolveLinks(path)).string();
+    FileRecord file;
+    struct stat st {};
+    const auto bytes = readRegularFile(absoluteTarget, std::numeric_limits<std::size_t>::max());
+    if (bytes && ::stat(absoluteTarget.c_str(), &st) == 0)
+        file = recordOf(st, fnv1a64(*bytes));
+    return writeRecoveryCopy(absoluteTarget, oldBytes, newBytes, file, nullptr).has_value();
 }
 
 void discardRecoveryCopy(const std::string& path)
@@ -686,10 +1071,17 @@ void discardRecoveryCopy(const std::string& path)
     const std::string folder = recoveryFolder();
     if (path.empty() || folder.empty())
         return;
+    RecoveryTrust trust = RecoveryTrust::Trusted;
+    FileDescriptor dir(openRecoveryFolder(folder, trust));
+    if (!dir.valid())
+        return;
     const std::string absoluteTarget = absolutePath(resolveLinks(path)).string();
-    const fs::path file = recoveryFileFor(folder, absoluteTarget);
-    if (::access(file.c_str(), F_OK) == 0 && recoveryOwner(file, absoluteTarget.size()) == absoluteTarget)
-        ::unlink(file.c_str());
+    const std::string name = recoveryFileName(absoluteTarget);
+    FileDescriptor fd(::openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (fd.valid() && ::fstat(fd.get(), &st) == 0 && copyTrust(st) == RecoveryTrust::Trusted
+        && recoveryOwner(fd.get(), absoluteTarget.size()) == absoluteTarget)
+        ::unlinkat(dir.get(), name.c_str(), 0);
 }
 
 } // namespace quillet::fileio

@@ -55,6 +55,48 @@ DiskChange diskChanged(const std::string& path, const DiskFingerprint& known);
 std::optional<std::vector<std::uint8_t>> readRegularFile(const std::string& path, std::size_t maxBytes,
                                                          DiskFingerprint* fingerprint = nullptr);
 
+// Why a recovery folder or copy may not be used. Another user's folder or
+// file, a link planted in its place, or one others can write would hand
+// them the player's file, on the way out or on the way back.
+enum class RecoveryTrust {
+    Trusted,
+    FolderNotYours,
+    FolderIsLink,
+    FolderNotAFolder,
+    FolderOpenToOthers,
+    CopyNotYours,
+    CopyIsLink,
+    CopyNotAFile,
+    CopyOpenToOthers,
+};
+
+// What kind of thing stands at a path where a file was expected.
+enum class NodeKind { File, Folder, Pipe, Device, Socket, Other };
+
+// Why a write did not happen, for telling the user the real cause.
+struct WriteFailure {
+    enum class Cause {
+        None,
+        System,                  // the system refused a step: `error` says why
+        NotAFile,                // `node` stands at the name
+        ReadBackDiffers,         // the bytes read back were not the ones written
+        NoRecoveryFolder,        // neither XDG_STATE_HOME nor HOME names one
+        RecoveryFolderUntrusted, // `trust` says why
+        RecoveryFolderUnusable,  // it could not be made or written: `error` says why
+        RecoveryNameTaken,       // another file's copy has the name this one needs
+    };
+    Cause cause = Cause::None;
+    int error = 0; // errno of the step that failed, where there is one
+    NodeKind node = NodeKind::File;
+    RecoveryTrust trust = RecoveryTrust::Trusted;
+    std::string folder; // the recovery folder, for its causes
+};
+
+// One line naming the cause for the user: the recovery folder's trouble,
+// what stands at the name, a full disk, or the file name and the system's
+// reason. Empty when nothing is known.
+std::string failureText(const WriteFailure& failure, const std::string& path);
+
 enum class WriteStatus {
     Written,
     CannotCreate, // nothing was written; an existing file is untouched
@@ -77,8 +119,9 @@ enum class WriteStatus {
 // written.
 // Temporary files that a killed writer left for the same target are removed.
 // With `fingerprint`, on Written it is set to the file as written.
+// With `why`, a failure leaves its cause there.
 WriteStatus replaceFileContents(const std::string& path, std::span<const std::uint8_t> data,
-                                DiskFingerprint* fingerprint = nullptr);
+                                DiskFingerprint* fingerprint = nullptr, WriteFailure* why = nullptr);
 
 // The fixed-length start of the names of the temporary files made while
 // `fileName` (a name without folder) is replaced. Short, so that every name
@@ -98,27 +141,54 @@ enum class BackupStatus {
 // Before a file is replaced for the first time, keeps a byte-for-byte copy of
 // it beside it as `<path>.bak` (of the file a symbolic link points to, when
 // `path` is one), written with the same care as replaceFileContents.
-BackupStatus backUpOnce(const std::string& path, std::size_t maxBytes);
+// With `why`, a Failed backup leaves its cause there.
+BackupStatus backUpOnce(const std::string& path, std::size_t maxBytes, WriteFailure* why = nullptr);
 
 // Where recovery copies are kept: $XDG_STATE_HOME/quillet/recovery, or
 // ~/.local/state/quillet/recovery; empty when neither can be named.
 std::string recoveryFolder();
 
+// `path` as the user would write it: a path inside $HOME starts with "~".
+std::string displayPath(const std::string& path);
+
+// The sentence telling the user what is wrong with the recovery folder or
+// copy (empty for Trusted), naming the folder as displayPath does.
+std::string recoveryTrustText(RecoveryTrust trust, const std::string& folder);
+
+enum class RecoveryState {
+    Offered,    // the file holds what a cut-off write of it leaves: worth offering
+    Unneeded,   // the file holds the bytes kept or the complete new ones
+    Damaged,    // the copy is not whole: its bytes are not the ones it recorded
+    FileChanged, // the file was replaced or written by someone else since
+    FileGone,   // no file is left at the path
+    NotTrusted, // the folder or the copy is not the user's own; nothing was read
+};
+
 struct RecoveryCopy {
-    std::string file;                // where the copy lies
-    std::vector<std::uint8_t> bytes; // the target's bytes before the cut-off write
-    // The file has not changed since that write was cut off, and holds
-    // neither these bytes nor the complete new ones: the copy is worth offering.
-    bool newerAndDifferent = false;
+    std::string file; // where the copy lies
+    RecoveryState state = RecoveryState::Damaged;
+    RecoveryTrust trust = RecoveryTrust::Trusted;
+    // The target's bytes before the cut-off write; only for a whole copy.
+    std::vector<std::uint8_t> bytes;
+    // The file at the path as it was when the copy was judged: a document
+    // made from the copy compares with this before it overwrites the file.
+    std::optional<DiskFingerprint> disk;
+    bool offered() const { return state == RecoveryState::Offered; }
 };
 
 // The recovery copy kept for the file at `path` (links followed, as when it
-// was written), if there is one of at most maxBytes.
+// was written), if there is one of at most maxBytes. It is offered only when
+// it is whole and the file is still the one it was made from (same inode,
+// written within a minute of the copy) holding neither the kept bytes nor
+// the complete new ones, at a size the cut-off write could have left. The
+// folder and the copy are read only when they are the user's own, private
+// and not links.
 std::optional<RecoveryCopy> findRecoveryCopy(const std::string& path, std::size_t maxBytes);
 
 // The first step of rewriting `path` in place: keeps `oldBytes` as its
-// recovery copy, with a note of the `newBytes` about to be written, and reads
-// the copy back. False when no trustworthy copy could be made.
+// recovery copy, with a note of the `newBytes` about to be written and of
+// the file as it is now, and reads the copy back. False when no trustworthy
+// copy could be made.
 bool keepRecoveryCopy(const std::string& path, std::span<const std::uint8_t> oldBytes,
                       std::span<const std::uint8_t> newBytes);
 

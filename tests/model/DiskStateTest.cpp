@@ -99,11 +99,18 @@ TEST(DiskState, LoadAndSaveRecordTheFileAsItIsOnDisk)
     EXPECT_EQ(doc.DiskState()->inode, before.inode);
     EXPECT_EQ(doc.ChangedOnDisk(), DiskChange::Unchanged);
 
-    // A recovered document holds bytes the file does not.
-    ASSERT_TRUE(fileio::keepRecoveryCopy(hero, old, doc.ToBytes()));
+    // A recovered document holds bytes the file does not, and knows the
+    // cut-off file it was loaded over.
+    const std::vector<std::uint8_t> saved = doc.ToBytes();
+    const std::vector<std::uint8_t> longer = SaveFileBuilder{}.withItems(5).build();
+    ASSERT_TRUE(fileio::keepRecoveryCopy(hero, saved, longer));
+    writeBytes(hero, std::vector<std::uint8_t>(longer.begin(), longer.begin() + static_cast<std::ptrdiff_t>(saved.size() + 10)));
     ASSERT_EQ(doc.LoadRecoveryCopy(hero), LoadResult::Loaded);
-    EXPECT_FALSE(doc.DiskState().has_value());
-    EXPECT_EQ(doc.ChangedOnDisk(), DiskChange::Unchanged) << "nothing known to compare with";
+    EXPECT_EQ(doc.ToBytes(), saved);
+    expectDescribes(*doc.DiskState(), hero);
+    EXPECT_EQ(doc.ChangedOnDisk(), DiskChange::Unchanged);
+    writeBytes(hero, old);
+    EXPECT_EQ(doc.ChangedOnDisk(), DiskChange::Changed);
     fileio::discardRecoveryCopy(hero);
 }
 

@@ -1,13 +1,14 @@
 // The recovery copy a file rewritten in place leaves while the write runs:
-// found again for the same file, offered only when the file holds neither
-// its old nor its complete new bytes and was not changed since, and gone
-// after a save that completes.
+// found again for the same file, offered only when it is whole and the file
+// still holds what the cut-off write left, read only from a private folder
+// of the user's own, and gone after a save that completes.
 
 #include <filesystem>
 #include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,13 @@
 
 using namespace quillet;
 using namespace quillet::testing;
+using fileio::RecoveryState;
+using fileio::RecoveryTrust;
 
 namespace {
 
 constexpr std::size_t Cap = CharacterDocument::MaxFileSize;
+constexpr uid_t Nobody = 65534;
 
 // Moves the file's modification time by `seconds` from now.
 void touchBy(const std::string& path, long seconds)
@@ -32,53 +36,217 @@ void touchBy(const std::string& path, long seconds)
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
+// Puts `bytes` at `path` as a new file renamed into place, as a game
+// saving through a temporary file does: a new inode takes the name.
+void replaceByRename(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    writeBytes(path + ".incoming", bytes);
+    std::filesystem::rename(path + ".incoming", path);
+}
+
+// Rewrites the file's bytes in place, keeping its inode.
+void rewriteInPlace(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
+std::vector<std::uint8_t> concat(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b, std::size_t from)
+{
+    a.insert(a.end(), b.begin() + static_cast<std::ptrdiff_t>(std::min(from, b.size())), b.end());
+    return a;
+}
+
+std::vector<std::uint8_t> prefix(const std::vector<std::uint8_t>& bytes, std::size_t n)
+{
+    return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)};
+}
+
 } // namespace
 
-TEST(Recovery, TheCopyIsOfferedOnlyForAWriteThatWasCutOff)
+TEST(Recovery, TheCopyIsOfferedOnlyWhenWholeAndTheFileHoldsTheCutOffWrite)
 {
-    const StateHome state;
-    const std::vector<std::uint8_t> old = SaveFileBuilder{}.withItems(3).build();
-    const std::vector<std::uint8_t> next = SaveFileBuilder{}.withItems(5).withTrailing(2).build();
-    const std::vector<std::uint8_t> cut(next.begin(), next.begin() + 700);
+    const std::vector<std::uint8_t> small = SaveFileBuilder{}.withItems(3).build();
+    const std::vector<std::uint8_t> large = SaveFileBuilder{}.withItems(5).withTrailing(2).build();
+    const std::vector<std::uint8_t> gameSave = SaveFileBuilder{}.withItems(13).build();
 
+    struct Setup {
+        const std::string& path;
+        const std::filesystem::path& copy; // the copy's file
+        const std::vector<std::uint8_t>& old;
+        const std::vector<std::uint8_t>& next;
+    };
     struct Case {
         const char* name;
-        std::function<void(const std::string&)> crashLeft; // what the cut-off write left at the path
-        bool offered;
+        bool shrinking; // the write puts fewer bytes than it replaces
+        std::function<bool(const Setup&)> crashLeft; // false: not possible here
+        RecoveryState expected;
+        RecoveryTrust trust = RecoveryTrust::Trusted;
+    };
+    // What a write cut off after 700 bytes leaves: new bytes (the item count
+    // among them), then old ones.
+    auto cutOff = [](const Setup& s) {
+        rewriteInPlace(s.path, concat(prefix(s.next, 700), s.old, 700));
+        return true;
+    };
+    auto chownTo = [](const std::filesystem::path& p) { return ::lchown(p.c_str(), Nobody, Nobody) == 0; };
+    auto moveAndLink = [](const std::filesystem::path& p) {
+        const std::filesystem::path elsewhere = p.string() + ".real";
+        std::filesystem::rename(p, elsewhere);
+        std::filesystem::create_symlink(elsewhere, p);
+        return true;
     };
     const Case cases[] = {
-        {"cut off mid-write", [&](const std::string& p) { writeBytes(p, cut); }, true},
-        {"new bytes with old ones still after them", [&](const std::string& p) {
-             std::vector<std::uint8_t> longer = next;
-             longer.insert(longer.end(), old.begin(), old.begin() + 20);
-             writeBytes(p, longer);
-         }, true},
-        {"file gone", [](const std::string& p) { std::filesystem::remove(p); }, true},
-        {"cut off before writing", [&](const std::string& p) { writeBytes(p, old); }, false},
-        {"cut off after writing everything", [&](const std::string& p) { writeBytes(p, next); }, false},
-        {"changed elsewhere afterwards", [&](const std::string& p) {
-             writeBytes(p, cut);
-             touchBy(p, 3600);
-         }, false},
+        {"cut off inside the old bytes", false, cutOff, RecoveryState::Offered},
+        {"cut off past the old end", false,
+         [](const Setup& s) {
+             rewriteInPlace(s.path, prefix(s.next, s.old.size() + 20));
+             return true;
+         },
+         RecoveryState::Offered},
+        {"written whole but not yet cut to size", true,
+         [](const Setup& s) {
+             rewriteInPlace(s.path, concat(s.next, s.old, s.next.size()));
+             return true;
+         },
+         RecoveryState::Offered},
+        {"cut off before writing", false, [](const Setup&) { return true; }, RecoveryState::Unneeded},
+        {"cut off after writing everything", false,
+         [](const Setup& s) {
+             rewriteInPlace(s.path, s.next);
+             return true;
+         },
+         RecoveryState::Unneeded},
+        {"copy cut short", false,
+         [&](const Setup& s) {
+             std::filesystem::resize_file(s.copy, std::filesystem::file_size(s.copy) - 100);
+             return cutOff(s);
+         },
+         RecoveryState::Damaged},
+        {"one byte of the copy flipped", false,
+         [&](const Setup& s) {
+             std::vector<std::uint8_t> bytes = readBytes(s.copy.string());
+             bytes[bytes.size() - 50] ^= 0x01;
+             writeBytes(s.copy.string(), bytes);
+             return cutOff(s);
+         },
+         RecoveryState::Damaged},
+        {"file replaced by the game an hour after the copy", false,
+         [&](const Setup& s) {
+             cutOff(s);
+             replaceByRename(s.path, gameSave);
+             touchBy(s.path, 3600);
+             return true;
+         },
+         RecoveryState::FileChanged},
+        {"file replaced by the game within a minute", false,
+         [&](const Setup& s) {
+             cutOff(s);
+             replaceByRename(s.path, gameSave);
+             return true;
+         },
+         RecoveryState::FileChanged},
+        {"file rewritten in place by the game within a minute", false,
+         [&](const Setup& s) {
+             rewriteInPlace(s.path, gameSave);
+             return true;
+         },
+         RecoveryState::FileChanged},
+        {"cut-off file written again an hour later", false,
+         [&](const Setup& s) {
+             cutOff(s);
+             touchBy(s.path, 3600);
+             return true;
+         },
+         RecoveryState::FileChanged},
+        {"file gone", false,
+         [&](const Setup& s) {
+             std::filesystem::remove(s.path);
+             return true;
+         },
+         RecoveryState::FileGone},
+        {"folder of another user", false,
+         [&](const Setup& s) { return cutOff(s) && chownTo(s.copy.parent_path()); }, RecoveryState::NotTrusted,
+         RecoveryTrust::FolderNotYours},
+        {"copy of another user", false, [&](const Setup& s) { return cutOff(s) && chownTo(s.copy); },
+         RecoveryState::NotTrusted, RecoveryTrust::CopyNotYours},
+        {"folder a link", false, [&](const Setup& s) { return cutOff(s) && moveAndLink(s.copy.parent_path()); },
+         RecoveryState::NotTrusted, RecoveryTrust::FolderIsLink},
+        {"copy a link", false, [&](const Setup& s) { return cutOff(s) && moveAndLink(s.copy); },
+         RecoveryState::NotTrusted, RecoveryTrust::CopyIsLink},
+        {"folder open to others", false,
+         [&](const Setup& s) { return cutOff(s) && ::chmod(s.copy.parent_path().c_str(), 0755) == 0; },
+         RecoveryState::NotTrusted, RecoveryTrust::FolderOpenToOthers},
+        {"copy open to others", false,
+         [&](const Setup& s) { return cutOff(s) && ::chmod(s.copy.c_str(), 0644) == 0; }, RecoveryState::NotTrusted,
+         RecoveryTrust::CopyOpenToOthers},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const StateHome state;
         TempDir dir;
         const std::string path = dir.file("hero.vks");
+        const std::vector<std::uint8_t>& old = c.shrinking ? large : small;
+        const std::vector<std::uint8_t>& next = c.shrinking ? small : large;
         writeBytes(path, old);
         ASSERT_TRUE(fileio::keepRecoveryCopy(path, old, next));
-        c.crashLeft(path);
+        ASSERT_EQ(state.recoveryCopies().size(), 1u);
+        const std::filesystem::path copyFile = state.recoveryFolder() / state.recoveryCopies().front();
+        if (!c.crashLeft({path, copyFile, old, next})) {
+            ADD_FAILURE() << "could not set up (needs root to give a file away)";
+            continue;
+        }
 
         const auto copy = fileio::findRecoveryCopy(path, Cap);
         ASSERT_TRUE(copy.has_value());
-        EXPECT_EQ(copy->bytes, old);
-        EXPECT_EQ(copy->newerAndDifferent, c.offered);
-        EXPECT_EQ(std::filesystem::path(copy->file).parent_path(), state.recoveryFolder());
+        EXPECT_EQ(copy->state, c.expected);
+        EXPECT_EQ(copy->trust, c.trust);
+        EXPECT_EQ(copy->file, copyFile.string());
+        const bool whole = c.expected != RecoveryState::Damaged && c.expected != RecoveryState::NotTrusted;
+        EXPECT_EQ(copy->bytes, whole ? old : std::vector<std::uint8_t>{}) << "a copy not whole or not trusted gives nothing";
 
+        // Only an offered copy loads, and then it knows the file as it is now.
+        CharacterDocument doc;
+        ASSERT_EQ(doc.LoadRecoveryCopy(path) == LoadResult::Loaded, c.expected == RecoveryState::Offered);
+        if (c.expected == RecoveryState::Offered) {
+            EXPECT_EQ(doc.ToBytes(), old);
+            ASSERT_TRUE(doc.DiskState().has_value());
+            EXPECT_EQ(doc.DiskState()->hash, fileio::contentHash(readBytes(path)));
+            EXPECT_EQ(doc.ChangedOnDisk(), fileio::DiskChange::Unchanged);
+        }
         // Nothing of it is found for another file, even one beside it.
         EXPECT_FALSE(fileio::findRecoveryCopy(dir.file("other.vks"), Cap).has_value());
-        fileio::discardRecoveryCopy(path);
-        EXPECT_FALSE(fileio::findRecoveryCopy(path, Cap).has_value());
+    }
+}
+
+TEST(Recovery, ARestoredCopyIsNotSavedOverTheGamesNewerFileUnasked)
+{
+    const StateHome state;
+    TempDir dir;
+    const std::string path = dir.file("hero.vks");
+    const std::vector<std::uint8_t> old = SaveFileBuilder{}.withItems(40).build();
+    const std::vector<std::uint8_t> next = SaveFileBuilder{}.withItems(41).build();
+    writeBytes(path, old);
+    ASSERT_TRUE(fileio::keepRecoveryCopy(path, old, next));
+    writeBytes(path, concat(prefix(next, 900), old, 900)); // the cut-off write
+
+    CharacterDocument doc;
+    ASSERT_EQ(doc.LoadRecoveryCopy(path), LoadResult::Loaded);
+    EXPECT_EQ(doc.ChangedOnDisk(), fileio::DiskChange::Unchanged);
+    // The game saves the character again, in place or through a new file.
+    for (const bool renamed : {false, true}) {
+        SCOPED_TRACE(renamed ? "through a new file" : "in place");
+        const std::vector<std::uint8_t> gameSave = SaveFileBuilder{}.withItems(renamed ? 1 : 2).build();
+        if (renamed)
+            replaceByRename(path, gameSave);
+        else
+            rewriteInPlace(path, gameSave);
+        EXPECT_EQ(doc.ChangedOnDisk(), fileio::DiskChange::Changed);
+        // Judged again when loading, the copy is no longer offered.
+        CharacterDocument again;
+        EXPECT_EQ(again.LoadRecoveryCopy(path), LoadResult::CannotOpen);
     }
 }
 
@@ -89,8 +257,9 @@ TEST(Recovery, TheCopyIsPrivateFoundThroughLinksAndGoneAfterASave)
     const std::string path = dir.file("hero.vks");
     const std::vector<std::uint8_t> old = SaveFileBuilder{}.withItems(2).build();
     const std::vector<std::uint8_t> next = SaveFileBuilder{}.withItems(4).build();
-    writeBytes(path, {1, 2, 3});
+    writeBytes(path, old);
     ASSERT_TRUE(fileio::keepRecoveryCopy(path, old, next));
+    writeBytes(path, prefix(next, 720)); // cut off past the old end
 
     struct stat folder {};
     ASSERT_EQ(::stat(state.recoveryFolder().c_str(), &folder), 0);
@@ -101,7 +270,7 @@ TEST(Recovery, TheCopyIsPrivateFoundThroughLinksAndGoneAfterASave)
     std::filesystem::create_symlink(path, dir.file("link.vks"));
     const auto viaLink = fileio::findRecoveryCopy(dir.file("link.vks"), Cap);
     ASSERT_TRUE(viaLink.has_value());
-    EXPECT_TRUE(viaLink->newerAndDifferent);
+    EXPECT_TRUE(viaLink->offered());
 
     CharacterDocument doc;
     ASSERT_EQ(doc.LoadRecoveryCopy(path), LoadResult::Loaded);

@@ -732,7 +732,7 @@ TEST(SaveFailure, AKilledSaveLeavesOldOrNewBytesAndTheNextSaveClearsUp)
                 // Only an in-place write can be cut off, and then its copy is offered.
                 const auto copy = fileio::findRecoveryCopy(path, CharacterDocument::MaxFileSize);
                 ASSERT_TRUE(v.hardLinked) << "run " << run << ": a replaced file was left with " << now.size() << " bytes";
-                ASSERT_TRUE(copy && copy->newerAndDifferent) << "run " << run << ": damaged, and no recovery copy offered";
+                ASSERT_TRUE(copy && copy->offered()) << "run " << run << ": damaged, and no recovery copy offered";
                 EXPECT_NE(std::find(allowed.begin(), allowed.end(), copy->bytes), allowed.end());
                 ++recovered;
             }

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -416,4 +417,70 @@ TEST_F(CharacterWindowTest, OpeningOffersTheCopyKeptByASaveThatWasCutOff)
     dialogs.questions.clear();
     ASSERT_NE(form.CreateMDIChild(QString::fromStdString(path)), nullptr);
     EXPECT_TRUE(dialogs.questions.empty());
+}
+
+TEST_F(CharacterWindowTest, ARestoredCopyAsksBeforeReplacingWhatTheGameWroteSince)
+{
+    const StateHome state;
+    const std::vector<std::uint8_t> old = SaveFileBuilder{}.withItems(2).build();
+    const std::vector<std::uint8_t> next = SaveFileBuilder{}.withItems(6).build();
+    path = dir.file("hero.vks");
+    writeBytes(path, old);
+    ASSERT_TRUE(fileio::keepRecoveryCopy(path, old, next));
+    writeBytes(path, std::vector<std::uint8_t>(next.begin(), next.begin() + 700));
+    dialogs.yesNoAnswers = {true};
+    TMDIChild* window = form.CreateMDIChild(QString::fromStdString(path));
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->document().ToBytes(), old);
+
+    // The game saves the character before the player does.
+    const std::vector<std::uint8_t> gameSave = SaveFileBuilder{}.withItems(1).build();
+    writeBytes(path + ".new", gameSave);
+    std::filesystem::rename(path + ".new", path);
+    dialogs.questions.clear();
+    dialogs.choices = {QStringLiteral("Cancel")};
+    EXPECT_FALSE(window->SaveCharacterData(QString()));
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0].caption, "File changed on disk");
+    EXPECT_EQ(readBytes(path), gameSave);
+}
+
+TEST_F(CharacterWindowTest, ACopyThatCannotBeTrustedIsNotOfferedAndTheStatusLineSaysWhy)
+{
+    const std::vector<std::uint8_t> old = SaveFileBuilder{}.withItems(2).build();
+    const std::vector<std::uint8_t> next = SaveFileBuilder{}.withItems(6).build();
+    const std::vector<std::uint8_t> cut(next.begin(), next.begin() + 700);
+    path = dir.file("hero.vks");
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& copy)> spoil;
+        const char* because;
+    };
+    const Case cases[] = {
+        {"cut short", [](const std::filesystem::path& copy) {
+             std::filesystem::resize_file(copy, std::filesystem::file_size(copy) - 1);
+         }, "it is not whole."},
+        {"open to others", [](const std::filesystem::path& copy) {
+             std::filesystem::permissions(copy.parent_path(), std::filesystem::perms::others_write,
+                                          std::filesystem::perm_options::add);
+         }, "is open to other users."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StateHome state;
+        writeBytes(path, old);
+        ASSERT_TRUE(fileio::keepRecoveryCopy(path, old, next));
+        writeBytes(path, cut);
+        c.spoil(state.recoveryFolder() / state.recoveryCopies().front());
+        dialogs.questions.clear();
+        TMDIChild* window = form.CreateMDIChild(QString::fromStdString(path));
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(dialogs.questions.empty());
+        EXPECT_EQ(window->document().ToBytes(), cut);
+        const QString status = form.statusBar()->currentMessage();
+        EXPECT_TRUE(status.startsWith("A recovery copy of hero.vks is kept aside, not offered")) << status.toStdString();
+        EXPECT_TRUE(status.endsWith(QLatin1String(c.because))) << status.toStdString();
+        EXPECT_EQ(state.recoveryCopies().size(), 1u) << "kept, not deleted";
+        window->close();
+    }
 }

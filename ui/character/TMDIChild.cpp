@@ -24,6 +24,31 @@ namespace {
 
 const QString NewHeroCaption = QStringLiteral("NewHero");
 
+// Why a recovery copy that exists is not offered, for the status line.
+QString recoveryNote(const fileio::RecoveryCopy& copy, const QString& name)
+{
+    QString reason;
+    switch (copy.state) {
+    case fileio::RecoveryState::Damaged:
+        reason = QStringLiteral("it is not whole.");
+        break;
+    case fileio::RecoveryState::FileChanged:
+        reason = QStringLiteral("the file was written by another program since.");
+        break;
+    case fileio::RecoveryState::FileGone:
+        reason = QStringLiteral("the file is gone.");
+        break;
+    case fileio::RecoveryState::NotTrusted:
+        reason = QString::fromStdString(fileio::recoveryTrustText(copy.trust, fileio::recoveryFolder()));
+        break;
+    case fileio::RecoveryState::Offered:
+    case fileio::RecoveryState::Unneeded:
+        return {};
+    }
+    return QStringLiteral("A recovery copy of %1 is kept aside, not offered (%2): %3")
+        .arg(name, QString::fromStdString(fileio::displayPath(copy.file)), reason);
+}
+
 } // namespace
 
 TMDIChild::TMDIChild(QWidget* parent) : QMdiSubWindow(parent), m_session(new CharacterSession(this))
@@ -108,7 +133,9 @@ bool TMDIChild::FormCreate()
         // A save cut off while rewriting the file in place left its old bytes
         // aside; the user decides, and saving puts the chosen bytes in place.
         const auto copy = fileio::findRecoveryCopy(path, CharacterDocument::MaxFileSize);
-        const bool recovered = copy && copy->newerAndDifferent
+        if (copy && !copy->offered() && copy->state != fileio::RecoveryState::Unneeded)
+            m_openNote = recoveryNote(*copy, QFileInfo(m_fileToLoad).fileName());
+        const bool recovered = copy && copy->offered()
                                && askYesNo(parentWidget(), QStringLiteral("Recovery copy"),
                                            QStringLiteral("Saving this file was cut off, and a copy of it from "
                                                           "before that save was kept.\nOpen the copy instead? Save "

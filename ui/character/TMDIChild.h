@@ -30,6 +30,9 @@ public:
     // Loads the file, if there is one, and fills the controls. False when the
     // file could not be opened: the user has been told and the window must go.
     bool FormCreate();
+    // What opening the file has to tell the user beside the window (a
+    // recovery copy kept aside and why); empty when nothing.
+    const QString& openNote() const { return m_openNote; }
 
     // Writes the document to fileName, or to its own file name when empty,
     // after every view of the character applied what is being typed.
@@ -62,6 +65,7 @@ private:
     void fillFromDocument();
 
     QString m_fileToLoad;
+    QString m_openNote;
     std::function<bool()> m_saveAs;
     bool m_closeConfirmed = false;
     CharacterSession* m_session = nullptr;

@@ -360,6 +360,8 @@ TMDIChild* TMainForm::CreateMDIChild(const QString& fileName)
     }
     child->setWindowTitle(fileName);
     showChild(child);
+    if (!child->openNote().isEmpty())
+        statusBar()->showMessage(child->openNote());
     return child;
 }
 
