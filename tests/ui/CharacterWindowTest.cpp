@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
@@ -547,3 +549,84 @@ TEST_F(CharacterWindowTest, OpeningOffersTheCopyKeptByASaveThatWasCutOff)
     EXPECT_TRUE(dialogs.questions.empty());
 }
 
+namespace {
+
+// What every control of a window shows, control by control in the order
+// they were made: texts, entries, choices, ticks, and which are usable.
+QStringList shownState(TMDIChild* window)
+{
+    QStringList state;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        QString line = w->objectName() + ": ";
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            line += edit->text();
+        } else if (auto* list = qobject_cast<QComboBox*>(w)) {
+            line += QString::number(list->currentIndex());
+            for (int i = 0; i < list->count(); ++i)
+                line += QLatin1Char('|') + list->itemText(i);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            line += button->text() + (button->isChecked() ? " on" : " off");
+        } else if (auto* label = qobject_cast<QLabel*>(w)) {
+            line += label->text();
+        } else {
+            continue;
+        }
+        line += w->isEnabled() ? "" : " disabled";
+        line += w->isVisibleTo(window) ? "" : " hidden";
+        state << line;
+    }
+    return state;
+}
+
+} // namespace
+
+TEST_F(CharacterWindowTest, ANewCharacterIsTheEmptyOneNamedNewHeroAsAnOpenedFileShowsIt)
+{
+    form.FileNewItemClick();
+    auto* created = qobject_cast<TMDIChild*>(form.mdiArea()->currentSubWindow());
+    ASSERT_NE(created, nullptr);
+    CharacterDocument named;
+    named.SetCharName("NewHero");
+    path = dir.file("newhero.vks");
+    writeBytes(path, named.ToBytes());
+    ASSERT_EQ(readBytes(path).size(), 645u);
+    TMDIChild* opened = form.CreateMDIChild(QString::fromStdString(path));
+    ASSERT_NE(opened, nullptr);
+
+    EXPECT_EQ(created->document().ToBytes(), named.ToBytes());
+    EXPECT_FALSE(created->session()->isModified());
+    EXPECT_EQ(shownState(created), shownState(opened));
+    for (const char* name : {"CharSelectLevelEdit", "SkillPointsEdit", "StatPointsEdit", "StrengthEdit", "ManaEdit",
+                             "MaxStaminaEdit", "ExperienceEdit", "GoldPersonEdit", "GoldStashEdit", "LevelEdit"})
+        EXPECT_EQ(box(created, name)->text(), "0") << name;
+    for (const char* name : {"DifficultyComboBox", "ClassComboBox", "ActComboBox", "ActDifficultyComboBox",
+                             "QuestSelectionComboBox"})
+        EXPECT_EQ(control<QComboBox>(created, name)->currentIndex(), 0) << name;
+    EXPECT_EQ(control<QCheckBox>(created, "WayPoint1CheckBox")->text(), "Rogue Encampment");
+    EXPECT_EQ(control<QPushButton>(created, "SetWaypointsButton")->text(), "Set all waypoints for Normal");
+    for (QAbstractButton* button : created->findChildren<QAbstractButton*>()) {
+        EXPECT_NE(button->text(), button->objectName());
+        EXPECT_FALSE(button->text().contains("xxxxx")) << button->objectName().toStdString();
+    }
+
+    // The same clicks on both give the same character.
+    auto play = [&](TMDIChild* window) {
+        choose(control<QComboBox>(window, "DifficultyComboBox"), 1);
+        choose(control<QComboBox>(window, "ClassComboBox"), 3);
+        typeAndLeave(box(window, "LevelEdit"), "5", elsewhere(window));
+        typeAndLeave(box(window, "GoldPersonEdit"), "1000", elsewhere(window));
+        control<QCheckBox>(window, "WayPoint3CheckBox")->click();
+        control<QCheckBox>(window, "Stage2CheckBox")->click();
+        choose(control<QComboBox>(window, "ActComboBox"), 1);
+        control<QCheckBox>(window, "ActEnabledCheckBox")->click();
+        control<QPushButton>(window, "CowButton")->click();
+        choose(control<QComboBox>(window, "SkillComboBox"), 2);
+        typeAndLeave(box(window, "SkillEdit"), "7", elsewhere(window));
+    };
+    play(created);
+    play(opened);
+    EXPECT_NE(created->document().ToBytes(), named.ToBytes());
+    EXPECT_EQ(created->document().ToBytes(), opened->document().ToBytes());
+    EXPECT_EQ(shownState(created), shownState(opened));
+    EXPECT_TRUE(dialogs.messages.empty());
+}
