@@ -5,7 +5,9 @@
 // the same editor with none; and paste-and-remove cycles in an open editor
 // against the same number of appends and deletes on the item list alone; and
 // one undo plus one redo with the item editor of 200 items open, against
-// refilling both windows from the document once.
+// refilling both windows from the document once; and leaving a stat box
+// with a new value in a shown character window, against the same typing and
+// focus moves between two plain boxes.
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -256,6 +259,60 @@ void BM_UndoRedoItem(benchmark::State& state)
     undoRedo(state, true);
 }
 
+// The focus can move between boxes only in the active window.
+bool activate(QWidget& window)
+{
+    window.show();
+    window.activateWindow();
+    for (int i = 0; i < 100 && !window.isActiveWindow(); ++i)
+        settle();
+    return window.isActiveWindow();
+}
+
+// A new value in the first box, then the focus to the second, which is where
+// the first one's exit runs; the second is left as it is, back to the first.
+void typeAndLeave(benchmark::State& state, QLineEdit* typed, QLineEdit* next)
+{
+    int value = 10;
+    for (auto _ : state) {
+        typed->setFocus();
+        typed->setText(QString::number(++value % 1000 + 10));
+        next->setFocus();
+    }
+}
+
+// The floor: two plain boxes with no handler.
+void BM_PlainBoxExit(benchmark::State& state)
+{
+    QWidget window;
+    auto* first = new QLineEdit(&window);
+    auto* second = new QLineEdit(&window);
+    second->move(0, 40);
+    if (!activate(window)) {
+        state.SkipWithError("no active window");
+        return;
+    }
+    typeAndLeave(state, first, second);
+    settle();
+}
+
+void BM_StatBoxExit(benchmark::State& state)
+{
+    ui::TMainForm frame;
+    ui::TMDIChild* character = activate(frame) ? frame.CreateMDIChild(typicalFile()) : nullptr;
+    if (character == nullptr) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    settle();
+    auto* strength = character->findChild<QLineEdit*>(QStringLiteral("StrengthEdit"));
+    auto* energy = character->findChild<QLineEdit*>(QStringLiteral("EnergyEdit"));
+    typeAndLeave(state, strength, energy);
+    if (character->document().GetStrength() < 10)
+        state.SkipWithError("the typed strength was not applied");
+    settle();
+}
+
 BENCHMARK(BM_EmptyChildWindow)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_OpenCharacterWindow)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_ItemEditorEmpty)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
@@ -265,6 +322,8 @@ BENCHMARK(BM_PasteAndRemove)->Repetitions(10)->ReportAggregatesOnly(true)->UseRe
 BENCHMARK(BM_RefillBothWindows)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_UndoRedoLevel)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_UndoRedoItem)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_PlainBoxExit)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_StatBoxExit)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
 
 } // namespace
 
@@ -290,7 +349,9 @@ int main(int argc, char** argv)
                                             {"undo and redo of a level, 200 items, editor open", "BM_UndoRedoLevel",
                                              "BM_RefillBothWindows", 1.5},
                                             {"undo and redo of an item, 200 items, editor open", "BM_UndoRedoItem",
-                                             "BM_RefillBothWindows", 1.5}});
+                                             "BM_RefillBothWindows", 1.5},
+                                            {"leaving a stat box with a new value", "BM_StatBoxExit",
+                                             "BM_PlainBoxExit"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::error_code ec;

@@ -276,18 +276,3 @@ TEST_F(ActsAndSkillsTest, SkillsFollowTheClassAndKeepTheirLevels)
         EXPECT_EQ(bytes[skillsAt + slot], 20) << slot;
     EXPECT_EQ(CharacterDocument::FromBytes(bytes).GetSkillPoints(), 9);
 }
-
-TEST_F(ActsAndSkillsTest, ANewCharacterChangesNothingUntilTheUserChooses)
-{
-    form.FileNewItemClick();
-    window = qobject_cast<TMDIChild*>(form.mdiArea()->currentSubWindow());
-    ASSERT_NE(window, nullptr);
-    const std::vector<std::uint8_t> zero = window->document().ToBytes();
-    for (const char* name : {"ActEnabledCheckBox", "WayPoint3CheckBox", "Stage2CheckBox"})
-        box(name)->click();
-    control<QPushButton>(window, "SetWaypointsButton")->click();
-    control<QPushButton>(window, "CowButton")->click();
-    typeAndLeave(control<QLineEdit>(window, "SkillEdit"), "7", list("SkillComboBox"));
-    EXPECT_EQ(window->document().ToBytes(), zero);
-    EXPECT_TRUE(dialogs.messages.empty());
-}

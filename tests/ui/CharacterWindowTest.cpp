@@ -5,18 +5,23 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QSet>
 #include <QTest>
+#include <QUndoStack>
 
 #include <gtest/gtest.h>
 
 #include "Bits.h"
 #include "CharacterDocument.h"
 #include "FileIO.h"
+#include "character/CharacterSession.h"
 #include "character/TMDIChild.h"
 #include "main/TMainForm.h"
 #include "SaveFileBuilder.h"
@@ -56,6 +61,7 @@ protected:
     }
 
     QLineEdit* box(TMDIChild* window, const char* name) { return control<QLineEdit>(window, name); }
+    static int steps(TMDIChild* window) { return window->session()->history()->count(); }
     QWidget* elsewhere(TMDIChild* window) { return control<QLineEdit>(window, "CharNameEdit"); }
 
     FakeDialogs dialogs;
@@ -123,8 +129,8 @@ TEST_F(CharacterWindowTest, ExperienceAndLevelFollowEachOther)
         const char* levelShown;
         const char* experienceShown;
     } cases[] = {
-        {2, 200, "LevelEdit", "2", "2", "501"},
-        {2, 2000, "LevelEdit", "2", "2", "1500"},
+        {3, 200, "LevelEdit", "2", "2", "501"},
+        {3, 2000, "LevelEdit", "2", "2", "1500"},
         {5, 1234, "LevelEdit", "0", "0", "0"},
         {1, 0, "LevelEdit", "150", "99", "3520485255"},
         {1, 0, "LevelEdit", "-3", "99", "3520485255"},
@@ -163,13 +169,13 @@ TEST_F(CharacterWindowTest, GoldIsHeldToTheLimitOfTheLevel)
         const char* box;
         const char* typed;
         const char* shown;
-        bool warned;
+        const char* limit; // the message's second line, or none
     } cases[] = {
-        {4, "GoldPersonEdit", "60000", "50000", true},
-        {5, "GoldPersonEdit", "60000", "60000", false},
-        {4, "GoldStashEdit", "-1", "50000", true},
-        {99, "GoldStashEdit", "1000001", "1000000", true},
-        {99, "GoldStashEdit", "1000000", "1000000", false},
+        {4, "GoldPersonEdit", "60000", "50000", "At level 4 the most is 50000."},
+        {5, "GoldPersonEdit", "60000", "60000", nullptr},
+        {4, "GoldStashEdit", "-1", "50000", "At level 4 the most is 50000."},
+        {99, "GoldStashEdit", "1000001", "1000000", "At level 99 the most is 1000000."},
+        {99, "GoldStashEdit", "1000000", "1000000", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.box << " " << c.typed << " at level " << c.level);
@@ -177,11 +183,12 @@ TEST_F(CharacterWindowTest, GoldIsHeldToTheLimitOfTheLevel)
         TMDIChild* window = open([&](CharacterDocument& d) { d.SetLevel(c.level); });
         typeAndLeave(box(window, c.box), QLatin1String(c.typed), elsewhere(window));
         EXPECT_EQ(box(window, c.box)->text(), QLatin1String(c.shown));
-        ASSERT_EQ(dialogs.messages.size(), c.warned ? 1u : 0u);
-        if (c.warned) {
+        ASSERT_EQ(dialogs.messages.size(), c.limit ? 1u : 0u);
+        if (c.limit) {
             EXPECT_EQ(dialogs.messages[0].caption, "Gold amount too high");
             EXPECT_EQ(dialogs.messages[0].text,
-                      "Amount of gold can't be raised above max for your level or the game will zero it");
+                      "Amount of gold can't be raised above max for your level or the game will zero it\n"
+                          + QLatin1String(c.limit));
             EXPECT_EQ(dialogs.messages[0].icon, ui::MessageIcon::None);
         }
         const CharacterDocument saved = savedFile(window);
@@ -238,34 +245,154 @@ TEST_F(CharacterWindowTest, NarrowFieldsKeepTheLowBitsOfWhatWasTyped)
     EXPECT_EQ(saved.GetStrength(), 7);
 }
 
-TEST_F(CharacterWindowTest, ARejectedNumberStopsTheStatsPartWay)
+TEST_F(CharacterWindowTest, ARefusedNumberGoesBackAndIsToldOnce)
 {
     TMDIChild* window = open([](CharacterDocument& d) {
         d.SetMana(5);
-        d.SetMaxStamina(6);
+        d.SetMaxLife(6);
     });
-    // Every box left re-reads all ten, so the bad mana stops each pass there.
     typeInto(box(window, "StrengthEdit"), "11");
-    typeInto(box(window, "MaxLifeEdit"), "22");
     typeInto(box(window, "ManaEdit"), "lots");
-    typeInto(box(window, "MaxStaminaEdit"), "33");
-    leaveTo(elsewhere(window));
+    leaveTo(box(window, "MaxManaEdit"));
 
-    ASSERT_EQ(dialogs.messages.size(), 2u) << "leaving the mana box, then the max stamina box";
-    for (const ShownMessage& m : dialogs.messages) {
-        EXPECT_EQ(m.caption, "Varkan II Character Editor");
-        EXPECT_EQ(m.text, NotInteger.arg("lots"));
-        EXPECT_EQ(m.icon, ui::MessageIcon::Stop);
-    }
-    EXPECT_EQ(box(window, "ManaEdit")->text(), "lots");
-    EXPECT_EQ(box(window, "MaxStaminaEdit")->text(), "33");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, "Varkan II Character Editor");
+    EXPECT_EQ(dialogs.messages[0].text, NotInteger.arg("lots"));
+    EXPECT_EQ(dialogs.messages[0].icon, ui::MessageIcon::Stop);
+    QLineEdit* mana = box(window, "ManaEdit");
+    EXPECT_EQ(mana->text(), "5");
+    EXPECT_EQ(mana->selectedText(), "5");
+    EXPECT_EQ(QApplication::focusWidget(), mana);
+
+    // Each box applies itself alone: the strength went in when it was left,
+    // the bad mana took nothing else with it.
+    EXPECT_EQ(window->document().GetStrength(), 11);
+    EXPECT_EQ(window->document().GetMaxLife(), 6);
+    leaveTo(box(window, "MaxManaEdit"));
+    leaveTo(box(window, "SkillPointsEdit"));
+    typeAndLeave(box(window, "MaxStaminaEdit"), "33", elsewhere(window));
+    EXPECT_EQ(steps(window), 2);
+    EXPECT_EQ(window->session()->history()->undoText(), "Max Stamina");
 
     const CharacterDocument saved = savedFile(window);
-    EXPECT_EQ(dialogs.messages.size(), 2u);
     EXPECT_EQ(saved.GetStrength(), 11);
-    EXPECT_EQ(saved.GetMaxLife(), 22);
     EXPECT_EQ(saved.GetMana(), 5);
-    EXPECT_EQ(saved.GetMaxStamina(), 6);
+    EXPECT_EQ(saved.GetMaxStamina(), 33);
+    form.FileExitItemClick();
+    EXPECT_EQ(dialogs.messages.size(), 1u) << "no other box, save or Exit repeats the refusal";
+}
+
+namespace {
+
+// Values the game's rules would not give: experience above its level's
+// range, gold above the level's limit and below zero, points the window
+// would never store, a class the list does not know, difficulty flags no
+// entry writes.
+void breakTheRules(CharacterDocument& d)
+{
+    d.SetLevel(12);
+    d.SetExperience(123456);
+    d.SetHasExperience(true);
+    d.SetGoldPerson(999999);
+    d.SetHasGoldPerson(true);
+    d.SetGoldStash(-5);
+    d.SetHasGoldStash(true);
+    d.SetStatPoints(-3);
+    d.SetHasStatPoints(true);
+    d.SetCharClass(7);
+    d.SetProgressFlags(0x0C);
+    // Values short enough for their boxes to take them typed again.
+    const std::int32_t stats[] = {25, 10, 20, 25, 3000, 100, 50, 40};
+    void (CharacterDocument::*setters[])(std::int32_t) = {
+        &CharacterDocument::SetStrength, &CharacterDocument::SetEnergy,  &CharacterDocument::SetDexterity,
+        &CharacterDocument::SetVitality, &CharacterDocument::SetLife,    &CharacterDocument::SetMaxLife,
+        &CharacterDocument::SetMana,     &CharacterDocument::SetMaxMana};
+    for (std::size_t i = 0; i < std::size(stats); ++i)
+        (d.*setters[i])(stats[i]);
+    d.SetStamina(500);
+    d.SetMaxStamina(100);
+    d.SetSelectScreenLevel(300);
+    d.SetSkillLevel(3, 7);
+    d.SetCharName("Ilse"); // short enough to be typed again
+}
+
+} // namespace
+
+TEST_F(CharacterWindowTest, PassingThroughABoxOrAListChangesNothing)
+{
+    TMDIChild* window = open(breakTheRules);
+    choose(control<QComboBox>(window, "SkillComboBox"), 3); // the skill box shows a level
+    const std::vector<std::uint8_t> before = window->document().ToBytes();
+    ASSERT_EQ(before, readBytes(path));
+    QWidget* next = control<QPushButton>(window, "ItemEditButton");
+
+    enum Action { Unchanged, Retyped, Refused, Emptied };
+    for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
+        if (!edit->isVisibleTo(window) || edit->parent()->inherits("QComboBox"))
+            continue;
+        const bool name = edit->objectName() == QLatin1String("CharNameEdit"); // any text is a name
+        for (const Action action : {Unchanged, Retyped, Refused, Emptied}) {
+            if (name && (action == Refused || action == Emptied))
+                continue;
+            SCOPED_TRACE(::testing::Message() << edit->objectName().toStdString() << " action " << action);
+            dialogs.messages.clear();
+            const QString shown = edit->text();
+            const QString typed = action == Refused ? QStringLiteral("x") : action == Emptied ? QString() : shown;
+            if (action == Unchanged) {
+                edit->setFocus();
+                leaveTo(next);
+            } else {
+                typeAndLeave(edit, typed, next);
+            }
+            EXPECT_EQ(window->document().ToBytes(), before);
+            EXPECT_EQ(steps(window), 0);
+            EXPECT_EQ(edit->text(), shown);
+            if (action == Refused || action == Emptied) {
+                const bool experience = edit->objectName() == QLatin1String("ExperienceEdit");
+                ASSERT_EQ(dialogs.messages.size(), 1u);
+                EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("'%1' is not a valid %2 value.")
+                                                        .arg(typed, experience ? "floating point" : "integer"));
+                EXPECT_EQ(QApplication::focusWidget(), edit);
+                EXPECT_EQ(edit->selectedText(), shown);
+            } else {
+                EXPECT_TRUE(dialogs.messages.empty());
+            }
+        }
+    }
+
+    dialogs.messages.clear();
+    for (QComboBox* list : window->findChildren<QComboBox*>()) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        const int shown = list->currentIndex();
+        list->setFocus();
+        leaveTo(next);
+        if (shown >= 0)
+            choose(list, shown);
+        EXPECT_EQ(window->document().ToBytes(), before);
+        EXPECT_EQ(steps(window), 0);
+        EXPECT_EQ(list->currentIndex(), shown);
+    }
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(CharacterWindowTest, TabbingThroughEveryControlChangesNothing)
+{
+    TMDIChild* window = open(breakTheRules);
+    const std::vector<std::uint8_t> before = readBytes(path);
+    box(window, "CharNameEdit")->setFocus();
+    QSet<QString> visited;
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        visited << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    for (const char* name : {"LevelEdit", "ExperienceEdit", "GoldPersonEdit", "SkillEdit", "Stage6CheckBox", "CowButton"})
+        EXPECT_TRUE(visited.contains(QLatin1String(name))) << name;
+    EXPECT_EQ(steps(window), 0);
+    EXPECT_FALSE(window->session()->isModified());
+    window->SaveCharacterData(QString());
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(CharacterWindowTest, TextsThatAreNotNumbersAreRejectedWithTheTypedText)
@@ -283,12 +410,13 @@ TEST_F(CharacterWindowTest, TextsThatAreNotNumbersAreRejectedWithTheTypedText)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.box);
         dialogs.messages.clear();
+        const QString stored = box(window, c.box)->text();
         typeAndLeave(box(window, c.box), QLatin1String(c.typed), elsewhere(window));
         ASSERT_EQ(dialogs.messages.size(), 1u);
         EXPECT_EQ(dialogs.messages[0].text,
                   QStringLiteral("'%1' is not a valid %2 value.").arg(QLatin1String(c.typed), QLatin1String(c.kind)));
-        EXPECT_EQ(box(window, c.box)->text(), QLatin1String(c.typed));
-        typeAndLeave(box(window, c.box), "3", elsewhere(window)); // valid again for the next row
+        EXPECT_EQ(box(window, c.box)->text(), stored);
+        typeAndLeave(box(window, c.box), "3", elsewhere(window));
     }
     EXPECT_EQ(savedFile(window).GetGoldStash(), 3);
 }
@@ -303,8 +431,11 @@ TEST_F(CharacterWindowTest, DifficultyChoicesChangeOnlyTheirThreeBits)
         {0xFF, 0, 0xF2},
         {0xF0, 1, 0xF5},
         {0x0C, 1, 0x05},
-        {0x0C, 2, 0x0D},
+        {0x04, 2, 0x0D},
         {0x00, 2, 0x0D},
+        // The entry already shown is no change, though it would write other bits.
+        {0x0C, 2, 0x0C},
+        {0x04, 1, 0x04},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << int(c.before) << " -> " << c.entry);
@@ -483,4 +614,84 @@ TEST_F(CharacterWindowTest, ACopyThatCannotBeTrustedIsNotOfferedAndTheStatusLine
         EXPECT_EQ(state.recoveryCopies().size(), 1u) << "kept, not deleted";
         window->close();
     }
+namespace {
+
+// What every control of a window shows, control by control in the order
+// they were made: texts, entries, choices, ticks, and which are usable.
+QStringList shownState(TMDIChild* window)
+{
+    QStringList state;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        QString line = w->objectName() + ": ";
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            line += edit->text();
+        } else if (auto* list = qobject_cast<QComboBox*>(w)) {
+            line += QString::number(list->currentIndex());
+            for (int i = 0; i < list->count(); ++i)
+                line += QLatin1Char('|') + list->itemText(i);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            line += button->text() + (button->isChecked() ? " on" : " off");
+        } else if (auto* label = qobject_cast<QLabel*>(w)) {
+            line += label->text();
+        } else {
+            continue;
+        }
+        line += w->isEnabled() ? "" : " disabled";
+        line += w->isVisibleTo(window) ? "" : " hidden";
+        state << line;
+    }
+    return state;
+}
+
+} // namespace
+
+TEST_F(CharacterWindowTest, ANewCharacterIsTheEmptyOneNamedNewHeroAsAnOpenedFileShowsIt)
+{
+    form.FileNewItemClick();
+    auto* created = qobject_cast<TMDIChild*>(form.mdiArea()->currentSubWindow());
+    ASSERT_NE(created, nullptr);
+    CharacterDocument named;
+    named.SetCharName("NewHero");
+    path = dir.file("newhero.vks");
+    writeBytes(path, named.ToBytes());
+    ASSERT_EQ(readBytes(path).size(), 645u);
+    TMDIChild* opened = form.CreateMDIChild(QString::fromStdString(path));
+    ASSERT_NE(opened, nullptr);
+
+    EXPECT_EQ(created->document().ToBytes(), named.ToBytes());
+    EXPECT_FALSE(created->session()->isModified());
+    EXPECT_EQ(shownState(created), shownState(opened));
+    for (const char* name : {"CharSelectLevelEdit", "SkillPointsEdit", "StatPointsEdit", "StrengthEdit", "ManaEdit",
+                             "MaxStaminaEdit", "ExperienceEdit", "GoldPersonEdit", "GoldStashEdit", "LevelEdit"})
+        EXPECT_EQ(box(created, name)->text(), "0") << name;
+    for (const char* name : {"DifficultyComboBox", "ClassComboBox", "ActComboBox", "ActDifficultyComboBox",
+                             "QuestSelectionComboBox"})
+        EXPECT_EQ(control<QComboBox>(created, name)->currentIndex(), 0) << name;
+    EXPECT_EQ(control<QCheckBox>(created, "WayPoint1CheckBox")->text(), "Rogue Encampment");
+    EXPECT_EQ(control<QPushButton>(created, "SetWaypointsButton")->text(), "Set all waypoints for Normal");
+    for (QAbstractButton* button : created->findChildren<QAbstractButton*>()) {
+        EXPECT_NE(button->text(), button->objectName());
+        EXPECT_FALSE(button->text().contains("xxxxx")) << button->objectName().toStdString();
+    }
+
+    // The same clicks on both give the same character.
+    auto play = [&](TMDIChild* window) {
+        choose(control<QComboBox>(window, "DifficultyComboBox"), 1);
+        choose(control<QComboBox>(window, "ClassComboBox"), 3);
+        typeAndLeave(box(window, "LevelEdit"), "5", elsewhere(window));
+        typeAndLeave(box(window, "GoldPersonEdit"), "1000", elsewhere(window));
+        control<QCheckBox>(window, "WayPoint3CheckBox")->click();
+        control<QCheckBox>(window, "Stage2CheckBox")->click();
+        choose(control<QComboBox>(window, "ActComboBox"), 1);
+        control<QCheckBox>(window, "ActEnabledCheckBox")->click();
+        control<QPushButton>(window, "CowButton")->click();
+        choose(control<QComboBox>(window, "SkillComboBox"), 2);
+        typeAndLeave(box(window, "SkillEdit"), "7", elsewhere(window));
+    };
+    play(created);
+    play(opened);
+    EXPECT_NE(created->document().ToBytes(), named.ToBytes());
+    EXPECT_EQ(created->document().ToBytes(), opened->document().ToBytes());
+    EXPECT_EQ(shownState(created), shownState(opened));
+    EXPECT_TRUE(dialogs.messages.empty());
 }

@@ -156,40 +156,44 @@ TEST_F(MainFormTest, SaveAndSaveAs)
     EXPECT_EQ(hero->windowTitle(), "NewHero");
     EXPECT_EQ(control<QLineEdit>(hero, "CharNameEdit")->text(), "NewHero");
 
-    // A new character has nowhere to go yet.
-    action("FileSaveItem")->trigger();
-    EXPECT_TRUE(dialogs.requests.empty());
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].caption, "Error saving the character");
-    EXPECT_EQ(dialogs.messages[0].text, "Could not write to the specified path");
+    // A new character has nowhere to go yet: Save asks where, as Save As does.
+    action("FileSaveItem")->trigger(); // and the dialog is cancelled
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].kind, ui::FileDialogRequest::Kind::Save);
+    EXPECT_EQ(dialogs.requests[0].title, "Save character as...");
+    EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(dir.entries(), std::vector<std::string>{});
 
     // Into a folder that does not exist: reported, caption unchanged.
     dialogs.answers.push_back(QString::fromStdString(dir.file("nowhere/hero.vks")));
     action("FileSaveAsItem")->trigger();
-    ASSERT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_EQ(dialogs.messages[1].text, "Could not write to the specified path");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, "Error saving the character");
+    EXPECT_EQ(dialogs.messages[0].text, "Could not write to the specified path");
     EXPECT_EQ(hero->windowTitle(), "NewHero");
     EXPECT_EQ(status(), "") << "no success to tell";
 
-    // Save As writes the zero document and takes the new name; Save follows it.
+    // Save writes the new character, its name included, and takes the new
+    // name; Save follows it from then on.
     const QString target = QString::fromStdString(dir.file("hero.vks"));
     dialogs.answers.push_back(target);
-    action("FileSaveAsItem")->trigger();
-    ASSERT_EQ(dialogs.requests.size(), 2u);
-    EXPECT_EQ(dialogs.requests[1].kind, ui::FileDialogRequest::Kind::Save);
-    EXPECT_EQ(dialogs.requests[1].title, "Save character as...");
-    EXPECT_EQ(dialogs.requests[1].defaultExtension, "vks");
-    EXPECT_EQ(dialogs.messages.size(), 2u);
+    action("FileSaveItem")->trigger();
+    ASSERT_EQ(dialogs.requests.size(), 3u);
+    EXPECT_EQ(dialogs.requests[2].kind, ui::FileDialogRequest::Kind::Save);
+    EXPECT_EQ(dialogs.requests[2].defaultExtension, "vks");
+    EXPECT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(hero->windowTitle(), target);
-    EXPECT_EQ(readBytes(target.toStdString()), CharacterDocument().ToBytes()) << "no name typed: the name stays empty";
+    CharacterDocument named;
+    named.SetCharName("NewHero");
+    EXPECT_EQ(readBytes(target.toStdString()), named.ToBytes());
+    EXPECT_EQ(readBytes(target.toStdString()).size(), 645u);
     EXPECT_EQ(status(), "Saved " + target);
     form.statusBar()->clearMessage();
 
     typeAndLeave(control<QLineEdit>(hero, "LevelEdit"), "4", control<QLineEdit>(hero, "CharNameEdit"));
     control<QToolButton>(&form, "SaveBtn")->click();
     EXPECT_EQ(CharacterDocument::FromBytes(readBytes(target.toStdString())).GetLevel(), 4);
-    EXPECT_EQ(dialogs.requests.size(), 2u) << "Save never asks";
+    EXPECT_EQ(dialogs.requests.size(), 3u) << "a saved character's Save never asks";
     EXPECT_EQ(status(), "Saved " + target);
 }
 

@@ -1,5 +1,7 @@
 #include "ActsPanel.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -55,6 +57,12 @@ Difficulty asDifficulty(int index)
     return static_cast<Difficulty>(index);
 }
 
+QString setWaypointsCaption(int difficulty)
+{
+    return QStringLiteral("Set all waypoints for ")
+           + QLatin1String(names::DifficultyNames[static_cast<std::size_t>(difficulty)]);
+}
+
 } // namespace
 
 ActsPanel::ActsPanel(CharacterSession* session, QWidget* parent)
@@ -85,13 +93,15 @@ void ActsPanel::buildControls()
     // reading down the columns follows the focus.
     auto* waypoints = new QGridLayout;
     waypoints->setVerticalSpacing(2);
+    // Captioned for act I, as every character opens at it.
     for (int n = 1; n <= names::WaypointBoxes; ++n) {
         const QString name = QStringLiteral("WayPoint%1CheckBox").arg(n);
-        QCheckBox* box = makeCheckBox(name.toLatin1().constData(), name);
+        QCheckBox* box = makeCheckBox(name.toLatin1().constData(),
+                                      QLatin1String(names::WaypointNames[0][static_cast<std::size_t>(n - 1)]));
         WayPointCheckBoxes[static_cast<std::size_t>(n - 1)] = box;
         waypoints->addWidget(box, (n - 1) % 5, (n - 1) / 5);
     }
-    SetWaypointsButton = makeButton("SetWaypointsButton", QStringLiteral("Set all waypoints for xxxxx"));
+    SetWaypointsButton = makeButton("SetWaypointsButton", setWaypointsCaption(0));
     waypoints->addWidget(SetWaypointsButton, 4, 1, Qt::AlignLeft);
     waypoints->setColumnStretch(0, 1);
     waypoints->setColumnStretch(1, 1);
@@ -140,9 +150,11 @@ void ActsPanel::buildControls()
 
     // Room for the longest caption the button takes later.
     const QFontMetrics metrics(SetWaypointsButton->font());
-    SetWaypointsButton->setMinimumWidth(SetWaypointsButton->sizeHint().width()
-                                        + metrics.horizontalAdvance(QStringLiteral("Nightmare"))
-                                        - metrics.horizontalAdvance(QStringLiteral("xxxxx")));
+    int widest = 0;
+    for (int d = 0; d < names::DifficultyCount; ++d)
+        widest = std::max(widest, metrics.horizontalAdvance(setWaypointsCaption(d)));
+    SetWaypointsButton->setMinimumWidth(SetWaypointsButton->sizeHint().width() + widest
+                                        - metrics.horizontalAdvance(SetWaypointsButton->text()));
 }
 
 void ActsPanel::connectHandlers()
@@ -226,7 +238,7 @@ void ActsPanel::UpdateActCheckBoxes()
         QuestSelectionComboBox->setCurrentIndex(0);
     }
     QuestSelectionComboBoxChange();
-    SetWaypointsButton->setText(QStringLiteral("Set all waypoints for ") + ActDifficultyComboBox->currentText());
+    SetWaypointsButton->setText(setWaypointsCaption(d));
 }
 
 void ActsPanel::QuestSelectionComboBoxChange()

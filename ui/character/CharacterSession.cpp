@@ -10,6 +10,10 @@ namespace quillet::ui {
 CharacterSession::CharacterSession(QObject* parent) : QObject(parent)
 {
     m_history.setUndoLimit(HistoryLimit);
+    // A new character is the empty one with the name its window shows, as if
+    // a file of those bytes had been opened: nothing to save until it changes.
+    m_document.SetCharName(NewCharacterName);
+    markSaved();
 }
 
 LoadResult CharacterSession::load(const std::string& fileName)

@@ -29,7 +29,10 @@ public:
     enum Area { Sheet = 0x1, Skills = 0x2, Acts = 0x4, Items = 0x8, Everything = 0xF };
     Q_DECLARE_FLAGS(Areas, Area)
 
+    // Until a file is loaded: the empty character named NewCharacterName,
+    // unmodified.
     explicit CharacterSession(QObject* parent = nullptr);
+    static constexpr const char* NewCharacterName = "NewHero";
 
     // On failure the session is unchanged.
     LoadResult load(const std::string& fileName);
@@ -40,7 +43,7 @@ public:
 
     const CharacterDocument& document() const { return m_document; }
     // Modified: the bytes a save would write now differ from the bytes last
-    // read or written (for a new character, from the empty one). An edit
+    // read or written (for a new character, from the new one). An edit
     // changed back is no modification.
     bool isModified() const { return bytes() != m_savedBytes; }
     // The character as last read or written, to show what a save changes.

@@ -30,6 +30,29 @@ void showIn(QLineEdit* box, const QString& text)
         box->setText(text);
 }
 
+struct Stat {
+    const char* what;
+    void (*store)(CharacterDocument&, std::int32_t);
+    std::int32_t (*stored)(const CharacterDocument&);
+};
+
+using D = CharacterDocument;
+// Stamina is 16 bits wide: the low 16 bits of what was typed.
+constexpr Stat Stats[] = {
+    {"Strength", [](D& d, std::int32_t v) { d.SetStrength(v); }, [](const D& d) { return d.GetStrength(); }},
+    {"Energy", [](D& d, std::int32_t v) { d.SetEnergy(v); }, [](const D& d) { return d.GetEnergy(); }},
+    {"Dexterity", [](D& d, std::int32_t v) { d.SetDexterity(v); }, [](const D& d) { return d.GetDexterity(); }},
+    {"Vitality", [](D& d, std::int32_t v) { d.SetVitality(v); }, [](const D& d) { return d.GetVitality(); }},
+    {"Life", [](D& d, std::int32_t v) { d.SetLife(v); }, [](const D& d) { return d.GetLife(); }},
+    {"Max Life", [](D& d, std::int32_t v) { d.SetMaxLife(v); }, [](const D& d) { return d.GetMaxLife(); }},
+    {"Mana", [](D& d, std::int32_t v) { d.SetMana(v); }, [](const D& d) { return d.GetMana(); }},
+    {"Max Mana", [](D& d, std::int32_t v) { d.SetMaxMana(v); }, [](const D& d) { return d.GetMaxMana(); }},
+    {"Stamina", [](D& d, std::int32_t v) { d.SetStamina(static_cast<std::int16_t>(v)); },
+     [](const D& d) { return std::int32_t{d.GetStamina()}; }},
+    {"Max Stamina", [](D& d, std::int32_t v) { d.SetMaxStamina(static_cast<std::int16_t>(v)); },
+     [](const D& d) { return std::int32_t{d.GetMaxStamina()}; }},
+};
+
 } // namespace
 
 CharacterSheetPanel::CharacterSheetPanel(CharacterSession* session, ExitEvents* exits, QWidget* parent)
@@ -63,6 +86,9 @@ void CharacterSheetPanel::buildControls()
     GoldPersonEdit = makeEdit("GoldPersonEdit");
     GoldStashEdit = makeEdit("GoldStashEdit");
     LevelEdit = makeEdit("LevelEdit");
+    StatBoxes = {StrengthEdit, EnergyEdit, DexterityEdit, VitalityEdit, LifeEdit,
+                 MaxLifeEdit,  ManaEdit,   MaxManaEdit,   StaminaEdit,  MaxStaminaEdit};
+    static_assert(std::size(Stats) == std::tuple_size_v<decltype(StatBoxes)>);
     ItemEditButton = makeButton("ItemEditButton", QStringLiteral("Edit Items"));
     IgnoreItemSizeCheckBox = makeCheckBox("IgnoreItemSizeCheckBox", QStringLiteral("Ignore Item Sizes?"));
     ItemCountCaption = new QLabel(QStringLiteral("Number of Items: "));
@@ -172,9 +198,8 @@ void CharacterSheetPanel::connectHandlers(ExitEvents* exits)
     exits->setExitHandler(CharSelectLevelEdit, [this] { CharSelectLevelEditChange(); });
     exits->setExitHandler(SkillPointsEdit, [this] { SkillPointsEditExit(); });
     exits->setExitHandler(StatPointsEdit, [this] { StatPointsEditExit(); });
-    for (QLineEdit* box : {StrengthEdit, EnergyEdit, DexterityEdit, VitalityEdit, LifeEdit, MaxLifeEdit, ManaEdit,
-                           MaxManaEdit, StaminaEdit, MaxStaminaEdit})
-        exits->setExitHandler(box, [this] { statsUpdated(); });
+    for (std::size_t stat = 0; stat < StatBoxes.size(); ++stat)
+        exits->setExitHandler(StatBoxes[stat], [this, stat] { StatEditExit(stat); });
     exits->setExitHandler(ExperienceEdit, [this] { ExperienceEditExit(); });
     exits->setExitHandler(GoldPersonEdit, [this] { GoldPersonEditExit(); });
     exits->setExitHandler(GoldStashEdit, [this] { GoldStashEditExit(); });
@@ -188,24 +213,49 @@ void CharacterSheetPanel::fill()
     showIn(CharNameEdit, QString::fromLatin1(QByteArray::fromStdString(doc.GetCharName())));
     DifficultyComboBox->setCurrentIndex(rules::shownDifficulty(doc.GetProgressFlags()));
     ClassComboBox->setCurrentIndex(doc.GetCharClass() < names::ClassCount ? doc.GetCharClass() : -1);
-    showIn(CharSelectLevelEdit, QString::number(doc.GetSelectScreenLevel()));
-    showIn(StrengthEdit, QString::number(doc.GetStrength()));
-    showIn(EnergyEdit, QString::number(doc.GetEnergy()));
-    showIn(DexterityEdit, QString::number(doc.GetDexterity()));
-    showIn(VitalityEdit, QString::number(doc.GetVitality()));
-    showIn(StatPointsEdit, QString::number(doc.HasStatPoints() ? doc.GetStatPoints() : 0));
-    showIn(SkillPointsEdit, QString::number(doc.HasSkillPoints() ? doc.GetSkillPoints() : 0));
-    showIn(LifeEdit, QString::number(doc.GetLife()));
-    showIn(MaxLifeEdit, QString::number(doc.GetMaxLife()));
-    showIn(ManaEdit, QString::number(doc.GetMana()));
-    showIn(MaxManaEdit, QString::number(doc.GetMaxMana()));
-    showIn(StaminaEdit, QString::number(doc.GetStamina()));
-    showIn(MaxStaminaEdit, QString::number(doc.GetMaxStamina()));
-    showIn(LevelEdit, QString::number(doc.GetLevel()));
-    showIn(ExperienceEdit, QString::number(doc.HasExperience() ? doc.GetExperience() : 0u));
-    showIn(GoldPersonEdit, QString::number(doc.HasGoldPerson() ? doc.GetGoldPerson() : 0));
-    showIn(GoldStashEdit, QString::number(doc.HasGoldStash() ? doc.GetGoldStash() : 0));
+    for (QLineEdit* box : StatBoxes)
+        showIn(box, storedText(box));
+    for (QLineEdit* box : {CharSelectLevelEdit, StatPointsEdit, SkillPointsEdit, LevelEdit, ExperienceEdit,
+                           GoldPersonEdit, GoldStashEdit})
+        showIn(box, storedText(box));
     showItemCount();
+}
+
+QString CharacterSheetPanel::storedText(const QLineEdit* box) const
+{
+    const CharacterDocument& d = document();
+    for (std::size_t stat = 0; stat < StatBoxes.size(); ++stat)
+        if (box == StatBoxes[stat])
+            return QString::number(Stats[stat].stored(d));
+    // An optional field the file leaves out shows 0.
+    if (box == CharSelectLevelEdit)
+        return QString::number(d.GetSelectScreenLevel());
+    if (box == StatPointsEdit)
+        return QString::number(d.HasStatPoints() ? d.GetStatPoints() : 0);
+    if (box == SkillPointsEdit)
+        return QString::number(d.HasSkillPoints() ? d.GetSkillPoints() : 0);
+    if (box == LevelEdit)
+        return QString::number(d.GetLevel());
+    if (box == ExperienceEdit)
+        return QString::number(d.HasExperience() ? d.GetExperience() : 0u);
+    if (box == GoldPersonEdit)
+        return QString::number(d.HasGoldPerson() ? d.GetGoldPerson() : 0);
+    if (box == GoldStashEdit)
+        return QString::number(d.HasGoldStash() ? d.GetGoldStash() : 0);
+    return box->text();
+}
+
+std::optional<std::int32_t> CharacterSheetPanel::typedWholeNumber(QLineEdit* box)
+{
+    // Passing through a box is no edit: a stored value that breaks a rule
+    // (experience outside its level) stays as the file has it.
+    const QString stored = storedText(box);
+    if (box->text() == stored)
+        return std::nullopt;
+    const auto value = wholeNumberIn(box);
+    if (!value)
+        showStoredAgain(box, stored);
+    return value;
 }
 
 void CharacterSheetPanel::refresh(CharacterSession::Areas areas)
@@ -238,6 +288,10 @@ void CharacterSheetPanel::CharNameEditChange(const QString& text)
 
 void CharacterSheetPanel::DifficultyComboBoxChange(int index)
 {
+    // Picking the entry already shown is no change, even where the stored
+    // flags are not the ones that entry writes.
+    if (index == rules::shownDifficulty(document().GetProgressFlags()))
+        return;
     apply(QStringLiteral("Difficulty"), CharacterSession::Sheet,
           [&](CharacterDocument& d) { rules::setDifficultyAllowed(d, index); });
 }
@@ -255,7 +309,7 @@ void CharacterSheetPanel::UpdateSkillComboBox()
 
 void CharacterSheetPanel::CharSelectLevelEditChange()
 {
-    const auto value = wholeNumberIn(CharSelectLevelEdit);
+    const auto value = typedWholeNumber(CharSelectLevelEdit);
     if (!value)
         return;
     apply(QStringLiteral("Select Screen Level"), CharacterSession::Sheet,
@@ -263,55 +317,20 @@ void CharacterSheetPanel::CharSelectLevelEditChange()
     CharSelectLevelEdit->setText(QString::number(document().GetSelectScreenLevel()));
 }
 
-void CharacterSheetPanel::statsUpdated()
+void CharacterSheetPanel::StatEditExit(std::size_t stat)
 {
-    // All ten are read again on each exit, in this order, up to the first
-    // that is not a number.
-    struct Stat {
-        const char* name;
-        QLineEdit* box;
-        void (*store)(CharacterDocument&, std::int32_t);
-        qlonglong (*stored)(const CharacterDocument&);
-    };
-    using D = CharacterDocument;
-    static constexpr auto low16 = [](std::int32_t v) { return static_cast<std::int16_t>(v); };
-    const Stat stats[] = {
-        {"Strength", StrengthEdit, [](D& d, std::int32_t v) { d.SetStrength(v); }, [](const D& d) { return qlonglong(d.GetStrength()); }},
-        {"Energy", EnergyEdit, [](D& d, std::int32_t v) { d.SetEnergy(v); }, [](const D& d) { return qlonglong(d.GetEnergy()); }},
-        {"Dexterity", DexterityEdit, [](D& d, std::int32_t v) { d.SetDexterity(v); }, [](const D& d) { return qlonglong(d.GetDexterity()); }},
-        {"Vitality", VitalityEdit, [](D& d, std::int32_t v) { d.SetVitality(v); }, [](const D& d) { return qlonglong(d.GetVitality()); }},
-        {"Life", LifeEdit, [](D& d, std::int32_t v) { d.SetLife(v); }, [](const D& d) { return qlonglong(d.GetLife()); }},
-        {"Max Life", MaxLifeEdit, [](D& d, std::int32_t v) { d.SetMaxLife(v); }, [](const D& d) { return qlonglong(d.GetMaxLife()); }},
-        {"Mana", ManaEdit, [](D& d, std::int32_t v) { d.SetMana(v); }, [](const D& d) { return qlonglong(d.GetMana()); }},
-        {"Max Mana", MaxManaEdit, [](D& d, std::int32_t v) { d.SetMaxMana(v); }, [](const D& d) { return qlonglong(d.GetMaxMana()); }},
-        // Stamina is 16 bits wide: the low 16 bits of what was typed.
-        {"Stamina", StaminaEdit, [](D& d, std::int32_t v) { d.SetStamina(low16(v)); }, [](const D& d) { return qlonglong(d.GetStamina()); }},
-        {"Max Stamina", MaxStaminaEdit, [](D& d, std::int32_t v) { d.SetMaxStamina(low16(v)); },
-         [](const D& d) { return qlonglong(d.GetMaxStamina()); }},
-    };
-    // One step for the exit, named after the first box that shows a new value.
-    std::optional<std::int32_t> values[std::size(stats)];
-    std::size_t count = 0;
-    QString what;
-    for (const Stat& stat : stats) {
-        values[count] = wholeNumberIn(stat.box);
-        if (!values[count])
-            break;
-        if (what.isEmpty() && stat.box->text() != QString::number(stat.stored(document())))
-            what = QLatin1String(stat.name);
-        ++count;
-    }
-    apply(what, CharacterSession::Sheet, [&](CharacterDocument& d) {
-        for (std::size_t i = 0; i < count; ++i)
-            stats[i].store(d, *values[i]);
-    });
-    for (std::size_t i = 0; i < count; ++i)
-        stats[i].box->setText(QString::number(stats[i].stored(document())));
+    QLineEdit* box = StatBoxes[stat];
+    const auto value = typedWholeNumber(box);
+    if (!value)
+        return;
+    apply(QLatin1String(Stats[stat].what), CharacterSession::Sheet,
+          [&](CharacterDocument& d) { Stats[stat].store(d, *value); });
+    box->setText(storedText(box));
 }
 
 void CharacterSheetPanel::pointsExit(QLineEdit* box, int kind)
 {
-    const auto value = wholeNumberIn(box);
+    const auto value = typedWholeNumber(box);
     if (!value)
         return;
     apply(kind == static_cast<int>(rules::PointsKind::Stat) ? QStringLiteral("Stat Points") : QStringLiteral("Skill Points"),
@@ -332,9 +351,14 @@ void CharacterSheetPanel::SkillPointsEditExit()
 
 void CharacterSheetPanel::ExperienceEditExit()
 {
-    const auto value = floatingNumberIn(ExperienceEdit);
-    if (!value)
+    const QString stored = storedText(ExperienceEdit);
+    if (ExperienceEdit->text() == stored)
         return;
+    const auto value = floatingNumberIn(ExperienceEdit);
+    if (!value) {
+        showStoredAgain(ExperienceEdit, stored);
+        return;
+    }
     apply(QStringLiteral("Experience"), CharacterSession::Sheet,
           [&](CharacterDocument& d) { rules::applyExperience(d, *value); });
     ExperienceEdit->setText(QString::number(document().GetExperience()));
@@ -343,7 +367,7 @@ void CharacterSheetPanel::ExperienceEditExit()
 
 void CharacterSheetPanel::LevelEditExit()
 {
-    const auto value = wholeNumberIn(LevelEdit);
+    const auto value = typedWholeNumber(LevelEdit);
     if (!value)
         return;
     apply(QStringLiteral("Level"), CharacterSession::Sheet, [&](CharacterDocument& d) { rules::applyLevel(d, *value); });
@@ -353,18 +377,22 @@ void CharacterSheetPanel::LevelEditExit()
 
 void CharacterSheetPanel::goldExit(QLineEdit* box, int place)
 {
-    const auto value = wholeNumberIn(box);
+    const auto value = typedWholeNumber(box);
     if (!value)
         return;
     const auto where = static_cast<rules::GoldPlace>(place);
     bool limited = false;
     apply(where == rules::GoldPlace::Person ? QStringLiteral("Gold on Person") : QStringLiteral("Gold in Stash"),
           CharacterSession::Sheet, [&](CharacterDocument& d) { limited = rules::applyGold(d, where, *value); });
-    if (limited)
-        showMessage(this, QStringLiteral("Gold amount too high"),
-                    QStringLiteral("Amount of gold can't be raised above max for your level or the game will zero it"));
     const CharacterDocument& d = document();
     box->setText(QString::number(where == rules::GoldPlace::Person ? d.GetGoldPerson() : d.GetGoldStash()));
+    if (limited) {
+        showMessage(this, QStringLiteral("Gold amount too high"),
+                    QStringLiteral("Amount of gold can't be raised above max for your level or the game will zero it"
+                                   "\nAt level %1 the most is %2.")
+                        .arg(d.GetLevel())
+                        .arg(rules::GoldLimit(static_cast<std::uint32_t>(d.GetLevel()))));
+    }
 }
 
 void CharacterSheetPanel::GoldPersonEditExit()

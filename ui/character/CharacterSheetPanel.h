@@ -1,5 +1,10 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
 #include <QWidget>
 
 #include "SessionView.h"
@@ -41,12 +46,19 @@ private:
     void buildControls();
     void connectHandlers(ExitEvents* exits);
     void showItemCount();
+    // A number box's text as the document's value shows it.
+    QString storedText(const QLineEdit* box) const;
+    // What the player typed over the stored value, read as a whole number;
+    // nothing when the box still shows the stored value, or when the text was
+    // refused (the box then shows the stored value again).
+    std::optional<std::int32_t> typedWholeNumber(QLineEdit* box);
 
     void CharNameEditChange(const QString& text);
     void DifficultyComboBoxChange(int index);
     void UpdateSkillComboBox();
     void CharSelectLevelEditChange();
-    void statsUpdated();
+    // Each attribute, life, mana and stamina box applies itself alone.
+    void StatEditExit(std::size_t stat);
     void StatPointsEditExit();
     void SkillPointsEditExit();
     void ExperienceEditExit();
@@ -74,6 +86,8 @@ private:
     QLineEdit* MaxManaEdit = nullptr;
     QLineEdit* StaminaEdit = nullptr;
     QLineEdit* MaxStaminaEdit = nullptr;
+    // The ten above, in the order of the stat table.
+    std::array<QLineEdit*, 10> StatBoxes{};
     QLineEdit* ExperienceEdit = nullptr;
     QLineEdit* GoldPersonEdit = nullptr;
     QLineEdit* GoldStashEdit = nullptr;

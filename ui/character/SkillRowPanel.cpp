@@ -82,9 +82,15 @@ void SkillRowPanel::SkillEditExit()
     const int slot = SkillComboBox->currentIndex();
     if (slot < 0)
         return;
-    const auto value = wholeNumberIn(SkillEdit);
-    if (!value)
+    // Passing through the box is no edit; a refused text goes back to the level.
+    const QString stored = QString::number(document().GetSkillLevel(slot));
+    if (SkillEdit->text() == stored)
         return;
+    const auto value = wholeNumberIn(SkillEdit);
+    if (!value) {
+        showStoredAgain(SkillEdit, stored);
+        return;
+    }
     apply(QStringLiteral("Skill Level"), CharacterSession::Skills,
           [&](CharacterDocument& d) { d.SetSkillLevel(slot, static_cast<std::uint8_t>(*value)); });
     SkillEdit->setText(QString::number(document().GetSkillLevel(slot)));

@@ -22,7 +22,6 @@ namespace quillet::ui {
 
 namespace {
 
-const QString NewHeroCaption = QStringLiteral("NewHero");
 
 // Why a recovery copy that exists is not offered, for the status line.
 QString recoveryNote(const fileio::RecoveryCopy& copy, const QString& name)
@@ -59,7 +58,7 @@ TMDIChild::TMDIChild(QWidget* parent) : QMdiSubWindow(parent), m_session(new Cha
     m_exits = new ExitEvents(this);
     connect(m_session, &CharacterSession::commitRequested, m_exits, &ExitEvents::commitActiveControl);
     buildControls();
-    setWindowTitle(NewHeroCaption);
+    setWindowTitle(QLatin1String(CharacterSession::NewCharacterName));
 }
 
 TMDIChild::TMDIChild(const QString& fileName, QWidget* parent) : TMDIChild(parent)
@@ -145,8 +144,9 @@ bool TMDIChild::FormCreate()
             showMessage(parentWidget(), QStringLiteral("Error"), QStringLiteral("Failed to open file"));
             return false;
         }
-        fillFromDocument();
     }
+    // A new character is shown as any loaded one is.
+    fillFromDocument();
     return true;
 }
 
@@ -195,7 +195,8 @@ bool TMDIChild::confirmClose()
     m_session->commitPendingEdits();
     if (m_closeConfirmed || !m_session->isModified())
         return m_closeConfirmed = true;
-    const QString name = m_session->fileName().empty() ? NewHeroCaption : QFileInfo(fileName()).fileName();
+    const QString name = m_session->fileName().empty() ? QLatin1String(CharacterSession::NewCharacterName)
+                                                        : QFileInfo(fileName()).fileName();
     const QString answer =
         askChoice(this, QStringLiteral("Unsaved changes"), QStringLiteral("Save the changes to %1?").arg(name),
                   {QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")});

@@ -21,7 +21,8 @@ class TMDIChild : public QMdiSubWindow {
     Q_OBJECT
 
 public:
-    // A new character: no file name, caption "NewHero", an all-zero document.
+    // A new character: no file name, caption "NewHero", the empty character
+    // of that name.
     explicit TMDIChild(QWidget* parent = nullptr);
     // A character to be loaded from fileName by FormCreate.
     explicit TMDIChild(const QString& fileName, QWidget* parent = nullptr);

@@ -63,4 +63,11 @@ std::optional<std::uint32_t> floatingNumberIn(QLineEdit* box)
     return value;
 }
 
+void showStoredAgain(QLineEdit* box, const QString& stored)
+{
+    box->setText(stored);
+    box->selectAll();
+    box->setFocus(Qt::OtherFocusReason);
+}
+
 } // namespace quillet::ui

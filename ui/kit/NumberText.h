@@ -21,4 +21,9 @@ std::optional<std::uint32_t> parseUnsignedModulo(const QString& text);
 std::optional<std::int32_t> wholeNumberIn(QLineEdit* box);
 std::optional<std::uint32_t> floatingNumberIn(QLineEdit* box);
 
+// After a refused text: the box shows the stored value again, selected and
+// with the focus, so the next keystroke types over it and leaving it
+// unchanged applies nothing (the refusal is not shown a second time).
+void showStoredAgain(QLineEdit* box, const QString& stored);
+
 } // namespace quillet::ui

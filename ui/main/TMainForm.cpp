@@ -472,7 +472,13 @@ void TMainForm::FileCloseItemClick()
 
 void TMainForm::FileSaveItemClick()
 {
-    if (TMDIChild* target = targetCharacterWindow(); target != nullptr && target->SaveCharacterData(QString()))
+    TMDIChild* target = targetCharacterWindow();
+    if (target == nullptr)
+        return;
+    // A character never saved has nowhere to go yet: the user says where.
+    if (target->fileName().isEmpty())
+        saveAs(target);
+    else if (target->SaveCharacterData(QString()))
         showSaved(target);
 }
 
