@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -56,17 +57,21 @@ public:
         vitals();
         itemCount();
         items();
-        std::stable_sort(m_findings.begin(), m_findings.end(),
-                         [](const Finding& a, const Finding& b) { return a.severity < b.severity; });
-        return std::move(m_findings);
+        // Problems, then notes, each in the order found: kept apart while
+        // checking, so a file of many thousand findings needs no sort.
+        std::vector<Finding> findings = std::move(m_problems);
+        findings.reserve(findings.size() + m_notes.size());
+        std::move(m_notes.begin(), m_notes.end(), std::back_inserter(findings));
+        return findings;
     }
 
 private:
     void add(Severity severity, const char* area, std::string text, std::optional<Mend> mend = std::nullopt)
     {
-        m_findings.push_back({severity, area, std::move(text), {}});
+        std::vector<Finding>& list = severity == Severity::Problem ? m_problems : m_notes;
+        list.push_back({severity, area, std::move(text), {}});
         if (mend)
-            m_findings.back().mends.push_back(std::move(*mend));
+            list.back().mends.push_back(std::move(*mend));
     }
 
     // The experience the game reads: none written counts as 0.
@@ -260,7 +265,7 @@ private:
                 break;
             }
             if (!placed)
-                m_unreachable.push_back({m_findings.size() - 1, i});
+                m_unreachable.push_back({m_problems.size() - 1, i}); // always a problem
             else {
                 if (const VarkanItem* other = cells.OtherItemIn(footprint, nullptr))
                     add(Severity::Problem, areas::Items,
@@ -287,7 +292,7 @@ private:
             const VarkanItem& item = m_doc.Item(index);
             const std::uint32_t rows = sizes().ItemTypeRows[item.GetBaseType()];
             const std::uint32_t columns = sizes().ItemTypeColumns[item.GetBaseType()];
-            std::vector<Mend>& mends = m_findings[finding].mends;
+            std::vector<Mend>& mends = m_problems[finding].mends;
             if (const std::optional<Place> place = firstFreePlace(cells, rows, columns)) {
                 cells.Fill(footprintAt(place->container, place->row, place->column, rows, columns),
                            const_cast<VarkanItem*>(&item));
@@ -337,7 +342,8 @@ private:
     };
 
     const CharacterDocument& m_doc;
-    std::vector<Finding> m_findings;
+    std::vector<Finding> m_problems;
+    std::vector<Finding> m_notes;
     std::vector<Unreachable> m_unreachable;
 };
 

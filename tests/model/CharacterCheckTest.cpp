@@ -363,6 +363,20 @@ const std::vector<Case>& cases()
            "[Move to a free place (inventory 2,0); Items] [Remove; Items]",
            "Item moved: Axe (0x01) from cube 5,0 to inventory 2,0 | "
            "Item count: 3 → 2; Item removed: Axe (0x01) at cube 5,0"}}},
+        // Every grid full: the item can only go.
+        {"noFreePlaceLeft",
+         [](CharacterDocument& d) {
+             for (int column = 0; column < 10; column += 2)
+                 put(d, item(GreatAxe, ItemContainer::Inventory, 0, column));
+             for (int column = 0; column < 6; column += 2)
+                 put(d, item(GreatAxe, ItemContainer::Stash, 0, column));
+             put(d, item(GreatAxe, ItemContainer::Cube, 0, 0));
+             put(d, item(HandAxe, ItemContainer::Cube, 0, 2));
+             put(d, item(Emerald, ItemContainer::Cube, 3, 2));
+             put(d, item(Emerald, ItemContainer::Stash, 0, 6));
+         },
+         {{"Problem, Items: Item Emerald (0x14D), stash 6,0 lies outside the stash. [Remove; Items]",
+           "Item count: 12 → 11; Item removed: Emerald (0x14D) at stash 6,0"}}},
         {"itemsSideBySide",
          [](CharacterDocument& d) {
              put(d, item(HandAxe, ItemContainer::Stash, 0, 0));

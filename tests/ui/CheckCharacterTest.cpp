@@ -402,8 +402,8 @@ TEST_F(CheckCharacterTest, TheListIsWhatAFreshCheckShowsAfterEveryEditUndoAndRed
     EXPECT_EQ(list->lines(), QStringList{"No problems found"});
 }
 
-// Tab reaches the list; there the arrows go from button to button, past
-// rows that have none, and Space or Enter mends.
+// With the focus in the list the arrows go from button to button, past
+// rows that have none and never onto a sentence, and Space or Enter mends.
 TEST_F(CheckCharacterTest, TheKeysGoFromMendToMend)
 {
     TMDIChild* window = open("keys.vks", true);

@@ -52,7 +52,8 @@ void MendButtonDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         return;
     }
     QStyleOptionButton button;
-    button.initFrom(option.widget);
+    if (option.widget != nullptr)
+        button.initFrom(option.widget);
     button.rect = buttonRect(option.rect);
     button.text = index.data(Qt::DisplayRole).toString();
     button.state = QStyle::State_Enabled;
