@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "FileOpener.h"
 #include "InstancePlace.h"
 #include "SingleInstance.h"
 #include "TMainForm.h"
@@ -38,12 +38,6 @@ public:
     }
     QString chooseFile(QWidget*, const FileDialogRequest&) override { return {}; }
 };
-
-void openFiles(TMainForm& form, const QStringList& files)
-{
-    for (const QString& file : files)
-        form.CreateMDIChild(QFileInfo(file).absoluteFilePath());
-}
 
 } // namespace
 
@@ -79,15 +73,16 @@ int runEditor(QApplication& app, const QStringList& files, bool askRunningEditor
             captions << window->windowTitle();
         return captions;
     });
-    QObject::connect(&instance, &SingleInstance::openRequested, &mainForm, [&mainForm](const QStringList& handed) {
+    FileOpener opener(mainForm);
+    QObject::connect(&instance, &SingleInstance::openRequested, &mainForm, [&](const QStringList& handed) {
         if (mainForm.isMinimized())
             mainForm.showNormal();
         mainForm.raise();
         mainForm.activateWindow();
-        openFiles(mainForm, handed);
+        opener.open(handed);
     });
     mainForm.showAtOpeningSize();
-    openFiles(mainForm, files);
+    opener.open(files);
     const int code = app.exec();
     setDialogs(nullptr);
     return code;
