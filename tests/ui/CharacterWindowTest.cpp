@@ -614,6 +614,8 @@ TEST_F(CharacterWindowTest, ACopyThatCannotBeTrustedIsNotOfferedAndTheStatusLine
         EXPECT_EQ(state.recoveryCopies().size(), 1u) << "kept, not deleted";
         window->close();
     }
+}
+
 namespace {
 
 // What every control of a window shows, control by control in the order
