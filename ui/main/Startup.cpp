@@ -10,6 +10,7 @@
 
 #include "SingleInstance.h"
 #include "TMainForm.h"
+#include "kit/WindowCaption.h"
 
 namespace quillet::ui {
 
@@ -67,7 +68,7 @@ int runEditor(QApplication& app, const QStringList& files, bool askRunningEditor
     instance.setWindowLister([&mainForm] {
         QStringList captions;
         for (QMdiSubWindow* window : mainForm.mdiArea()->subWindowList(QMdiArea::CreationOrder))
-            captions << window->windowTitle();
+            captions << shownCaption(window);
         return captions;
     });
     QObject::connect(&instance, &SingleInstance::openRequested, &mainForm, [&mainForm](const QStringList& handed) {
