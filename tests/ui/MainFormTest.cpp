@@ -13,6 +13,7 @@
 #include <QDropEvent>
 #include <QUrl>
 #include <QPushButton>
+#include <QSet>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
@@ -245,6 +246,26 @@ TEST_F(MainFormTest, MinimizeAllThenArrangeIconsLinesThemUpAlongTheBottom)
         EXPECT_EQ(w->x(), x);
         x += w->width();
     }
+}
+
+TEST_F(MainFormTest, ANewWindowNeverLandsExactlyOnAnOpenOne)
+{
+    // The character window is larger than this area: each cascade starts over.
+    auto corners = [&] {
+        QSet<QPoint> at;
+        for (QMdiSubWindow* w : form.mdiArea()->subWindowList())
+            at << w->pos();
+        return at.size();
+    };
+    for (int i = 0; i < 4; ++i)
+        action("FileNewItem")->trigger();
+    EXPECT_EQ(corners(), 4);
+    form.mdiArea()->subWindowList()[1]->close();
+    QApplication::processEvents();
+    action("FileNewItem")->trigger();
+    action("FileNewItem")->trigger();
+    EXPECT_EQ(children(), 5);
+    EXPECT_EQ(corners(), 5);
 }
 
 TEST_F(MainFormTest, EachAboutClickMakesAnotherBoxThatGoesAwayOnOk)

@@ -52,7 +52,8 @@ TMainForm::TMainForm(QWidget* parent)
                  QStringLiteral("vks")),
       SaveDialog1(FileDialogRequest::Kind::Save, QStringLiteral("Save character as..."), SaveFileFilter,
                   QStringLiteral("vks")),
-      CompareDialog(FileDialogRequest::Kind::Open, QStringLiteral("Select a save file to compare with"), SaveFileFilter,
+      CompareDialog(FileDialogRequest::Kind::Open, QStringLiteral("Select a save file to compare with"),
+                    QStringLiteral("Save files and backups (*.vks *.bak)|*.vks;*.bak|All files (*.*)|*.*"),
                     QStringLiteral("vks"))
 {
     setObjectName(QStringLiteral("MainForm"));
