@@ -92,7 +92,7 @@ TEST_F(CharacterWindowTest, ShowsTheLoadedFieldsWithoutChangingAnything)
     });
     const std::vector<std::uint8_t> before = readBytes(path);
 
-    EXPECT_EQ(window->windowTitle(), QString::fromStdString(path));
+    EXPECT_EQ(window->caption(), QString::fromStdString(path));
     EXPECT_EQ(box(window, "CharNameEdit")->text(), "Ilse");
     EXPECT_EQ(control<QComboBox>(window, "DifficultyComboBox")->currentText(), "Hell");
     EXPECT_EQ(control<QComboBox>(window, "ClassComboBox")->currentText(), "Necro");
@@ -510,7 +510,7 @@ TEST_F(CharacterWindowTest, SavingKeepsTheOriginalOnceAndRefusesWithoutIt)
     EXPECT_EQ(dialogs.messages[0].text,
               "Could not make a backup copy of the existing file\nA link or folder already has that name.");
     EXPECT_EQ(readBytes(other), original);
-    EXPECT_EQ(window->windowTitle(), QString::fromStdString(path));
+    EXPECT_EQ(window->caption(), QString::fromStdString(path));
 }
 
 TEST_F(CharacterWindowTest, OpeningOffersTheCopyKeptByASaveThatWasCutOff)

@@ -22,6 +22,7 @@
 #include "items/TItemEditForm.h"
 #include "kit/CellGrid.h"
 #include "kit/SlotShape.h"
+#include "kit/WindowCaption.h"
 
 using namespace quillet;
 using namespace quillet::testing;
@@ -86,8 +87,9 @@ const QPoint Corner(3, 3), Middle(12, 12), LeftEdge(2, 12), TopEdge(12, 2), Righ
 TEST_F(ItemEditorTest, OpensAtMostOneEditorPerCharacterAndForgetsItWhenClosed)
 {
     openEditor({});
-    EXPECT_EQ(editor->windowTitle(),
-              "Warning: Item editing has a high chance of your character getting hosed.  BACKUP FIRST");
+    EXPECT_EQ(ui::shownCaption(editor),
+              "Warning: Item editing has a high chance of your character getting hosed.  BACKUP FIRST - "
+                  + QString::fromStdString(path));
     EXPECT_EQ(editor->SelectedContainer(), ItemContainer::None);
     EXPECT_EQ(control<QLabel>(editor, "RawDataLabel")->text(), "RawDataLabel");
     EXPECT_FALSE(box("ItemDescriptionEdit")->isEnabled());

@@ -399,7 +399,7 @@ TEST_F(ItemOperationsTest, ItemsMoveBetweenCharactersThroughTheClipboard)
     // Save As with the editor active renames the character window.
     dialogs.answers.push_back(QString::fromStdString(dir.file("renamed.vks")));
     menu("FileSaveAsItem");
-    EXPECT_EQ(character->windowTitle(), QString::fromStdString(dir.file("renamed.vks")));
+    EXPECT_EQ(character->caption(), QString::fromStdString(dir.file("renamed.vks")));
     EXPECT_EQ(readBytes(dir.file("renamed.vks")), readBytes(dir.file("taker.vks")));
 }
 

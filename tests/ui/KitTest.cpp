@@ -12,6 +12,8 @@
 #include "kit/Dialogs.h"
 #include "kit/ExitEvents.h"
 #include "kit/NumberText.h"
+#include "kit/SubWindowPlacement.h"
+#include "kit/WindowCaption.h"
 
 using namespace quillet::ui;
 using namespace quillet::testing;
@@ -144,4 +146,39 @@ TEST(ExitEvents, CommitRunsTheActiveControlsExitAndLeavesNoFocus)
     f.exits->commitActiveControl();
     leaveTo(&f.second);
     EXPECT_EQ(f.runs, 1) << "a committed box is not left a second time";
+}
+
+TEST(SubWindowPlacement, ANewWindowNeverLandsOnAnOpenWindowsCorner)
+{
+    const QSize area(600, 400), window(400, 300), large(700, 500);
+    const struct {
+        const char* what;
+        QSize window;
+        int index;
+        QList<QPoint> taken;
+        QPoint at;
+    } cases[] = {
+        {"first", window, 0, {}, {0, 0}},
+        {"third", window, 2, {}, {40, 40}},
+        {"starting over", window, 6, {}, {0, 0}},
+        {"starting over onto the first", window, 6, {{0, 0}}, {20, 20}},
+        {"every position taken: a pixel along from its own", window, 3,
+         {{0, 0}, {20, 20}, {40, 40}, {60, 60}, {80, 80}, {100, 100}}, {61, 61}},
+        {"larger than the area", large, 4, {}, {0, 0}},
+        {"larger than the area, corner taken", large, 0, {{0, 0}, {20, 20}}, {40, 40}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cascadePosition(area, c.window, c.index, 20, c.taken), c.at) << c.what;
+}
+
+TEST(WindowCaption, TheMarkShowsOnlyWhileModifiedAndANamesOwnPlaceholderStaysText)
+{
+    QWidget window;
+    for (const QString name : {QStringLiteral("hero.vks"), QStringLiteral("odd[*]name.vks"), QStringLiteral("[*][*]")}) {
+        window.setWindowTitle(withModifiedMark(name));
+        window.setWindowModified(false);
+        EXPECT_EQ(shownCaption(&window), name);
+        window.setWindowModified(true);
+        EXPECT_EQ(shownCaption(&window), name + "*");
+    }
 }

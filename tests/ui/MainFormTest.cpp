@@ -13,6 +13,7 @@
 #include <QDropEvent>
 #include <QUrl>
 #include <QPushButton>
+#include <QSet>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
@@ -24,6 +25,7 @@
 #include "character/TMDIChild.h"
 #include "main/TAboutBox.h"
 #include "main/TMainForm.h"
+#include "kit/WindowCaption.h"
 #include "SaveFileBuilder.h"
 #include "UiTestSupport.h"
 
@@ -137,7 +139,7 @@ TEST_F(MainFormTest, OpeningFiles)
     auto* first = qobject_cast<TMDIChild*>(form.mdiArea()->subWindowList()[0]);
     auto* second = qobject_cast<TMDIChild*>(form.mdiArea()->subWindowList()[1]);
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(first->windowTitle(), hero);
+    EXPECT_EQ(first->caption(), hero);
     first->session()->edit(QStringLiteral("Level"), ui::CharacterSession::Sheet, [](CharacterDocument& d) { d.SetLevel(50); });
     EXPECT_EQ(second->document().GetLevel(), 7);
 }
@@ -153,7 +155,7 @@ TEST_F(MainFormTest, SaveAndSaveAs)
     action("FileNewItem")->trigger();
     auto* hero = qobject_cast<TMDIChild*>(form.mdiArea()->currentSubWindow());
     ASSERT_NE(hero, nullptr);
-    EXPECT_EQ(hero->windowTitle(), "NewHero");
+    EXPECT_EQ(hero->caption(), "NewHero");
     EXPECT_EQ(control<QLineEdit>(hero, "CharNameEdit")->text(), "NewHero");
 
     // A new character has nowhere to go yet: Save asks where, as Save As does.
@@ -170,7 +172,7 @@ TEST_F(MainFormTest, SaveAndSaveAs)
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].caption, "Error saving the character");
     EXPECT_EQ(dialogs.messages[0].text, "Could not write to the specified path");
-    EXPECT_EQ(hero->windowTitle(), "NewHero");
+    EXPECT_EQ(hero->caption(), "NewHero");
     EXPECT_EQ(status(), "") << "no success to tell";
 
     // Save writes the new character, its name included, and takes the new
@@ -182,7 +184,7 @@ TEST_F(MainFormTest, SaveAndSaveAs)
     EXPECT_EQ(dialogs.requests[2].kind, ui::FileDialogRequest::Kind::Save);
     EXPECT_EQ(dialogs.requests[2].defaultExtension, "vks");
     EXPECT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(hero->windowTitle(), target);
+    EXPECT_EQ(hero->caption(), target);
     CharacterDocument named;
     named.SetCharName("NewHero");
     EXPECT_EQ(readBytes(target.toStdString()), named.ToBytes());
@@ -217,7 +219,7 @@ TEST_F(MainFormTest, TheWindowMenuListsTheChildrenAndActivatesTheChosenOne)
     EXPECT_EQ(entries, QStringList({"&1 " + QString(a).replace("&", "&&"), "&2 NewHero*"}));
 
     firstEntry->trigger();
-    EXPECT_EQ(form.mdiArea()->currentSubWindow()->windowTitle(), a);
+    EXPECT_EQ(ui::shownCaption(form.mdiArea()->currentSubWindow()), a);
     emit menu->aboutToShow(); // rebuilt, not appended
     int checkable = 0;
     for (QAction* entry : menu->actions())
@@ -244,6 +246,26 @@ TEST_F(MainFormTest, MinimizeAllThenArrangeIconsLinesThemUpAlongTheBottom)
         EXPECT_EQ(w->x(), x);
         x += w->width();
     }
+}
+
+TEST_F(MainFormTest, ANewWindowNeverLandsExactlyOnAnOpenOne)
+{
+    // The character window is larger than this area: each cascade starts over.
+    auto corners = [&] {
+        QSet<QPoint> at;
+        for (QMdiSubWindow* w : form.mdiArea()->subWindowList())
+            at << w->pos();
+        return at.size();
+    };
+    for (int i = 0; i < 4; ++i)
+        action("FileNewItem")->trigger();
+    EXPECT_EQ(corners(), 4);
+    form.mdiArea()->subWindowList()[1]->close();
+    QApplication::processEvents();
+    action("FileNewItem")->trigger();
+    action("FileNewItem")->trigger();
+    EXPECT_EQ(children(), 5);
+    EXPECT_EQ(corners(), 5);
 }
 
 TEST_F(MainFormTest, EachAboutClickMakesAnotherBoxThatGoesAwayOnOk)
@@ -294,8 +316,8 @@ TEST_F(MainFormTest, DroppedFilesOpenAndOtherDropsAreRefused)
 
     EXPECT_TRUE(dropOnto({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)}));
     ASSERT_EQ(children(), 2);
-    EXPECT_EQ(form.mdiArea()->subWindowList()[0]->windowTitle(), a);
-    EXPECT_EQ(form.mdiArea()->subWindowList()[1]->windowTitle(), b);
+    EXPECT_EQ(ui::shownCaption(form.mdiArea()->subWindowList()[0]), a);
+    EXPECT_EQ(ui::shownCaption(form.mdiArea()->subWindowList()[1]), b);
 
     EXPECT_TRUE(dropOnto({QUrl::fromLocalFile(QString::fromStdString(dir.file("gone.vks")))}));
     ASSERT_EQ(dialogs.messages.size(), 1u);

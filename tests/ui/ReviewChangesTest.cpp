@@ -82,6 +82,8 @@ TEST_F(ReviewChangesTest, ComparesWithAnotherSaveFile)
     dialogs.answers = {QString::fromStdString(path)};
     form.FileCompareItemClick();
     EXPECT_EQ(dialogs.requests.back().title, "Select a save file to compare with");
+    // The dialog lists the backups a save keeps beside the file, to compare with.
+    EXPECT_EQ(ui::qtFilter(dialogs.requests.back().filter), "Save files and backups (*.vks *.bak);;All files (*.*)");
     EXPECT_EQ(shown(), QStringList({"Character", QStringLiteral("  Strength: 10 → 85")}));
 
     dialogs.answers = {QString::fromStdString(dir.file("missing.vks"))};

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
+#include <QPushButton>
 #include <QPointer>
 #include <QTest>
 
@@ -17,6 +19,8 @@
 #include "UiTestSupport.h"
 #include "character/CharacterSession.h"
 #include "character/TMDIChild.h"
+#include "items/TItemEditForm.h"
+#include "kit/WindowCaption.h"
 #include "main/TMainForm.h"
 
 using namespace quillet;
@@ -147,6 +151,58 @@ TEST_F(UnsavedChangesTest, ANewCharacterIsSavedAsAskedOrStays)
     settle();
     EXPECT_FALSE(hero);
     EXPECT_EQ(CharacterDocument::FromBytes(readBytes(target.toStdString())).GetLevel(), 3);
+}
+
+TEST_F(UnsavedChangesTest, ModifiedWindowsAndSecondWindowsOnAFileShowIt)
+{
+    const QString path = QString::fromStdString(dir.file("hero.vks"));
+    TMDIChild* first = open("hero.vks");
+    control<QPushButton>(first, "ItemEditButton")->click();
+    ui::TItemEditForm* firstEditor = form.itemEditorOf(first);
+    ASSERT_NE(firstEditor, nullptr);
+    const QString warning =
+        QStringLiteral("Warning: Item editing has a high chance of your character getting hosed.  BACKUP FIRST - ");
+    auto windowMenu = [&] {
+        QMenu* menu = control<QMenu>(&form, "Window1");
+        emit menu->aboutToShow();
+        QStringList entries;
+        for (QAction* entry : menu->actions())
+            if (entry->isCheckable())
+                entries << entry->text();
+        return entries;
+    };
+    // Every window shows, in its title bar and in the Window menu, whether
+    // its character differs from the file.
+    auto expectMark = [&](const char* mark) {
+        QApplication::processEvents();
+        EXPECT_EQ(ui::shownCaption(first), path + mark);
+        EXPECT_EQ(ui::shownCaption(firstEditor), warning + path + mark);
+        EXPECT_EQ(windowMenu(), QStringList({"&1 " + path + mark, "&2 " + warning + path + mark}));
+    };
+    expectMark("");
+    typeLevel(first, "9");
+    expectMark("*");
+    first->session()->undo();
+    expectMark("");
+    first->session()->redo();
+    expectMark("*");
+    ASSERT_TRUE(first->SaveCharacterData(QString()));
+    expectMark("");
+
+    // The same file again: its window and editor say which they are.
+    TMDIChild* second = form.CreateMDIChild(path);
+    ASSERT_NE(second, nullptr);
+    control<QPushButton>(second, "ItemEditButton")->click();
+    ASSERT_NE(form.itemEditorOf(second), nullptr);
+    EXPECT_EQ(second->caption(), path + " (2)");
+    EXPECT_EQ(ui::shownCaption(form.itemEditorOf(second)), warning + path + " (2)");
+    EXPECT_EQ(open("other.vks")->caption(), QString::fromStdString(dir.file("other.vks")));
+
+    // A name with the mark's own placeholder in it shows as it is.
+    TMDIChild* odd = open("odd[*].vks");
+    typeLevel(odd, "3");
+    QApplication::processEvents();
+    EXPECT_EQ(ui::shownCaption(odd), QString::fromStdString(dir.file("odd[*].vks")) + "*");
 }
 
 TEST_F(UnsavedChangesTest, CancelOnExitKeepsEveryWindow)

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ActsPanel.h"
@@ -17,6 +18,7 @@
 #include "kit/ExitEvents.h"
 #include "kit/Icons.h"
 #include "kit/SheetScrollArea.h"
+#include "kit/WindowCaption.h"
 
 namespace quillet::ui {
 
@@ -57,8 +59,14 @@ TMDIChild::TMDIChild(QWidget* parent) : QMdiSubWindow(parent), m_session(new Cha
     setWindowIcon(programIcon());
     m_exits = new ExitEvents(this);
     connect(m_session, &CharacterSession::commitRequested, m_exits, &ExitEvents::commitActiveControl);
+    m_modifiedCheck = new QTimer(this);
+    m_modifiedCheck->setSingleShot(true);
+    m_modifiedCheck->setInterval(0);
+    connect(m_modifiedCheck, &QTimer::timeout, this, &TMDIChild::showModified);
+    connect(m_session, &CharacterSession::changed, m_modifiedCheck, qOverload<>(&QTimer::start));
     buildControls();
-    setWindowTitle(QLatin1String(CharacterSession::NewCharacterName));
+    m_captionName = QLatin1String(CharacterSession::NewCharacterName);
+    showCaption();
 }
 
 TMDIChild::TMDIChild(const QString& fileName, QWidget* parent) : TMDIChild(parent)
@@ -82,6 +90,38 @@ const CharacterDocument& TMDIChild::document() const
 QString TMDIChild::fileName() const
 {
     return QFile::decodeName(QByteArray::fromStdString(m_session->fileName()));
+}
+
+QString TMDIChild::caption() const
+{
+    return m_captionNumber > 1 ? QStringLiteral("%1 (%2)").arg(m_captionName).arg(m_captionNumber) : m_captionName;
+}
+
+void TMDIChild::setCaptionName(const QString& name)
+{
+    m_captionName = name;
+    showCaption();
+}
+
+void TMDIChild::setCaptionNumber(int number)
+{
+    m_captionNumber = number;
+    showCaption();
+}
+
+void TMDIChild::showCaption()
+{
+    setWindowTitle(withModifiedMark(caption()));
+    emit captionChanged(caption(), isWindowModified());
+}
+
+void TMDIChild::showModified()
+{
+    const bool modified = m_session->isModified();
+    if (modified == isWindowModified())
+        return;
+    setWindowModified(modified);
+    emit captionChanged(caption(), modified);
 }
 
 void TMDIChild::buildControls()
@@ -147,6 +187,8 @@ bool TMDIChild::FormCreate()
     }
     // A new character is shown as any loaded one is.
     fillFromDocument();
+    // A recovered copy differs from its file until it is saved.
+    showModified();
     return true;
 }
 
@@ -180,7 +222,12 @@ bool TMDIChild::SaveCharacterData(const QString& fileName)
         if (result.error == SaveError::None || result.error == SaveError::WriteFailed)
             m_sheet->showCharName();
         if (result.ok()) {
-            setWindowTitle(path);
+            if (path != m_captionName) {
+                m_captionName = path;
+                m_captionNumber = 1;
+                showCaption();
+            }
+            showModified();
             return true;
         }
         showMessage(this, QStringLiteral("Error saving the character"), QString::fromLatin1(result.text()));

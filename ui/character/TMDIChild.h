@@ -3,6 +3,9 @@
 #include <functional>
 
 #include <QMdiSubWindow>
+#include <QString>
+
+class QTimer;
 
 #include "CharacterDocument.h"
 
@@ -44,6 +47,15 @@ public:
     const CharacterDocument& document() const;
     QString fileName() const;
 
+    // The caption without the modified mark: the file's path as it was
+    // opened or saved ("NewHero" for a new character), then " (n)" for the
+    // n-th window on the same file. The title bar adds "*" while the
+    // character differs from its file.
+    QString caption() const;
+    void setCaptionName(const QString& name);
+    void setCaptionNumber(int number);
+    int captionNumber() const { return m_captionNumber; }
+
     // "Edit Items": asks for this character's item editor (itemEditorRequested).
     void ItemEditButtonClick();
 
@@ -57,6 +69,9 @@ public:
 
 signals:
     void itemEditorRequested(quillet::ui::CharacterSession* session, bool ignoreItemSizes);
+    // The caption or the modified mark changed, for the windows that name
+    // this character.
+    void captionChanged(const QString& caption, bool modified);
 
 protected:
     void closeEvent(QCloseEvent* event) override; // FormClose
@@ -64,9 +79,17 @@ protected:
 private:
     void buildControls();
     void fillFromDocument();
+    void showCaption();
+    // The modified mark as the session says now.
+    void showModified();
 
     QString m_fileToLoad;
     QString m_openNote;
+    QString m_captionName;
+    int m_captionNumber = 1;
+    // Edits come in bursts (an item moved is two); the mark is checked once
+    // after them, as that compares the whole character with its file.
+    QTimer* m_modifiedCheck = nullptr;
     std::function<bool()> m_saveAs;
     bool m_closeConfirmed = false;
     CharacterSession* m_session = nullptr;

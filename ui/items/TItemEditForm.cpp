@@ -13,8 +13,16 @@
 #include "kit/ExitEvents.h"
 #include "kit/Icons.h"
 #include "kit/SheetScrollArea.h"
+#include "kit/WindowCaption.h"
 
 namespace quillet::ui {
+
+namespace {
+
+const QString Warning =
+    QStringLiteral("Warning: Item editing has a high chance of your character getting hosed.  BACKUP FIRST");
+
+} // namespace
 
 TItemEditForm::TItemEditForm(CharacterSession* session, bool ignoreItemSizes, QWidget* parent)
     : QMdiSubWindow(parent), m_session(session), m_ignoreItemSizes(ignoreItemSizes)
@@ -22,8 +30,7 @@ TItemEditForm::TItemEditForm(CharacterSession* session, bool ignoreItemSizes, QW
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("ItemEditForm"));
     setWindowIcon(programIcon());
-    setWindowTitle(
-        QStringLiteral("Warning: Item editing has a high chance of your character getting hosed.  BACKUP FIRST"));
+    setWindowTitle(Warning);
     m_exits = new ExitEvents(this);
     if (m_session.isNull()) {
         QTimer::singleShot(0, this, &QWidget::close);
@@ -43,6 +50,12 @@ TItemEditForm::TItemEditForm(CharacterSession* session, bool ignoreItemSizes, QW
         delete this;
     });
     showItems();
+}
+
+void TItemEditForm::showCharacterCaption(const QString& caption, bool modified)
+{
+    setWindowTitle(Warning + QStringLiteral(" - ") + withModifiedMark(caption));
+    setWindowModified(modified);
 }
 
 TItemEditForm::~TItemEditForm()

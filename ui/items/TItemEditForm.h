@@ -31,6 +31,9 @@ public:
 
     CharacterSession* session() const;
     bool IgnoreItemSizes() const { return m_ignoreItemSizes; }
+    // The caption: the warning, then " - " and the character's caption with
+    // its modified mark, so two editors are told apart.
+    void showCharacterCaption(const QString& caption, bool modified);
 
     // The selection, for tests.
     ItemContainer SelectedContainer() const;

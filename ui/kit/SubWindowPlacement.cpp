@@ -36,15 +36,28 @@ QSize naturalSize(QWidget* window)
     return window->sizeHint();
 }
 
-QPoint cascadePosition(QSize area, QSize window, int index, int step)
+QPoint cascadePosition(QSize area, QSize window, int index, int step, const QList<QPoint>& taken)
 {
-    if (step <= 0 || index <= 0 || window.width() > area.width() || window.height() > area.height())
-        return {0, 0};
-    const int roomX = (area.width() - window.width()) / step;
-    const int roomY = (area.height() - window.height()) / step;
-    const int positions = std::min(roomX, roomY) + 1;
-    const int at = index % positions;
-    return {at * step, at * step};
+    step = std::max(step, 1);
+    const auto free = [&](int offset) { return !taken.contains(QPoint(offset, offset)); };
+    // A window larger than the area starts at the corner and goes down the
+    // diagonal past the area.
+    int beyond = 0;
+    if (window.width() <= area.width() && window.height() <= area.height()) {
+        const int room = std::min(area.width() - window.width(), area.height() - window.height());
+        const int positions = room / step + 1;
+        for (int shift = 0; shift < step; ++shift) {
+            for (int k = 0; k < positions; ++k) {
+                const int offset = (std::max(index, 0) + k) % positions * step + shift;
+                if (offset <= room && free(offset))
+                    return {offset, offset};
+            }
+        }
+        beyond = positions;
+    }
+    while (!free(beyond * step))
+        ++beyond;
+    return {beyond * step, beyond * step};
 }
 
 void addAtNextCascadePosition(QMdiArea* area, QMdiSubWindow* window)
@@ -53,9 +66,13 @@ void addAtNextCascadePosition(QMdiArea* area, QMdiSubWindow* window)
     window->resize(window->sizeHint());
     const int step = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
     const int index = area->property(NextCascadeProperty).toInt();
-    const QPoint at = cascadePosition(area->viewport()->size(), window->size(), index, step);
-    // A window that started over at the corner starts the next cascade too.
-    area->setProperty(NextCascadeProperty, at.isNull() ? 1 : index + 1);
+    QList<QPoint> taken;
+    for (const QMdiSubWindow* other : area->subWindowList())
+        if (other != window)
+            taken << other->pos();
+    const QPoint at = cascadePosition(area->viewport()->size(), window->size(), index, step, taken);
+    // The next window goes one step further down the diagonal.
+    area->setProperty(NextCascadeProperty, at.x() / std::max(step, 1) + 1);
     window->move(at);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QSize>
 
@@ -12,9 +13,13 @@ namespace quillet::ui {
 
 // Where the index-th new window of a cascade goes in an area of the given
 // size: each one `step` pixels right of and below the one before, starting
-// over at the top-left corner when the window would no longer fit. A window
-// larger than the area always goes to the top-left corner.
-QPoint cascadePosition(QSize area, QSize window, int index, int step);
+// over at the top-left corner when the window would no longer fit. It never
+// goes onto a top-left corner in `taken` (the open windows'): then it takes
+// the next free cascade position, else one a few pixels along the diagonal,
+// else one further down the diagonal past the area (which then scrolls), so
+// a window is never hidden exactly behind another. A window larger than the
+// area goes to the top-left corner, or down the diagonal from it.
+QPoint cascadePosition(QSize area, QSize window, int index, int step, const QList<QPoint>& taken = {});
 
 // A window's size hint with every layout under it asked afresh: a layout
 // nested in another keeps sizes it measured before the window was filled
@@ -22,7 +27,7 @@ QPoint cascadePosition(QSize area, QSize window, int index, int step);
 QSize naturalSize(QWidget* window);
 
 // Adds a new window to the area at its natural size and at the area's next
-// cascade position, inside the visible part of the area.
+// free cascade position, inside the visible part of the area where it fits.
 void addAtNextCascadePosition(QMdiArea* area, QMdiSubWindow* window);
 
 // The size a main window needs so that its central area shows `content`

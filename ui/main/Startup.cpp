@@ -11,6 +11,7 @@
 #include "InstancePlace.h"
 #include "SingleInstance.h"
 #include "TMainForm.h"
+#include "kit/WindowCaption.h"
 
 namespace quillet::ui {
 
@@ -70,7 +71,7 @@ int runEditor(QApplication& app, const QStringList& files, bool askRunningEditor
     instance.setWindowLister([&mainForm] {
         QStringList captions;
         for (QMdiSubWindow* window : mainForm.mdiArea()->subWindowList(QMdiArea::CreationOrder))
-            captions << window->windowTitle();
+            captions << shownCaption(window);
         return captions;
     });
     FileOpener opener(mainForm);

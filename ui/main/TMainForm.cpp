@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 #include <QEvent>
@@ -28,6 +29,7 @@
 #include "kit/Icons.h"
 #include "CharacterCheck.h"
 #include "kit/SubWindowPlacement.h"
+#include "kit/WindowCaption.h"
 
 namespace quillet::ui {
 
@@ -50,7 +52,8 @@ TMainForm::TMainForm(QWidget* parent)
                  QStringLiteral("vks")),
       SaveDialog1(FileDialogRequest::Kind::Save, QStringLiteral("Save character as..."), SaveFileFilter,
                   QStringLiteral("vks")),
-      CompareDialog(FileDialogRequest::Kind::Open, QStringLiteral("Select a save file to compare with"), SaveFileFilter,
+      CompareDialog(FileDialogRequest::Kind::Open, QStringLiteral("Select a save file to compare with"),
+                    QStringLiteral("Save files and backups (*.vks *.bak)|*.vks;*.bak|All files (*.*)|*.*"),
                     QStringLiteral("vks"))
 {
     setObjectName(QStringLiteral("MainForm"));
@@ -325,7 +328,7 @@ void TMainForm::fillWindowList()
     QMdiSubWindow* current = m_mdiArea->currentSubWindow();
     int number = 1;
     for (QMdiSubWindow* window : windows) {
-        QAction* entry = m_windowMenu->addAction(QStringLiteral("&%1 %2").arg(number++).arg(menuText(window->windowTitle())));
+        QAction* entry = m_windowMenu->addAction(QStringLiteral("&%1 %2").arg(number++).arg(menuText(shownCaption(window))));
         entry->setCheckable(true);
         entry->setChecked(window == current);
         connect(entry, &QAction::triggered, this, [this, target = QPointer<QMdiSubWindow>(window)] {
@@ -358,11 +361,32 @@ TMDIChild* TMainForm::CreateMDIChild(const QString& fileName)
         delete child;
         return nullptr;
     }
-    child->setWindowTitle(fileName);
+    child->setCaptionName(fileName);
+    child->setCaptionNumber(freeCaptionNumber(child));
     showChild(child);
     if (!child->openNote().isEmpty())
         statusBar()->showMessage(child->openNote());
     return child;
+}
+
+int TMainForm::freeCaptionNumber(const TMDIChild* character) const
+{
+    // One file under two names (a link, a relative path) is still one file.
+    const auto fileOf = [](const TMDIChild* window) {
+        const QFileInfo file(window->fileName());
+        return window->fileName().isEmpty() ? QString()
+               : file.canonicalFilePath().isEmpty() ? file.absoluteFilePath()
+                                                    : file.canonicalFilePath();
+    };
+    const QString file = fileOf(character);
+    QList<int> taken;
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList())
+        if (auto* other = qobject_cast<TMDIChild*>(window); other != nullptr && other != character && fileOf(other) == file)
+            taken << other->captionNumber();
+    int number = 1;
+    while (taken.contains(number))
+        ++number;
+    return number;
 }
 
 void TMainForm::openItemEditor(CharacterSession* session, bool ignoreItemSizes)
@@ -373,6 +397,12 @@ void TMainForm::openItemEditor(CharacterSession* session, bool ignoreItemSizes)
         return;
     }
     auto* editor = new TItemEditForm(session, ignoreItemSizes);
+    // The editor names its character and follows its caption.
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList())
+        if (auto* character = qobject_cast<TMDIChild*>(window); character != nullptr && character->session() == session) {
+            editor->showCharacterCaption(character->caption(), character->isWindowModified());
+            connect(character, &TMDIChild::captionChanged, editor, &TItemEditForm::showCharacterCaption);
+        }
     addAtNextCascadePosition(m_mdiArea, editor);
     editor->show();
     m_mdiArea->setActiveSubWindow(editor);
@@ -455,6 +485,7 @@ void TMainForm::FileNewItemClick()
 {
     auto* child = new TMDIChild;
     child->FormCreate();
+    child->setCaptionNumber(freeCaptionNumber(child));
     showChild(child);
 }
 
@@ -492,6 +523,7 @@ bool TMainForm::saveAs(TMDIChild* target)
 {
     if (!SaveDialog1.Execute(this) || !target->SaveCharacterData(SaveDialog1.FileName()))
         return false;
+    target->setCaptionNumber(freeCaptionNumber(target));
     showSaved(target);
     return true;
 }
@@ -513,7 +545,7 @@ void TMainForm::FileCheckItemClick()
     if (target == nullptr)
         return;
     target->session()->commitPendingEdits();
-    auto* check = new CheckCharacterDialog(target->session(), QStringLiteral("Check Character: ") + target->windowTitle(),
+    auto* check = new CheckCharacterDialog(target->session(), QStringLiteral("Check Character: ") + target->caption(),
                                            this);
     check->show();
 }
@@ -525,7 +557,7 @@ void TMainForm::FileReviewItemClick()
         return;
     CharacterSession* session = target->session();
     session->commitPendingEdits();
-    auto* review = new ChangeListDialog(QStringLiteral("Review Changes: ") + target->windowTitle(),
+    auto* review = new ChangeListDialog(QStringLiteral("Review Changes: ") + target->caption(),
                                         session->lastSaved(), session->document(), this);
     review->show();
 }

@@ -96,6 +96,9 @@ private:
     // Puts the part of a hint after "|" (or all of it) into the status line.
     void ShowHint(const QString& hint);
     TMDIChild* targetCharacterWindow() const;
+    // The number after the caption of a character's window: the lowest no
+    // other window on the same file (or of a new character) has.
+    int freeCaptionNumber(const TMDIChild* character) const;
 
     TItemEditForm* activeItemEditor() const;
     // The character of the active window, character window or item editor.
