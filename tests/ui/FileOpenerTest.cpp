@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "SaveFileBuilder.h"
+#include "character/TMDIChild.h"
 #include "UiTestSupport.h"
 #include "main/FileOpener.h"
 #include "main/SingleInstance.h"
@@ -36,7 +37,7 @@ QStringList captions(const TMainForm& form)
 {
     QStringList titles;
     for (QMdiSubWindow* window : form.mdiArea()->subWindowList(QMdiArea::CreationOrder))
-        titles << window->windowTitle();
+        titles << static_cast<quillet::ui::TMDIChild*>(window)->caption();
     return titles;
 }
 
