@@ -276,7 +276,12 @@ TEST_F(SingleInstanceTest, TooManyConnectionsAtOnceCloseTheOldest)
     std::vector<int> clients;
     for (int i = 0; i < SingleInstance::MaxConnections + extra; ++i)
         clients.push_back(connectSilently(name));
-    serveFor(300);
+    // Until the last of the oldest is closed, well within the others' time.
+    QElapsedTimer clock;
+    clock.start();
+    while (!closedByPeer(clients[extra - 1]) && clock.elapsed() < SingleInstance::IdleTimeoutMs / 2)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    serveFor(50);
     for (int i = 0; i < int(clients.size()); ++i) {
         SCOPED_TRACE(i);
         ASSERT_GE(clients[i], 0);
