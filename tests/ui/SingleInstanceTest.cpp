@@ -276,7 +276,12 @@ TEST_F(SingleInstanceTest, TooManyConnectionsAtOnceCloseTheOldest)
     std::vector<int> clients;
     for (int i = 0; i < SingleInstance::MaxConnections + extra; ++i)
         clients.push_back(connectSilently(name));
-    serveFor(300);
+    // Until the last of the oldest is closed, well within the others' time.
+    QElapsedTimer clock;
+    clock.start();
+    while (!closedByPeer(clients[extra - 1]) && clock.elapsed() < SingleInstance::IdleTimeoutMs / 2)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    serveFor(50);
     for (int i = 0; i < int(clients.size()); ++i) {
         SCOPED_TRACE(i);
         ASSERT_GE(clients[i], 0);
@@ -472,6 +477,9 @@ TEST_F(ProgramTest, StartsMeetInAPrivateFolderWhateverTheRuntimeFolderIs)
     ASSERT_TRUE(ownedByNobody(here + "/tmp/" + socketName));
     ASSERT_TRUE(QDir().mkpath(here + "/other"));
     ASSERT_TRUE(ownedByNobody(here + "/other"));
+    // Left open to others by hand: the editor's own folder is closed again.
+    ASSERT_TRUE(QDir().mkpath(cache + "/quillet"));
+    ASSERT_EQ(::chmod(QFile::encodeName(cache + "/quillet").constData(), 0755), 0);
 
     const struct {
         const char* name;
@@ -507,7 +515,8 @@ TEST_F(ProgramTest, StartsMeetInAPrivateFolderWhateverTheRuntimeFolderIs)
         ASSERT_EQ(::lstat(QFile::encodeName(c.socketFolder).constData(), &folder), 0);
         EXPECT_TRUE(S_ISDIR(folder.st_mode));
         EXPECT_EQ(folder.st_uid, ::getuid());
-        EXPECT_EQ(folder.st_mode & 022, 0u) << std::oct << folder.st_mode;
+        const mode_t othersMayNot = c.socketFolder == cache + "/quillet" ? 077 : 022;
+        EXPECT_EQ(folder.st_mode & othersMayNot, 0u) << std::oct << folder.st_mode;
 
         QProcess* next = start({"b.vks"}, environment);
         ASSERT_TRUE(next->waitForFinished(10000));

@@ -16,7 +16,8 @@ FileOpener::FileOpener(TMainForm& form, QObject* parent) : QObject(parent), m_fo
 bool FileOpener::open(const QStringList& files)
 {
     if (files.size() > AskAbove
-        && !askYesNo(&m_form, QString::fromLatin1(ApplicationTitle), QStringLiteral("Open %1 files?").arg(files.size())))
+        && !askYesNo(&m_form, QString::fromLatin1(ApplicationTitle),
+                     QStringLiteral("Open %1 files?").arg(files.size())))
         return false;
     for (const QString& file : files)
         m_waiting.push_back(QFileInfo(file).absoluteFilePath());

@@ -23,14 +23,15 @@ QString safePart(QString text)
 }
 
 // Empty when `folder` is a folder (not a link to one) of this user's that no
-// one else may write to; otherwise why not. `create` makes it first, mode
-// 0700, when it is missing.
-QString whyNotPrivate(const QString& folder, bool create)
+// one else may write to; otherwise why not. It is made first, mode 0700, when
+// it is missing; `ours` (a folder only this program uses) also closes it to
+// everyone else when it is not.
+QString whyNotPrivate(const QString& folder, bool ours)
 {
     const QByteArray path = QFile::encodeName(folder);
     struct stat info {};
     if (::lstat(path.constData(), &info) != 0) {
-        if (errno != ENOENT || !create)
+        if (errno != ENOENT)
             return QString::fromLocal8Bit(std::strerror(errno));
         if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
             return QString::fromLocal8Bit(std::strerror(errno));
@@ -43,6 +44,8 @@ QString whyNotPrivate(const QString& folder, bool create)
         return QStringLiteral("it is not a folder");
     if (info.st_uid != ::getuid())
         return QStringLiteral("it belongs to another user");
+    if (ours && (info.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) == 0)
+        return {};
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return QStringLiteral("others may write to it");
     return {};
@@ -73,7 +76,7 @@ InstancePlace instancePlace()
         // Qt makes a missing runtime folder when a program first asks for
         // it; made here, it is there for the program that hands files over
         // as for the editor.
-        const QString why = whyNotPrivate(runtime, true);
+        const QString why = whyNotPrivate(runtime, false);
         if (why.isEmpty())
             return {QDir(runtime).filePath(name), {}};
         place.problem = QStringLiteral("XDG_RUNTIME_DIR %1 is not used: %2").arg(runtime, why);
