@@ -168,7 +168,7 @@ TEST_F(MainFormTest, SaveAndSaveAs)
     dialogs.answers.push_back(QString::fromStdString(dir.file("nowhere/hero.vks")));
     action("FileSaveAsItem")->trigger();
     ASSERT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_EQ(dialogs.messages[1].text, "Could not write to the specified path");
+    EXPECT_EQ(dialogs.messages[1].text, "Could not write to the specified path\nhero.vks: No such file or directory.");
     EXPECT_EQ(hero->windowTitle(), "NewHero");
     EXPECT_EQ(status(), "") << "no success to tell";
 
