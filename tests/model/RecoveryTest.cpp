@@ -70,7 +70,10 @@ TEST(Recovery, TheCopyIsOfferedOnlyWhenWholeAndTheFileHoldsTheCutOffWrite)
 {
     const std::vector<std::uint8_t> small = SaveFileBuilder{}.withItems(3).build();
     const std::vector<std::uint8_t> large = SaveFileBuilder{}.withItems(5).withTrailing(2).build();
-    const std::vector<std::uint8_t> gameSave = SaveFileBuilder{}.withItems(13).build();
+    // Saves the game may write: one of a size the cut-off write could have
+    // left, so only the file's identity tells them apart, and one that is not.
+    const std::vector<std::uint8_t> gameSave = SaveFileBuilder{}.withItems(4).build();
+    const std::vector<std::uint8_t> largerGameSave = SaveFileBuilder{}.withItems(13).build();
 
     struct Setup {
         const std::string& path;
@@ -150,7 +153,7 @@ TEST(Recovery, TheCopyIsOfferedOnlyWhenWholeAndTheFileHoldsTheCutOffWrite)
          RecoveryState::FileChanged},
         {"file rewritten in place by the game within a minute", false,
          [&](const Setup& s) {
-             rewriteInPlace(s.path, gameSave);
+             rewriteInPlace(s.path, largerGameSave);
              return true;
          },
          RecoveryState::FileChanged},
@@ -209,7 +212,7 @@ TEST(Recovery, TheCopyIsOfferedOnlyWhenWholeAndTheFileHoldsTheCutOffWrite)
 
         // Only an offered copy loads, and then it knows the file as it is now.
         CharacterDocument doc;
-        ASSERT_EQ(doc.LoadRecoveryCopy(path) == LoadResult::Loaded, c.expected == RecoveryState::Offered);
+        EXPECT_EQ(doc.LoadRecoveryCopy(path) == LoadResult::Loaded, c.expected == RecoveryState::Offered);
         if (c.expected == RecoveryState::Offered) {
             EXPECT_EQ(doc.ToBytes(), old);
             ASSERT_TRUE(doc.DiskState().has_value());
