@@ -1,7 +1,9 @@
 #include "CharacterDocument.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <new>
 
 #include "Bits.h"
@@ -11,7 +13,9 @@ namespace quillet {
 
 using namespace layout;
 
-std::string_view SaveResult::text() const
+namespace {
+
+std::string_view firstLine(SaveError error)
 {
     switch (error) {
     case SaveError::None:
@@ -30,6 +34,16 @@ std::string_view SaveResult::text() const
         return "Could not make a backup copy of the existing file\nA link or folder already has that name.";
     }
     return "Error writing to file";
+}
+
+} // namespace
+
+std::string SaveResult::text() const
+{
+    std::string out(firstLine(error));
+    if (error != SaveError::None && !cause.empty())
+        out += "\n" + cause;
+    return out;
 }
 
 namespace {
@@ -260,30 +274,32 @@ LoadResult CharacterDocument::LoadRecoveryCopy(const std::string& fileName)
 
 SaveResult CharacterDocument::Save(const std::string& fileName, SaveBackup backup)
 {
+    const std::string name = std::filesystem::path(fileName).filename().string();
     // A file this large would not open again.
     if (serializedSize() > MaxFileSize)
-        return {SaveError::WriteFailed};
+        return {SaveError::WriteFailed, name + ": a save file holds at most " + std::to_string(MaxItems) + " items."};
     fileio::WriteStatus status = fileio::WriteStatus::WriteFailed;
     fileio::DiskFingerprint written;
+    fileio::WriteFailure why;
     try {
         const std::vector<std::uint8_t> bytes = ToBytes();
         if (backup == SaveBackup::KeepOriginal) {
-            switch (fileio::backUpOnce(fileName, MaxFileSize)) {
+            switch (fileio::backUpOnce(fileName, MaxFileSize, &why)) {
             case fileio::BackupStatus::NotNeeded:
             case fileio::BackupStatus::AlreadyThere:
             case fileio::BackupStatus::Made:
                 break;
             case fileio::BackupStatus::Failed:
-                return {SaveError::BackupFailed};
+                return {SaveError::BackupFailed, fileio::failureText(why, fileName + ".bak")};
             case fileio::BackupStatus::NameTooLong:
                 return {SaveError::BackupNameTooLong};
             case fileio::BackupStatus::NameTaken:
                 return {SaveError::BackupNameTaken};
             }
         }
-        status = fileio::replaceFileContents(fileName, bytes, &written);
+        status = fileio::replaceFileContents(fileName, bytes, &written, &why);
     } catch (const std::bad_alloc&) {
-        return {SaveError::WriteFailed}; // nothing reached the disk
+        return {SaveError::WriteFailed, name + ": " + std::strerror(ENOMEM) + "."}; // nothing reached the disk
     }
     switch (status) {
     case fileio::WriteStatus::Written:
@@ -291,13 +307,13 @@ SaveResult CharacterDocument::Save(const std::string& fileName, SaveBackup backu
         m_diskState = written;
         return {};
     case fileio::WriteStatus::CannotCreate:
-        return {SaveError::CouldNotWritePath};
+        return {SaveError::CouldNotWritePath, fileio::failureText(why, fileName)};
     case fileio::WriteStatus::WriteFailed:
-        return {SaveError::WriteFailed};
+        return {SaveError::WriteFailed, fileio::failureText(why, fileName)};
     case fileio::WriteStatus::LeftDamaged:
-        return {SaveError::HeaderWriteFailed};
+        return {SaveError::HeaderWriteFailed, fileio::failureText(why, fileName)};
     }
-    return {SaveError::WriteFailed};
+    return {SaveError::WriteFailed, fileio::failureText(why, fileName)};
 }
 
 fileio::DiskChange CharacterDocument::ChangedOnDisk() const

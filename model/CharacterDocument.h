@@ -46,9 +46,14 @@ enum CharacterPart : unsigned { SheetPart = 0x1, SkillsPart = 0x2, ActsPart = 0x
 
 struct SaveResult {
     SaveError error = SaveError::None;
+    // The real cause, when one is known: the file name and the system's
+    // reason, a full disk, what now stands at the name, or what is wrong
+    // with the recovery folder.
+    std::string cause;
     bool ok() const { return error == SaveError::None; }
-    // The text the user is shown for a failure; empty on success.
-    std::string_view text() const;
+    // The text the user is shown for a failure, the cause on its second
+    // line; empty on success.
+    std::string text() const;
 };
 
 // The in-memory image of one save file. It holds every byte of the file,

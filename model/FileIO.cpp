@@ -812,10 +812,8 @@ std::optional<std::vector<std::uint8_t>> readRegularFile(const std::string& path
 WriteStatus replaceFileContents(const std::string& path, std::span<const std::uint8_t> data,
                                 DiskFingerprint* fingerprint, WriteFailure* why)
 {
-    if (path.empty()) {
-        noteFailure(why, WriteFailure::Cause::System, ENOENT);
-        return WriteStatus::CannotCreate;
-    }
+    if (path.empty())
+        return WriteStatus::CannotCreate; // nowhere named: nothing more to say
     const fs::path target = resolveLinks(path);
 
     struct stat existing {};

@@ -56,9 +56,9 @@ std::optional<VarkanItem> parseItemFile(std::span<const std::uint8_t> bytes)
     return item;
 }
 
-ItemFileWrite writeItemFile(const std::string& path, const VarkanItem& item)
+ItemFileWrite writeItemFile(const std::string& path, const VarkanItem& item, fileio::WriteFailure* why)
 {
-    switch (fileio::replaceFileContents(path, itemFileBytes(item))) {
+    switch (fileio::replaceFileContents(path, itemFileBytes(item), nullptr, why)) {
     case fileio::WriteStatus::Written:
         return ItemFileWrite::Written;
     case fileio::WriteStatus::CannotCreate:

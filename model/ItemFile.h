@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "FileIO.h"
 #include "VarkanItem.h"
 
 namespace quillet {
@@ -30,7 +31,8 @@ std::vector<std::uint8_t> itemFileBytes(const VarkanItem& item);
 std::optional<VarkanItem> parseItemFile(std::span<const std::uint8_t> bytes);
 
 enum class ItemFileWrite { Written, CannotCreate, WriteFailed };
-ItemFileWrite writeItemFile(const std::string& path, const VarkanItem& item);
+// With `why`, a failure leaves its cause there (see fileio::failureText).
+ItemFileWrite writeItemFile(const std::string& path, const VarkanItem& item, fileio::WriteFailure* why = nullptr);
 
 enum class ItemFileRead { Read, CannotOpen, TooShort };
 struct ItemFileReadResult {

@@ -69,7 +69,7 @@ TEST(Backup, WhenTheBackupCannotBeMadeNothingIsSaved)
         CharacterDocument d = edited(11);
         return std::string(d.Save(full.file("Hero.vks"), SaveBackup::KeepOriginal).text());
     });
-    EXPECT_EQ(result, "Could not make a backup copy of the existing file");
+    EXPECT_EQ(result, "Could not make a backup copy of the existing file\nHero.vks.bak: File too large.");
     EXPECT_EQ(readBytes(full.file("Hero.vks")), original);
     EXPECT_EQ(full.entries(), std::vector<std::string>{"Hero.vks"});
 }

@@ -70,7 +70,10 @@ TEST(Recovery, TheCopyIsOfferedOnlyWhenWholeAndTheFileHoldsTheCutOffWrite)
 {
     const std::vector<std::uint8_t> small = SaveFileBuilder{}.withItems(3).build();
     const std::vector<std::uint8_t> large = SaveFileBuilder{}.withItems(5).withTrailing(2).build();
-    const std::vector<std::uint8_t> gameSave = SaveFileBuilder{}.withItems(13).build();
+    // Saves the game may write: one of a size the cut-off write could have
+    // left, so only the file's identity tells them apart, and one that is not.
+    const std::vector<std::uint8_t> gameSave = SaveFileBuilder{}.withItems(4).build();
+    const std::vector<std::uint8_t> largerGameSave = SaveFileBuilder{}.withItems(13).build();
 
     struct Setup {
         const std::string& path;
@@ -150,7 +153,7 @@ TEST(Recovery, TheCopyIsOfferedOnlyWhenWholeAndTheFileHoldsTheCutOffWrite)
          RecoveryState::FileChanged},
         {"file rewritten in place by the game within a minute", false,
          [&](const Setup& s) {
-             rewriteInPlace(s.path, gameSave);
+             rewriteInPlace(s.path, largerGameSave);
              return true;
          },
          RecoveryState::FileChanged},
@@ -209,7 +212,7 @@ TEST(Recovery, TheCopyIsOfferedOnlyWhenWholeAndTheFileHoldsTheCutOffWrite)
 
         // Only an offered copy loads, and then it knows the file as it is now.
         CharacterDocument doc;
-        ASSERT_EQ(doc.LoadRecoveryCopy(path) == LoadResult::Loaded, c.expected == RecoveryState::Offered);
+        EXPECT_EQ(doc.LoadRecoveryCopy(path) == LoadResult::Loaded, c.expected == RecoveryState::Offered);
         if (c.expected == RecoveryState::Offered) {
             EXPECT_EQ(doc.ToBytes(), old);
             ASSERT_TRUE(doc.DiskState().has_value());
@@ -302,4 +305,62 @@ TEST(Recovery, TheFolderIsTheUsersStateFolder)
     ::setenv("HOME", previousHome.c_str(), 1);
     if (xdg != nullptr)
         ::setenv("XDG_STATE_HOME", previousXdg.c_str(), 1);
+}
+
+TEST(Recovery, WhatASaveCutOffInPlaceLeavesIsOfferedAndPutBack)
+{
+    // The save itself writes the copy and its record: the process dies
+    // inside the in-place write, with the new bytes up to `at` on disk and
+    // the old ones after them, as a crash leaves it.
+    const std::vector<std::uint8_t> small = SaveFileBuilder{}.withItems(3).build();
+    const std::vector<std::uint8_t> large = SaveFileBuilder{}.withItems(9).withTrailing(4).build();
+    struct Case {
+        const char* name;
+        bool shrinking;
+        std::size_t at;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"nothing written yet", false, 0, false},
+        {"inside the old bytes", false, 700, true},
+        {"past the old end", false, 760, true},
+        {"all written", false, large.size(), false},
+        {"shrinking, inside", true, 700, true},
+        {"shrinking, all written but not cut to size", true, small.size(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StateHome state;
+        TempDir dir;
+        const std::string path = dir.file("hero.vks");
+        const std::vector<std::uint8_t>& old = c.shrinking ? large : small;
+        const std::vector<std::uint8_t>& next = c.shrinking ? small : large;
+        writeBytes(path, old);
+        std::filesystem::create_hard_link(path, dir.file("other.vks")); // so it is rewritten in place
+        const std::vector<std::uint8_t> left = concat(prefix(next, c.at), old, c.at);
+        runInChild({}, [&] {
+            fileio::setWriteCorrupterForTesting([&](int fd, const std::string& target) {
+                if (target != path)
+                    return;
+                ::ftruncate(fd, 0);
+                ::pwrite(fd, left.data(), left.size(), 0);
+                ::fsync(fd);
+                ::_exit(0);
+            });
+            return CharacterDocument::FromBytes(next).Save(path).ok() ? "saved" : "failed";
+        });
+        ASSERT_EQ(readBytes(path), left) << "the crash was not simulated";
+
+        const auto copy = fileio::findRecoveryCopy(path, Cap);
+        ASSERT_TRUE(copy.has_value());
+        EXPECT_EQ(copy->offered(), c.offered) << static_cast<int>(copy->state);
+        if (!c.offered)
+            continue;
+        CharacterDocument doc;
+        ASSERT_EQ(doc.LoadRecoveryCopy(path), LoadResult::Loaded);
+        ASSERT_TRUE(doc.Save(path).ok());
+        EXPECT_EQ(readBytes(path), old);
+        EXPECT_EQ(readBytes(dir.file("other.vks")), old);
+        EXPECT_TRUE(state.recoveryCopies().empty());
+    }
 }

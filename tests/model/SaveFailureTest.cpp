@@ -43,6 +43,12 @@ namespace {
 constexpr const char* CouldNotWrite = "Could not write to the specified path";
 constexpr const char* WriteFailed = "Error writing to file";
 
+// A message's first line and the cause on its second.
+std::string lines(const char* first, const std::string& cause)
+{
+    return std::string(first) + "\n" + cause;
+}
+
 CharacterDocument editedDocument()
 {
     CharacterDocument doc =
@@ -236,7 +242,7 @@ TEST(SaveFailure, WriteStoppedAtAnyPointLeavesTheOldFileIntact)
         [](const std::string& path) { return saveAndDescribe(editedDocument(), path); },
         [](std::size_t) {
             // Only the temporary file was cut short, whatever the offset.
-            return std::string(WriteFailed) + "|";
+            return lines(WriteFailed, "target: File too large.") + "|";
         });
     EXPECT_EQ(run.tried, expectedBytes.size());
     EXPECT_EQ(run.intact, run.tried);
@@ -275,11 +281,12 @@ TEST(SaveFailure, PlacesThatCannotBeWritten)
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all); // reachable once privileges drop
 
     // A folder that does not exist.
-    EXPECT_EQ(saveInChild({}, dir.file("missing/hero.vks")), std::string(CouldNotWrite) + "|");
+    EXPECT_EQ(saveInChild({}, dir.file("missing/hero.vks")),
+              lines(CouldNotWrite, "hero.vks: No such file or directory.") + "|");
 
     // The target is a folder.
     std::filesystem::create_directory(dir.file("folder.vks"));
-    EXPECT_EQ(saveInChild({}, dir.file("folder.vks")), std::string(CouldNotWrite) + "|");
+    EXPECT_EQ(saveInChild({}, dir.file("folder.vks")), lines(CouldNotWrite, "A folder now has this name.") + "|");
 
     if (saveInChild({-1, true}, dir.file("probe.vks")).starts_with(NoUnprivilegedUser))
         GTEST_SKIP() << "running as root without the right to drop privileges: permissions cannot be tested";
@@ -288,7 +295,8 @@ TEST(SaveFailure, PlacesThatCannotBeWritten)
     // A read-only file in a writable folder is refused, not replaced.
     writeBytes(dir.file("locked.vks"), old);
     ::chmod(dir.file("locked.vks").c_str(), 0444);
-    EXPECT_EQ(saveInChild({-1, true}, dir.file("locked.vks")), std::string(CouldNotWrite) + "|");
+    EXPECT_EQ(saveInChild({-1, true}, dir.file("locked.vks")),
+              lines(CouldNotWrite, "locked.vks: Permission denied.") + "|");
     EXPECT_EQ(readBytes(dir.file("locked.vks")), old);
 
     // A read-only folder: no new file can be made there ...
@@ -296,7 +304,7 @@ TEST(SaveFailure, PlacesThatCannotBeWritten)
     writeBytes(dir.file("ro/hero.vks"), old);
     ::chmod(dir.file("ro/hero.vks").c_str(), 0666);
     ::chmod(dir.file("ro").c_str(), 0555);
-    EXPECT_EQ(saveInChild({-1, true}, dir.file("ro/new.vks")), std::string(CouldNotWrite) + "|");
+    EXPECT_EQ(saveInChild({-1, true}, dir.file("ro/new.vks")), lines(CouldNotWrite, "new.vks: Permission denied.") + "|");
     EXPECT_FALSE(std::filesystem::exists(dir.file("ro/new.vks")));
     // ... but a writable file in it is still saved, in place, under a
     // recovery copy that goes once the new bytes are verified.
@@ -309,8 +317,83 @@ TEST(SaveFailure, PlacesThatCannotBeWritten)
     writeBytes(dir.file("ro/hero.vks"), old);
     std::filesystem::remove_all(state.recoveryFolder().parent_path());
     ::chmod(state.recoveryFolder().parent_path().parent_path().c_str(), 0555);
-    EXPECT_EQ(saveInChild({-1, true}, dir.file("ro/hero.vks")), std::string(CouldNotWrite) + "|");
+    EXPECT_EQ(saveInChild({-1, true}, dir.file("ro/hero.vks")),
+              lines(CouldNotWrite, "The recovery folder " + fileio::displayPath(state.recoveryFolder().string())
+                                       + " cannot be written: Permission denied.")
+                  + "|");
     EXPECT_EQ(readBytes(dir.file("ro/hero.vks")), old);
+}
+
+TEST(SaveFailure, TheSecondLineNamesTheRecoveryFolderThatStoppedAnInPlaceWrite)
+{
+    // A second name forces the in-place write, which needs the recovery
+    // folder; the folder is named as the user knows it, from their home.
+    TempDir dir;
+    const std::vector<std::uint8_t> old = SaveFileBuilder{}.withItems(2).build();
+    const std::string hero = dir.file("hero.vks");
+    writeBytes(hero, old);
+    std::filesystem::create_hard_link(hero, dir.file("other.vks"));
+
+    struct Case {
+        const char* name;
+        std::function<bool(const std::filesystem::path& folder)> spoil; // false: not possible here
+        std::string cause;
+    };
+    const std::string folder = "The recovery folder ~/state/quillet/recovery";
+    const Case cases[] = {
+        {"another user's", [](const std::filesystem::path& f) {
+             std::filesystem::create_directories(f);
+             return ::chown(f.c_str(), 65534, 65534) == 0;
+         }, folder + " is not yours."},
+        {"a link", [](const std::filesystem::path& f) {
+             std::filesystem::create_directories(f.string() + ".real");
+             std::filesystem::create_symlink(f.string() + ".real", f);
+             return true;
+         }, folder + " is a link."},
+        {"a file", [](const std::filesystem::path& f) {
+             std::filesystem::create_directories(f.parent_path());
+             writeBytes(f.string(), {1});
+             return true;
+         }, folder + " is not a folder."},
+        {"under a file", [](const std::filesystem::path& f) {
+             writeBytes(f.parent_path().string(), {1});
+             return true;
+         }, folder + " cannot be written: Not a directory."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StateHome state;
+        const std::filesystem::path home = state.recoveryFolder().parent_path().parent_path().parent_path();
+        if (!c.spoil(state.recoveryFolder())) {
+            ADD_FAILURE() << "could not set up (needs root to give a folder away)";
+            continue;
+        }
+        const std::string said = runInChild({}, [&] {
+            ::setenv("HOME", home.c_str(), 1);
+            return saveAndDescribe(editedDocument(), hero);
+        });
+        EXPECT_EQ(said, lines(CouldNotWrite, c.cause) + "|");
+        EXPECT_EQ(readBytes(hero), old);
+    }
+}
+
+TEST(SaveFailure, AFullDiskSaysSoEvenWithTheBackupInPlace)
+{
+    TempDir dir;
+    const std::string disk = dir.file("disk");
+    std::filesystem::create_directory(disk);
+    const std::vector<std::uint8_t> old = SaveFileBuilder{}.withItems(2).build();
+    const std::string said = runOnSmallFileSystem(disk, 4 * pageSize(), [&] {
+        const std::string path = disk + "/hero.vks";
+        writeBytes(path, old);
+        writeBytes(path + ".bak", old);
+        fillDisk(disk + "/filler");
+        const SaveResult r = CharacterDocument::FromBytes(largeSave()).Save(path, SaveBackup::KeepOriginal);
+        return r.text() + (readBytes(path) == old ? ", old kept" : ", changed");
+    });
+    if (said == NoPrivateMount)
+        GTEST_SKIP() << "no private mount namespace for a small tmpfs here (needs root or user namespaces)";
+    EXPECT_EQ(said, lines(WriteFailed, "The disk is full.") + ", old kept");
 }
 
 TEST(SaveFailure, SymbolicLinkStaysALinkWhetherTheSaveFailsOrNot)
@@ -325,7 +408,7 @@ TEST(SaveFailure, SymbolicLinkStaysALinkWhetherTheSaveFailsOrNot)
 
     // The temporary file belongs beside the file the link names, and goes
     // again when the write stops inside the items.
-    EXPECT_EQ(saveInChild({700, false}, link), std::string(WriteFailed) + "|");
+    EXPECT_EQ(saveInChild({700, false}, link), lines(WriteFailed, "hero.vks: File too large.") + "|");
     EXPECT_EQ(readBytes(dir.file("saves/hero.vks")), old);
     EXPECT_EQ(namesIn(dir.file("saves")), std::vector<std::string>{"hero.vks"});
     EXPECT_EQ(namesIn(dir.file("links")), std::vector<std::string>{"hero.vks"});
@@ -370,7 +453,8 @@ TEST(SaveFailure, FullDiskLeavesTheOldFileIntact)
     if (said == NoPrivateMount)
         GTEST_SKIP() << "no private mount namespace for a small tmpfs here (needs root or user namespaces)";
     // Neither failure touched the file, so neither says it may be damaged.
-    EXPECT_EQ(said, std::string(WriteFailed) + "| old kept hero.vks\n" + WriteFailed + "| old kept hero.vks\n" + "ok|"
+    const std::string full = lines(WriteFailed, "The disk is full.");
+    EXPECT_EQ(said, full + "| old kept hero.vks\n" + full + "| old kept hero.vks\n" + "ok|"
                         + disk + "/hero.vks new written hero.vks\n");
 }
 
@@ -381,7 +465,7 @@ TEST(SaveFailure, FailedSaveLeavesTheDocumentUnchanged)
     CharacterDocument doc;
     ASSERT_EQ(doc.Load(dir.file("hero.vks")), LoadResult::Loaded);
     const auto before = doc.ToBytes();
-    EXPECT_EQ(doc.Save(dir.file("missing/other.vks")).text(), CouldNotWrite);
+    EXPECT_EQ(doc.Save(dir.file("missing/other.vks")).text(), lines(CouldNotWrite, "other.vks: No such file or directory."));
     EXPECT_EQ(doc.FileName(), dir.file("hero.vks"));
     EXPECT_EQ(doc.ToBytes(), before);
 }
@@ -416,8 +500,11 @@ TEST(SaveFailure, InPlaceWriteStoppedAtAnyPointPutsTheOldBytesBack)
         check(run.tried == expectedBytes.size() && run.intact == run.tried, "old file changed");
         // Until the whole copy fits nothing is written ("could not write");
         // from then on the in-place write starts, fails and is put back.
-        const std::string refused = std::string(CouldNotWrite) + "|";
-        const std::string putBack = std::string(WriteFailed) + "|";
+        const std::string refused =
+            lines(CouldNotWrite, "The recovery folder " + fileio::displayPath(state.recoveryFolder().string())
+                                     + " cannot be written: File too large.")
+            + "|";
+        const std::string putBack = lines(WriteFailed, "target: File too large.") + "|";
         const auto firstPutBack = std::find(run.said.begin(), run.said.end(), putBack);
         check(firstPutBack != run.said.end(), "the in-place write was never reached");
         check(static_cast<std::size_t>(firstPutBack - run.said.begin()) >= old.size(),
@@ -480,7 +567,7 @@ TEST(SaveFailure, LongNamesOnAFullDiskAreReplacedWholeOrNotAtAll)
         if (said == NoUnprivilegedUser)
             GTEST_SKIP() << "running as root without the right to drop privileges";
         for (const std::size_t length : lengths)
-            expected += std::to_string(length) + ": " + WriteFailed + ", old kept (2 names)\n" + std::to_string(length)
+            expected += std::to_string(length) + ": " + lines(WriteFailed, "The disk is full.") + ", old kept (2 names)\n" + std::to_string(length)
                         + ": ok, new written (1 names)\n";
         EXPECT_EQ(said, expected);
         EXPECT_TRUE(state.recoveryCopies().empty());
@@ -547,7 +634,7 @@ TEST(SaveFailure, AFileThatCannotBeReplacedIsRewrittenUnderARecoveryCopy)
             GTEST_SKIP() << "no private mount namespace for a small tmpfs here (needs root or user namespaces)";
         if (said.find(NoUnprivilegedUser) != std::string::npos)
             GTEST_SKIP() << "running as root without the right to drop privileges";
-        EXPECT_EQ(said, std::string("ok, new written\n") + WriteFailed + ", old kept\n");
+        EXPECT_EQ(said, "ok, new written\n" + lines(WriteFailed, "The disk is full.") + ", old kept\n");
     }
 }
 
@@ -583,12 +670,14 @@ TEST(SaveFailure, OnlyFilesAreWritten)
         const char* name;
         std::function<bool(const std::string&)> make; // false: not possible here
         std::filesystem::file_type type;
+        const char* cause;
     };
     const Case cases[] = {
-        {"fifo", [](const std::string& p) { return ::mkfifo(p.c_str(), 0666) == 0; }, std::filesystem::file_type::fifo},
+        {"fifo", [](const std::string& p) { return ::mkfifo(p.c_str(), 0666) == 0; }, std::filesystem::file_type::fifo,
+         "A pipe now has this name."},
         {"device",
          [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0; },
-         std::filesystem::file_type::character},
+         std::filesystem::file_type::character, "A device now has this name."},
         {"socket",
          [](const std::string& p) {
              const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -601,9 +690,9 @@ TEST(SaveFailure, OnlyFilesAreWritten)
              ::close(fd);
              return bound;
          },
-         std::filesystem::file_type::socket},
+         std::filesystem::file_type::socket, "A socket now has this name."},
         {"folder", [](const std::string& p) { return std::filesystem::create_directory(p); },
-         std::filesystem::file_type::directory},
+         std::filesystem::file_type::directory, "A folder now has this name."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -613,7 +702,7 @@ TEST(SaveFailure, OnlyFilesAreWritten)
         for (const std::string& target : {path, dir.file(std::string(c.name) + "-link.vks")}) {
             if (target != path)
                 std::filesystem::create_symlink(path, target);
-            EXPECT_EQ(saveInChild({}, target), std::string(CouldNotWrite) + "|");
+            EXPECT_EQ(saveInChild({}, target), lines(CouldNotWrite, c.cause) + "|");
             EXPECT_EQ(std::filesystem::symlink_status(path).type(), c.type);
         }
     }
@@ -640,11 +729,11 @@ TEST(SaveFailure, NothingIsWrittenThatCouldNotBeReadBack)
     doc.appendItem(VarkanItem{});
     for (const SaveBackup backup : {SaveBackup::None, SaveBackup::KeepOriginal}) {
         const SaveResult r = doc.Save(path, backup);
-        EXPECT_EQ(r.text(), WriteFailed);
+        EXPECT_EQ(r.text(), lines(WriteFailed, "hero.vks: a save file holds at most 65535 items."));
         EXPECT_EQ(readBytes(path), atCap);
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"hero.vks"});
     }
-    EXPECT_EQ(doc.Save(dir.file("new.vks")).text(), WriteFailed);
+    EXPECT_EQ(doc.Save(dir.file("new.vks")).text(), lines(WriteFailed, "new.vks: a save file holds at most 65535 items."));
     EXPECT_FALSE(std::filesystem::exists(dir.file("new.vks")));
 
     // A file one byte above the limit does not open.

@@ -131,7 +131,7 @@ std::vector<Writer> writers()
              const SaveResult r = doc.Save(path);
              return std::string(r.ok() ? "ok" : r.text()) + "|" + doc.FileName();
          },
-         std::string(WriteFailed) + "|", "ok|", edited().ToBytes()},
+         std::string(WriteFailed) + "\ntarget: the bytes read back were not the ones written.|", "ok|", edited().ToBytes()},
         {"item export", [](const std::string& path) { return itemWriteText(writeItemFile(path, exportedItem())); },
          "write failed", "written", itemFileBytes(exportedItem())},
     };
@@ -159,7 +159,10 @@ TEST(VerifiedWrite, AWriteThatLandsWrongLeavesTheOldFileAndNoTemporaryFile)
             // A new name gets no file at all.
             {
                 CorruptWrites corrupt(c.apply, named(dir.file("new")));
-                EXPECT_EQ(w.write(dir.file("new")), w.failed);
+                std::string failed = w.failed; // the message names the file
+                if (const auto at = failed.find("target:"); at != std::string::npos)
+                    failed.replace(at, 6, "new");
+                EXPECT_EQ(w.write(dir.file("new")), failed);
             }
             EXPECT_EQ(dir.entries(), std::vector<std::string>{"target"});
         }
@@ -182,7 +185,8 @@ TEST(VerifiedWrite, ABackupThatLandsWrongStopsTheSave)
     CharacterDocument doc = edited();
     {
         CorruptWrites corrupt(corruptions().front().apply, named(hero + ".bak"));
-        EXPECT_EQ(doc.Save(hero, SaveBackup::KeepOriginal).text(), "Could not make a backup copy of the existing file");
+        EXPECT_EQ(doc.Save(hero, SaveBackup::KeepOriginal).text(),
+                  "Could not make a backup copy of the existing file\nHero.vks.bak: the bytes read back were not the ones written.");
         EXPECT_EQ(corrupt.count(), 1);
     }
     EXPECT_EQ(readBytes(hero), old);
@@ -201,8 +205,11 @@ TEST(VerifiedWrite, InPlaceWritesAndTheirRecoveryCopiesAreReadBackToo)
         std::string text;
     };
     const Case cases[] = {
-        {"the file itself lands wrong: old bytes put back", true, WriteFailed},
-        {"the recovery copy lands wrong: nothing written", false, "Could not write to the specified path"},
+        {"the file itself lands wrong: old bytes put back", true,
+         std::string(WriteFailed) + "\nhero.vks: the bytes read back were not the ones written."},
+        {"the recovery copy lands wrong: nothing written", false,
+         "Could not write to the specified path\nThe recovery folder "
+             + fileio::displayPath(state.recoveryFolder().string()) + " cannot be written."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -236,7 +236,7 @@ TEST_F(ItemOperationsTest, AFailedExportKeepsTheFileThatWasThere)
 
     dialogs.answers.push_back(QString::fromStdString(dir.file("nowhere/new.ite")));
     click("SaveButton");
-    EXPECT_EQ(messageTexts(), std::vector<QString>{"Error: Failed to open file"});
+    EXPECT_EQ(messageTexts(), std::vector<QString>{"Error: Failed to open file\nnew.ite: No such file or directory."});
 
     // A write the kernel stops part-way: the old file stays and nothing is left beside it.
     struct rlimit saved {};
@@ -249,7 +249,7 @@ TEST_F(ItemOperationsTest, AFailedExportKeepsTheFileThatWasThere)
     click("SaveButton");
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
-    EXPECT_EQ(messageTexts().back(), "Error: Error writing to file");
+    EXPECT_EQ(messageTexts().back(), "Error: Error writing to file\nold.ite: File too large.");
     EXPECT_EQ(readBytes(target), old);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"hero.vks", "old.ite"}));
 }

@@ -171,7 +171,7 @@ TEST_F(MainFormTest, SaveAndSaveAs)
     action("FileSaveAsItem")->trigger();
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].caption, "Error saving the character");
-    EXPECT_EQ(dialogs.messages[0].text, "Could not write to the specified path");
+    EXPECT_EQ(dialogs.messages[0].text, "Could not write to the specified path\nhero.vks: No such file or directory.");
     EXPECT_EQ(hero->caption(), "NewHero");
     EXPECT_EQ(status(), "") << "no success to tell";
 

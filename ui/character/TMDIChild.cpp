@@ -230,7 +230,7 @@ bool TMDIChild::SaveCharacterData(const QString& fileName)
             showModified();
             return true;
         }
-        showMessage(this, QStringLiteral("Error saving the character"), QString::fromLatin1(result.text()));
+        showMessage(this, QStringLiteral("Error saving the character"), QString::fromStdString(result.text()));
     } catch (const std::exception&) {
         showMessage(this, QStringLiteral("Error saving the character"), QStringLiteral("An unknown error has occured"));
     }

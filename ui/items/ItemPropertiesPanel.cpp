@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include "BaseTypes.h"
+#include "FileIO.h"
 #include "ItemFile.h"
 #include "ItemTransfer.h"
 #include "character/CharacterSession.h"
@@ -321,11 +322,18 @@ void ItemPropertiesPanel::SaveButtonClick()
         return;
     // Written beside the target and renamed over it, so a failed export
     // never destroys a file that was there.
-    switch (writeItemFile(localPath(SaveDialog1.FileName()), *m_session->selectedItem())) {
-    case ItemFileWrite::Written: break;
-    case ItemFileWrite::CannotCreate: showMessage(this, QStringLiteral("Error"), QStringLiteral("Failed to open file")); break;
-    case ItemFileWrite::WriteFailed: showMessage(this, QStringLiteral("Error"), QStringLiteral("Error writing to file")); break;
+    const std::string path = localPath(SaveDialog1.FileName());
+    fileio::WriteFailure why;
+    QString text;
+    switch (writeItemFile(path, *m_session->selectedItem(), &why)) {
+    case ItemFileWrite::Written: return;
+    case ItemFileWrite::CannotCreate: text = QStringLiteral("Failed to open file"); break;
+    case ItemFileWrite::WriteFailed: text = QStringLiteral("Error writing to file"); break;
     }
+    const std::string cause = fileio::failureText(why, path);
+    if (!cause.empty())
+        text += QLatin1Char('\n') + QString::fromStdString(cause);
+    showMessage(this, QStringLiteral("Error"), text);
 }
 
 void ItemPropertiesPanel::LoadButtonClick()
