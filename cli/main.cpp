@@ -32,11 +32,17 @@ int usageError(const QCommandLineParser& parser, const QString& reason)
     return ExitTrouble;
 }
 
-std::optional<quillet::CharacterDocument> load(const QString& file)
+// A file that is not a save file is refused as the editor refuses it; why
+// follows on a second line (and in `reason`, for the JSON output).
+std::optional<quillet::CharacterDocument> load(const QString& file, QString* reason = nullptr)
 {
     quillet::CharacterDocument doc;
-    if (doc.Load(file.toStdString()) != quillet::LoadResult::Loaded) {
-        QTextStream(stderr) << "quillet-cli: cannot read " << file << '\n';
+    quillet::SaveFileRefusal refusal;
+    if (doc.Load(file.toStdString(), &refusal) != quillet::LoadResult::Loaded) {
+        const QString why = QString::fromStdString(refusal.reason);
+        QTextStream(stderr) << "quillet-cli: cannot read " << file << '\n' << "quillet-cli: " << why << '\n';
+        if (reason != nullptr)
+            *reason = why;
         return std::nullopt;
     }
     return doc;
@@ -129,11 +135,13 @@ int main(int argc, char* argv[])
         bool problem = false;
         QJsonArray files;
         for (const QString& file : args.mid(1)) {
-            const auto doc = load(file);
+            QString reason;
+            const auto doc = load(file, &reason);
             if (!doc) {
                 unreadable = true;
                 files.append(QJsonObject{{QStringLiteral("file"), file},
-                                         {QStringLiteral("error"), QStringLiteral("cannot read")}});
+                                         {QStringLiteral("error"), QStringLiteral("cannot read")},
+                                         {QStringLiteral("reason"), reason}});
                 continue;
             }
             const auto findings = quillet::checkCharacter(*doc);

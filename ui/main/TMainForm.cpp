@@ -528,8 +528,9 @@ void TMainForm::FileCompareItemClick()
     if (target == nullptr || !CompareDialog.Execute(this))
         return;
     CharacterDocument other;
-    if (other.Load(localPath(CompareDialog.FileName())) != LoadResult::Loaded) {
-        showMessage(this, QStringLiteral("Error"), QStringLiteral("Failed to open file"));
+    SaveFileRefusal refusal;
+    if (other.Load(localPath(CompareDialog.FileName()), &refusal) != LoadResult::Loaded) {
+        showMessage(this, QStringLiteral("Error"), withReason(QStringLiteral("Failed to open file"), refusal.reason));
         return;
     }
     target->session()->commitPendingEdits();
