@@ -277,7 +277,9 @@ TEST_F(ItemOperationsTest, ItemFilesRoundTripAndRefuseWhatTheyCannotHold)
     clickCell("StashGrid", 3, 3);
     loadFile(QString::fromStdString(dir.file("short.ite")));
     loadFile(QString::fromStdString(dir.file("missing.ite")));
-    EXPECT_EQ(messageTexts(), std::vector<QString>(2, "Error opening file: Error opening file"));
+    EXPECT_EQ(messageTexts(),
+              (std::vector<QString>{"Error opening file: Error opening file\nshort.ite is 20 bytes; an item file is at least 27.",
+                                    "Error opening file: Error opening file\nmissing.ite: No such file or directory."}));
     loadFile(QString::fromStdString(dir.file("ab.ite")));
     ASSERT_NE(editor->SelectedItem(), nullptr);
     EXPECT_EQ(editor->SelectedItem()->Description(), "ab");
