@@ -56,12 +56,19 @@ int usageError(const QCommandLineParser& parser, const QString& reason)
 }
 
 // A file named by its bytes, as the system knows it: Qt decodes arguments as
-// UTF-8, which would lose a name in another encoding.
-std::optional<quillet::CharacterDocument> load(const QByteArray& file)
+// UTF-8, which would lose a name in another encoding. A file that is not a
+// save file is refused as the editor refuses it; why follows on a second line
+// (and in `reason`, for the JSON output).
+std::optional<quillet::CharacterDocument> load(const QByteArray& file, QString* reason = nullptr)
 {
     quillet::CharacterDocument doc;
-    if (doc.Load(file.toStdString()) != quillet::LoadResult::Loaded) {
-        QTextStream(stderr) << "quillet-cli: cannot read " << quillet::cli::fileNameText(file) << '\n';
+    quillet::SaveFileRefusal refusal;
+    if (doc.Load(file.toStdString(), &refusal) != quillet::LoadResult::Loaded) {
+        const QString why = quillet::cli::escapeControls(QString::fromStdString(refusal.reason));
+        QTextStream(stderr) << "quillet-cli: cannot read " << quillet::cli::fileNameText(file) << '\n'
+                            << "quillet-cli: " << why << '\n';
+        if (reason != nullptr)
+            *reason = why;
         return std::nullopt;
     }
     return doc;
@@ -165,11 +172,13 @@ int run(char** argv)
         QJsonArray files;
         for (qsizetype i = 1; i < args.size(); ++i) {
             const QString& file = args[i];
-            const auto doc = load(raw[i]);
+            QString reason;
+            const auto doc = load(raw[i], &reason);
             if (!doc) {
                 unreadable = true;
                 files.append(QJsonObject{{QStringLiteral("file"), file},
-                                         {QStringLiteral("error"), QStringLiteral("cannot read")}});
+                                         {QStringLiteral("error"), QStringLiteral("cannot read")},
+                                         {QStringLiteral("reason"), reason}});
                 continue;
             }
             const auto findings = quillet::checkCharacter(*doc);

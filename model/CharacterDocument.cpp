@@ -188,16 +188,18 @@ std::vector<std::uint8_t> CharacterDocument::ToBytes() const
     return out.take();
 }
 
-LoadResult CharacterDocument::Load(const std::string& fileName)
+LoadResult CharacterDocument::Load(const std::string& fileName, SaveFileRefusal* refusal)
 {
     try {
-        fileio::DiskFingerprint read;
-        const auto bytes = fileio::readRegularFile(fileName, MaxFileSize, &read);
-        if (!bytes)
+        SaveFileRead read = readSaveFile(fileName, MaxFileSize);
+        if (read.refusal) {
+            if (refusal != nullptr)
+                *refusal = std::move(*read.refusal);
             return LoadResult::CannotOpen;
-        CharacterDocument loaded = FromBytes(*bytes);
+        }
+        CharacterDocument loaded = FromBytes(read.bytes);
         loaded.m_fileName = fileName;
-        loaded.m_diskState = read;
+        loaded.m_diskState = read.fingerprint;
         *this = std::move(loaded);
         return LoadResult::Loaded;
     } catch (const std::bad_alloc&) {

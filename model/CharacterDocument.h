@@ -11,6 +11,7 @@
 
 #include "FileIO.h"
 #include "ItemList.h"
+#include "SaveFileAdmission.h"
 #include "SaveFileLayout.h"
 #include "VarkanItem.h"
 
@@ -73,8 +74,9 @@ public:
 
     CharacterDocument() = default; // a new character: all zero
 
-    // On CannotOpen the document is left as it was.
-    LoadResult Load(const std::string& fileName);
+    // Only a file readSaveFile admits is loaded. On CannotOpen the document
+    // is left as it was and `refusal`, when given, says why.
+    LoadResult Load(const std::string& fileName, SaveFileRefusal* refusal = nullptr);
     // Loads the recovery copy kept for fileName by a save that was cut off
     // while rewriting it in place, when the copy is offered (see
     // fileio::findRecoveryCopy); FileName becomes fileName, so a save puts

@@ -1,9 +1,11 @@
 #include "ItemFile.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "Bits.h"
 #include "FileIO.h"
+#include "FileReasons.h"
 
 namespace quillet {
 
@@ -72,13 +74,20 @@ ItemFileWrite writeItemFile(const std::string& path, const VarkanItem& item, fil
 
 ItemFileReadResult readItemFile(const std::string& path)
 {
+    constexpr const char* ItemFile = "an item file";
+    unsigned long long size = 0;
+    if (std::string why = reasons::notARegularFile(path, ItemFile, &size); !why.empty())
+        return {ItemFileRead::CannotOpen, std::nullopt, std::move(why)};
+    if (size > MaxItemFileSize)
+        return {ItemFileRead::CannotOpen, std::nullopt, reasons::tooLarge(path, size, ItemFile, MaxItemFileSize)};
+    errno = 0;
     const auto bytes = fileio::readRegularFile(path, MaxItemFileSize);
     if (!bytes)
-        return {ItemFileRead::CannotOpen, std::nullopt};
+        return {ItemFileRead::CannotOpen, std::nullopt, reasons::systemError(path, errno != 0 ? errno : EIO)};
     auto item = parseItemFile(*bytes);
     if (!item)
-        return {ItemFileRead::TooShort, std::nullopt};
-    return {ItemFileRead::Read, std::move(item)};
+        return {ItemFileRead::TooShort, std::nullopt, reasons::tooShort(path, bytes->size(), ItemFile, ItemRecordSize)};
+    return {ItemFileRead::Read, std::move(item), {}};
 }
 
 } // namespace quillet

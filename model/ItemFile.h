@@ -38,6 +38,9 @@ enum class ItemFileRead { Read, CannotOpen, TooShort };
 struct ItemFileReadResult {
     ItemFileRead status = ItemFileRead::CannotOpen;
     std::optional<VarkanItem> item;
+    // Why there is no item, naming the file: "axe.ite is 20 bytes; an item
+    // file is at least 27."
+    std::string reason;
 };
 ItemFileReadResult readItemFile(const std::string& path);
 

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Installs a built tree into a scratch prefix and checks that exactly the
 # program, its desktop entry, icons, file types, metadata and documents
-# arrive, that each is valid, and that the desktop then hands the program's
-# file types to its entry.
+# arrive, that each is valid, and that the desktop then hands save files to
+# its entry and item files, which it does not open, elsewhere.
 #   check_install.sh BUILD_DIR
 set -eu
 build="$1"
@@ -55,14 +55,16 @@ export XDG_CONFIG_DIRS="$scratch/config" XDG_CURRENT_DESKTOP=X-Generic
 mkdir -p "$scratch/config" "$scratch/files"
 update-mime-database "$prefix/share/mime"
 update-desktop-database "$prefix/share/applications"
-for pair in hero.vks:application/x-varkan-save sword.ite:application/x-varkan-item \
-            sword.item:application/x-varkan-item; do
+for pair in hero.vks:application/x-varkan-save:quillet.desktop sword.ite:application/x-varkan-item: \
+            sword.item:application/x-varkan-item:; do
   file="$scratch/files/${pair%%:*}"
-  type="${pair#*:}"
+  rest="${pair#*:}"
+  type="${rest%%:*}"
+  handler="${rest#*:}"
   printf 'x' >"$file"
   got="$(xdg-mime query filetype "$file")"
   [ "$got" = "$type" ] || fail "xdg-mime gives $file the type '$got', not $type"
   default="$(xdg-mime query default "$type")"
-  [ "$default" = quillet.desktop ] || fail "the default for $type is '$default', not quillet.desktop"
+  [ "$default" = "$handler" ] || fail "the default for $type is '$default', not '$handler'"
 done
-echo "install into a prefix: all files present and valid; save and item files open in quillet"
+echo "install into a prefix: all files present and valid; save files open in quillet, item files do not"

@@ -1,10 +1,12 @@
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -352,7 +354,8 @@ TEST_F(Cli, CheckGoesOnPastAFileItCannotReadAndExitsTwo)
 
     const CliRun run = runCli({QStringLiteral("check"), missing, broken});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err, QStringLiteral("quillet-cli: cannot read ") + missing + u'\n');
+    EXPECT_EQ(run.err, QStringLiteral("quillet-cli: cannot read ") + missing
+                           + QStringLiteral("\nquillet-cli: missing.vks: No such file or directory.\n"));
     EXPECT_TRUE(run.out.startsWith(broken + QStringLiteral("\n  Problem (Character): Gold on person")))
         << run.out.toStdString();
 
@@ -361,15 +364,18 @@ TEST_F(Cli, CheckGoesOnPastAFileItCannotReadAndExitsTwo)
     const QJsonArray files = parsed(json.out)[u"files"].toArray();
     ASSERT_EQ(files.size(), 2);
     EXPECT_EQ(files[0].toObject()[u"problems"].toInt(), 2);
-    EXPECT_EQ(files[1].toObject(), (QJsonObject{{QStringLiteral("file"), missing},
-                                                {QStringLiteral("error"), QStringLiteral("cannot read")}}));
+    EXPECT_EQ(files[1].toObject(),
+              (QJsonObject{{QStringLiteral("file"), missing},
+                           {QStringLiteral("error"), QStringLiteral("cannot read")},
+                           {QStringLiteral("reason"), QStringLiteral("missing.vks: No such file or directory.")}}));
 }
 
 TEST_F(Cli, UnreadableFilesAndWrongCommandLinesExitTwo)
 {
     const QString good = write(QStringLiteral("a.vks"), sorceress());
     const QString missing = m_dir.filePath(QStringLiteral("missing.vks"));
-    const QString cannotRead = QStringLiteral("quillet-cli: cannot read ") + missing + u'\n';
+    const QString cannotRead = QStringLiteral("quillet-cli: cannot read ") + missing
+                               + QStringLiteral("\nquillet-cli: missing.vks: No such file or directory.\n");
     const struct {
         const char* name;
         QStringList arguments;
@@ -377,7 +383,8 @@ TEST_F(Cli, UnreadableFilesAndWrongCommandLinesExitTwo)
     } cases[] = {
         {"showMissing", {QStringLiteral("show"), missing}, cannotRead},
         {"showFolder", {QStringLiteral("show"), m_dir.path()},
-         QStringLiteral("quillet-cli: cannot read ") + m_dir.path() + u'\n'},
+         QStringLiteral("quillet-cli: cannot read ") + m_dir.path() + QStringLiteral("\nquillet-cli: ")
+             + QFileInfo(m_dir.path()).fileName() + QStringLiteral(" is a folder, not a save file.\n")},
         {"diffSecondMissing", {QStringLiteral("diff"), good, missing}, cannotRead},
         {"diffJsonFirstMissing", {QStringLiteral("diff"), QStringLiteral("--json"), missing, good}, cannotRead},
         {"noCommand", {}, {}},
@@ -430,6 +437,58 @@ TEST_F(Cli, OutputThatCannotBeWrittenExitsTwoAndSaysSo)
             const CliRun run = runCli(command, sink.sink);
             EXPECT_EQ(run.exitCode, 2);
             EXPECT_EQ(run.err, QStringLiteral("quillet-cli: cannot write output\n"));
+        }
+    }
+}
+
+// Files that are not save files are refused by every command, with the
+// reason the editor gives; from a header's length on a file is read.
+TEST_F(Cli, RefusesWhatIsNotASaveFile)
+{
+    const std::vector<std::uint8_t> save = sorceress().ToBytes();
+    auto cut = [&](const QString& name, std::size_t length) {
+        QFile file(m_dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(save.data()), static_cast<qint64>(length));
+        return file.fileName();
+    };
+    const QString good = write(QStringLiteral("good.vks"), sorceress());
+    const QString item = cut(QStringLiteral("ring.ite"), 44);
+    const QString itemReason = QStringLiteral(
+        "ring.ite is an item file. Items are loaded in the item editor, with \"Load item into selected slot\".");
+    const struct {
+        QString file;
+        QString reason; // empty: read
+    } cases[] = {
+        {cut(QStringLiteral("empty.vks"), 0), QStringLiteral("empty.vks is 0 bytes; a save file is at least 581.")},
+        {cut(QStringLiteral("scrap.vks"), 44), QStringLiteral("scrap.vks is 44 bytes; a save file is at least 581.")},
+        {cut(QStringLiteral("short.vks"), 580), QStringLiteral("short.vks is 580 bytes; a save file is at least 581.")},
+        {item, itemReason},
+        {cut(QStringLiteral("header.vks"), 581), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QString err = c.reason.isEmpty() ? QString()
+                                               : QStringLiteral("quillet-cli: cannot read ") + c.file
+                                                     + QStringLiteral("\nquillet-cli: ") + c.reason + u'\n';
+        const CliRun show = runCli({QStringLiteral("show"), c.file});
+        EXPECT_EQ(show.exitCode, c.reason.isEmpty() ? 0 : 2);
+        EXPECT_EQ(show.err, err);
+        EXPECT_EQ(show.out.isEmpty(), !c.reason.isEmpty());
+
+        const CliRun diff = runCli({QStringLiteral("diff"), good, c.file});
+        EXPECT_EQ(diff.exitCode, c.reason.isEmpty() ? 1 : 2);
+        EXPECT_EQ(diff.err, err);
+
+        const CliRun check = runCli({QStringLiteral("check"), QStringLiteral("--json"), c.file});
+        const QJsonObject file = parsed(check.out)[u"files"].toArray().at(0).toObject();
+        if (c.reason.isEmpty()) {
+            EXPECT_NE(check.exitCode, 2);
+            EXPECT_FALSE(file.contains(u"error"));
+        } else {
+            EXPECT_EQ(check.exitCode, 2);
+            EXPECT_EQ(file[u"error"].toString(), QStringLiteral("cannot read"));
+            EXPECT_EQ(file[u"reason"].toString(), c.reason);
         }
     }
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -331,16 +332,65 @@ TEST(CharacterDocument, CopiesOwnTheirItems)
     EXPECT_NE(&copy.Item(0), &doc.Item(0));
 }
 
-TEST(CharacterDocument, PlacesThatCannotBeReadAreNotOpened)
+TEST(CharacterDocument, OnlySaveFilesOpenAndEveryRefusalSaysWhy)
 {
     TempDir dir;
+    const auto save = SaveFileBuilder{}.withItems(1).build();
+    auto cut = [&](const std::string& name, std::size_t length) {
+        writeBytes(dir.file(name), std::vector<std::uint8_t>(save.begin(), save.begin() + static_cast<std::ptrdiff_t>(length)));
+        return dir.file(name);
+    };
     std::filesystem::create_directory(dir.file("folder.vks"));
-    for (const std::string& path : {dir.file("missing.vks"), dir.file("folder.vks"), std::string()}) {
+    // A whole save file named as an item file is still not opened as one.
+    writeBytes(dir.file("ring.ite"), save);
+    writeBytes(dir.file("RING.ITEM"), save);
+    const std::string large = dir.file("large.vks");
+    writeBytes(large, {});
+    std::filesystem::resize_file(large, CharacterDocument::MaxFileSize + 1);
+
+    const struct {
+        std::string path;
+        NotASaveFile why;
+        std::string reason;
+    } refused[] = {
+        {dir.file("missing.vks"), NotASaveFile::Unreadable, "missing.vks: No such file or directory."},
+        {"", NotASaveFile::Unreadable, "No file was named."},
+        {dir.file("folder.vks"), NotASaveFile::NotAFile, "folder.vks is a folder, not a save file."},
+        {dir.file("folder.vks") + "/", NotASaveFile::NotAFile, dir.file("folder.vks") + "/ is a folder, not a save file."},
+        {"/dev/null", NotASaveFile::NotAFile, "null is not a regular file."},
+        {cut("empty.vks", 0), NotASaveFile::TooShort, "empty.vks is 0 bytes; a save file is at least 581."},
+        {cut("scrap.vks", 44), NotASaveFile::TooShort, "scrap.vks is 44 bytes; a save file is at least 581."},
+        {cut("short.vks", 580), NotASaveFile::TooShort, "short.vks is 580 bytes; a save file is at least 581."},
+        {large, NotASaveFile::TooLarge, "large.vks is 1770137 bytes; a save file is at most 1770136."},
+        {dir.file("ring.ite"), NotASaveFile::ItemFile,
+         "ring.ite is an item file. Items are loaded in the item editor, with \"Load item into selected slot\"."},
+        {dir.file("RING.ITEM"), NotASaveFile::ItemFile,
+         "RING.ITEM is an item file. Items are loaded in the item editor, with \"Load item into selected slot\"."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.path);
         CharacterDocument doc;
         doc.SetLevel(12);
-        EXPECT_EQ(doc.Load(path), LoadResult::CannotOpen) << path;
-        EXPECT_EQ(doc.GetLevel(), 12) << "a failed load leaves the document as it was";
+        SaveFileRefusal refusal;
+        EXPECT_EQ(doc.Load(c.path, &refusal), LoadResult::CannotOpen);
+        EXPECT_EQ(refusal.why, c.why);
+        EXPECT_EQ(refusal.reason, c.reason);
+        EXPECT_EQ(doc.GetLevel(), 12) << "a refused file leaves the document as it was";
         EXPECT_TRUE(doc.FileName().empty());
+    }
+
+    // From a header's length on, a file opens; what it lacks reads as zero.
+    for (std::size_t length : {HeaderSize, MinimumFileSize - 1}) {
+        SCOPED_TRACE(length);
+        const std::string path = cut("hero" + std::to_string(length) + ".vks", length);
+        CharacterDocument doc;
+        SaveFileRefusal refusal{NotASaveFile::TooShort, "untouched"};
+        ASSERT_EQ(doc.Load(path, &refusal), LoadResult::Loaded);
+        EXPECT_EQ(refusal.reason, "untouched");
+        EXPECT_EQ(doc.FileName(), path);
+        const auto written = doc.ToBytes();
+        ASSERT_GE(written.size(), length);
+        EXPECT_TRUE(std::equal(save.begin(), save.begin() + static_cast<std::ptrdiff_t>(length), written.begin()));
     }
 }
 

@@ -113,11 +113,27 @@ TEST(ItemFile, FilesOnDisk)
     EXPECT_EQ(read.item->Description(), "Grandfather's axe");
     EXPECT_EQ(read.item->GetGemCount(), 0U);
 
+    EXPECT_EQ(read.reason, "");
+
+    // What gives no item says why, naming the file.
     writeBytes(dir.file("short.ite"), std::vector<std::uint8_t>(10, 1));
-    EXPECT_EQ(readItemFile(dir.file("short.ite")).status, ItemFileRead::TooShort);
-    EXPECT_FALSE(readItemFile(dir.file("short.ite")).item);
-    EXPECT_EQ(readItemFile(dir.file("none.ite")).status, ItemFileRead::CannotOpen);
-    EXPECT_EQ(readItemFile(dir.path().string()).status, ItemFileRead::CannotOpen);
+    std::filesystem::create_directory(dir.file("saves"));
+    const struct {
+        std::string path;
+        ItemFileRead status;
+        std::string reason;
+    } refused[] = {
+        {dir.file("short.ite"), ItemFileRead::TooShort, "short.ite is 10 bytes; an item file is at least 27."},
+        {dir.file("none.ite"), ItemFileRead::CannotOpen, "none.ite: No such file or directory."},
+        {dir.file("saves"), ItemFileRead::CannotOpen, "saves is a folder, not an item file."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.path);
+        const ItemFileReadResult result = readItemFile(c.path);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_FALSE(result.item);
+        EXPECT_EQ(result.reason, c.reason);
+    }
 
     EXPECT_EQ(writeItemFile(dir.file("no/such/folder/axe.ite"), item), ItemFileWrite::CannotCreate);
     std::filesystem::create_directory(dir.file("folder.ite"));

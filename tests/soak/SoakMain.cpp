@@ -105,9 +105,12 @@ public:
         check(false, "question asked: " + (caption + QStringLiteral(": ") + text).toStdString());
         return false;
     }
-    // Closing a character the soak changed asks whether to keep the change.
-    QString askChoice(QWidget*, const QString&, const QString&, const QStringList& buttons) override
+    // Closing a character the soak changed asks whether to keep the change,
+    // and a paste onto the cube Sallet whether to replace it.
+    QString askChoice(QWidget*, const QString& caption, const QString&, const QStringList& buttons) override
     {
+        if (caption == QLatin1String("Replace item") && buttons.contains(QStringLiteral("Replace")))
+            return QStringLiteral("Replace");
         check(buttons.contains(QStringLiteral("Discard")), "a question other than about unsaved changes");
         return QStringLiteral("Discard");
     }

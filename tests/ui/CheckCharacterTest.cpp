@@ -111,7 +111,7 @@ protected:
 TEST_F(CheckCharacterTest, ListsProblemsWithTheirMendsAndNoneForAGoodCharacter)
 {
     QAction* item = control<QAction>(&form, "FileCheckItem");
-    EXPECT_EQ(item->text(), "Check Character...");
+    EXPECT_EQ(item->text(), "C&heck Character...");
     EXPECT_EQ(item->statusTip(), "Look for values the game will not accept");
     EXPECT_FALSE(item->isEnabled());
 

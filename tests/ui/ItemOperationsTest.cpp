@@ -42,6 +42,7 @@ using quillet::ui::TMDIChild;
 
 namespace {
 
+constexpr unsigned Ring = 0x119; // 1 x 1
 
 class ItemOperationsTest : public ::testing::Test {
 protected:
@@ -167,8 +168,11 @@ TEST_F(ItemOperationsTest, AOneCellItemReplacesABigOneAndRemoveLeavesThePlaceSel
 {
     open({item(Axe, ItemContainer::Inventory, 0, 4), item(Dagger, ItemContainer::Stash, 0, 0)});
     clickCell("InventoryGrid", 5, 2);
+    dialogs.choices.push_back("Replace");
     loadFile(itemFile(Emerald, "gem.ite"));
     EXPECT_TRUE(dialogs.messages.empty());
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0].text, "Replace Axe (0x01) at inventory 4,0?");
     VarkanItem* emerald = at(ItemContainer::Inventory, 4, 0);
     ASSERT_NE(emerald, nullptr);
     EXPECT_EQ(emerald->GetBaseType(), Emerald);
@@ -189,6 +193,59 @@ TEST_F(ItemOperationsTest, AOneCellItemReplacesABigOneAndRemoveLeavesThePlaceSel
     EXPECT_EQ(doc().GetItemCount(), 2);
     EXPECT_EQ(at(ItemContainer::Inventory, 5, 1), &doc().Item(1));
     EXPECT_EQ(control<QLabel>(character, "ItemCountCaption")->text(), "Number of items: 2");
+}
+
+// Whatever puts an item where one lies asks first; Cancel leaves the
+// character and the clipboard as they were, Replace is one step.
+TEST_F(ItemOperationsTest, AnItemIsReplacedOnlyWhenTheUserSaysSo)
+{
+    const struct {
+        const char* way;
+        const char* answer;
+    } cases[] = {{"Load", "Cancel"}, {"Load", "Replace"}, {"Paste", "Cancel"}, {"Paste", "Replace"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.way) + " " + c.answer);
+        dialogs.questions.clear();
+        dialogs.offered.clear();
+        VarkanItem ring = item(Ring, ItemContainer::Inventory, 0, 2);
+        open({ring, item(Emerald, ItemContainer::Stash, 0, 0)});
+        const QString file = itemFile(Emerald, "gem.ite");
+        clickCell("StashGrid", 0, 0);
+        menu("CopyItem");
+        clickCell("InventoryGrid", 2, 0);
+        const std::vector<std::uint8_t> before = doc().ToBytes();
+
+        dialogs.choices.push_back(c.answer);
+        if (std::string(c.way) == "Load")
+            loadFile(file);
+        else
+            menu("PasteItem");
+        ASSERT_EQ(dialogs.questions.size(), 1u);
+        EXPECT_EQ(dialogs.questions[0].caption, "Replace item");
+        EXPECT_EQ(dialogs.questions[0].text, "Replace Ring (0x119) at inventory 2,0?");
+        EXPECT_EQ(dialogs.offered[0], QStringList({"Replace", "Cancel"}));
+        EXPECT_TRUE(dialogs.messages.empty());
+        ASSERT_TRUE(form.ClipboardItem().has_value()) << "the held item stays held";
+        EXPECT_EQ(form.ClipboardItem()->GetBaseType(), Emerald);
+        EXPECT_EQ(doc().GetItemCount(), 2);
+        ASSERT_EQ(doc().itemListCount(), 2u);
+        VarkanItem* there = at(ItemContainer::Inventory, 2, 0);
+        ASSERT_NE(there, nullptr);
+        if (std::string(c.answer) == "Cancel") {
+            EXPECT_EQ(doc().ToBytes(), before);
+            EXPECT_EQ(there->GetBaseType(), Ring);
+            EXPECT_EQ(character->session()->history()->count(), 0);
+        } else {
+            EXPECT_EQ(there->GetBaseType(), Emerald);
+            EXPECT_EQ(editor->SelectedItem(), there);
+            EXPECT_EQ(character->session()->history()->count(), 1);
+            menu("EditUndoItem");
+            EXPECT_EQ(doc().ToBytes(), before);
+            EXPECT_EQ(at(ItemContainer::Inventory, 2, 0)->GetBaseType(), Ring);
+        }
+        character->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(ItemOperationsTest, ItemFilesRoundTripAndRefuseWhatTheyCannotHold)
@@ -220,7 +277,9 @@ TEST_F(ItemOperationsTest, ItemFilesRoundTripAndRefuseWhatTheyCannotHold)
     clickCell("StashGrid", 3, 3);
     loadFile(QString::fromStdString(dir.file("short.ite")));
     loadFile(QString::fromStdString(dir.file("missing.ite")));
-    EXPECT_EQ(messageTexts(), std::vector<QString>(2, "Error opening file: Error opening file"));
+    EXPECT_EQ(messageTexts(),
+              (std::vector<QString>{"Error opening file: Error opening file\nshort.ite is 20 bytes; an item file is at least 27.",
+                                    "Error opening file: Error opening file\nmissing.ite: No such file or directory."}));
     loadFile(QString::fromStdString(dir.file("ab.ite")));
     ASSERT_NE(editor->SelectedItem(), nullptr);
     EXPECT_EQ(editor->SelectedItem()->Description(), "ab");
@@ -434,6 +493,7 @@ TEST_F(ItemOperationsTest, ACharacterHoldsNoMoreThanItsCountCanSay)
     // Replacing the selected item adds none, so it is allowed.
     dialogs.messages.clear();
     clickCell("StashGrid", 0, 0);
+    dialogs.choices.push_back("Replace");
     loadFile(itemFile(Emerald, "gem2.ite"));
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(doc().GetItemCount(), 65535);

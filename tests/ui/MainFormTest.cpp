@@ -1,7 +1,12 @@
 // The main window: commands, their enabling, the status line, dialogs and
 // the window list.
 
+#include <filesystem>
+#include <functional>
+#include <utility>
+
 #include <QAction>
+#include <QFileInfo>
 #include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
@@ -125,7 +130,7 @@ TEST_F(MainFormTest, OpeningFiles)
     action("FileOpenItem")->trigger();
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].caption, "Error");
-    EXPECT_EQ(dialogs.messages[0].text, "Failed to open file");
+    EXPECT_EQ(dialogs.messages[0].text, "Failed to open file\nmissing.vks: No such file or directory.");
     QApplication::processEvents();
     EXPECT_EQ(children(), 0);
 
@@ -321,6 +326,71 @@ TEST_F(MainFormTest, DroppedFilesOpenAndOtherDropsAreRefused)
 
     EXPECT_TRUE(dropOnto({QUrl::fromLocalFile(QString::fromStdString(dir.file("gone.vks")))}));
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, "Failed to open file");
+    EXPECT_EQ(dialogs.messages[0].text, "Failed to open file\ngone.vks: No such file or directory.");
     EXPECT_EQ(children(), 2);
+}
+
+// What is not a save file never opens as a character, whether picked in
+// File > Open or dropped; from a header's length on, a file opens.
+TEST_F(MainFormTest, OnlySaveFilesOpenAsCharacters)
+{
+    const auto save = SaveFileBuilder{}.build();
+    auto cut = [&](const std::string& name, std::size_t length) {
+        writeBytes(dir.file(name), std::vector<std::uint8_t>(save.begin(), save.begin() + static_cast<std::ptrdiff_t>(length)));
+        return QString::fromStdString(dir.file(name));
+    };
+    std::filesystem::create_directory(dir.file("saves"));
+    const QString itemReason =
+        "ring.ite is an item file. Items are loaded in the item editor, with \"Load item into selected slot\".";
+    const struct {
+        QString file;
+        QString reason; // empty: opens
+    } cases[] = {
+        {cut("empty.vks", 0), "empty.vks is 0 bytes; a save file is at least 581."},
+        {cut("scrap.vks", 44), "scrap.vks is 44 bytes; a save file is at least 581."},
+        {cut("short.vks", 580), "short.vks is 580 bytes; a save file is at least 581."},
+        {cut("ring.ite", 44), itemReason},
+        {QString::fromStdString(dir.file("saves")), "saves is a folder, not a save file."},
+        {cut("header.vks", 581), {}},
+    };
+    const auto drop = [&](const QString& file) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file)});
+        const QPoint at = form.mdiArea()->geometry().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent event(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &event);
+    };
+    const auto pick = [&](const QString& file) {
+        dialogs.answers = {file};
+        action("FileOpenItem")->trigger();
+    };
+    for (const auto& c : cases) {
+        for (const auto& [way, open] : {std::pair<const char*, std::function<void(const QString&)>>{"File > Open", pick},
+                                        {"drop", drop}}) {
+            SCOPED_TRACE(c.file.toStdString() + " by " + way);
+            dialogs.messages.clear();
+            const std::vector<std::uint8_t> before = QFileInfo(c.file).isFile() ? readBytes(c.file.toStdString())
+                                                                                 : std::vector<std::uint8_t>{};
+            open(c.file);
+            QApplication::processEvents();
+            if (c.reason.isEmpty()) {
+                EXPECT_TRUE(dialogs.messages.empty());
+                ASSERT_EQ(children(), 1);
+                EXPECT_EQ(form.mdiArea()->currentSubWindow()->windowTitle(), c.file);
+                form.mdiArea()->closeAllSubWindows();
+                QApplication::processEvents();
+            } else {
+                ASSERT_EQ(dialogs.messages.size(), 1u);
+                EXPECT_EQ(dialogs.messages[0].caption, "Error");
+                EXPECT_EQ(dialogs.messages[0].text, "Failed to open file\n" + c.reason);
+            }
+            EXPECT_EQ(children(), 0);
+            if (QFileInfo(c.file).isFile()) {
+                EXPECT_EQ(readBytes(c.file.toStdString()), before) << "the file is left as it was";
+            }
+        }
+    }
 }

@@ -90,7 +90,7 @@ TEST_F(ReviewChangesTest, ComparesWithAnotherSaveFile)
     form.FileCompareItemClick();
     EXPECT_TRUE(shown().isEmpty());
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, "Failed to open file");
+    EXPECT_EQ(dialogs.messages[0].text, "Failed to open file\nmissing.vks: No such file or directory.");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include <QAction>
+#include <QKeySequence>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -381,8 +382,9 @@ TEST_F(UndoTest, TheMenuFollowsTheActiveCharacterAndAppliesWhatIsBeingTyped)
     EXPECT_EQ(undo->text(), "&Undo");
     EXPECT_EQ(undo->statusTip(), "Undo the last change");
     EXPECT_EQ(redo->statusTip(), "Redo the change last undone");
-    EXPECT_TRUE(undo->shortcut().isEmpty());
-    EXPECT_TRUE(redo->shortcut().isEmpty());
+    // The platform's keys (pressed in the keyboard tests).
+    EXPECT_EQ(undo->shortcuts(), QKeySequence::keyBindings(QKeySequence::Undo));
+    EXPECT_EQ(redo->shortcuts(), QKeySequence::keyBindings(QKeySequence::Redo));
     auto* editMenu = control<QMenu>(&form, "Edit1");
     const QList<QAction*> entries = editMenu->actions();
     ASSERT_GE(entries.size(), 4);

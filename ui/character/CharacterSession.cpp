@@ -16,9 +16,9 @@ CharacterSession::CharacterSession(QObject* parent) : QObject(parent)
     markSaved();
 }
 
-LoadResult CharacterSession::load(const std::string& fileName)
+LoadResult CharacterSession::load(const std::string& fileName, SaveFileRefusal* refusal)
 {
-    const LoadResult result = m_document.Load(fileName);
+    const LoadResult result = m_document.Load(fileName, refusal);
     if (result == LoadResult::Loaded) {
         m_history.clear();
         markSaved();

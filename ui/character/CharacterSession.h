@@ -34,8 +34,8 @@ public:
     explicit CharacterSession(QObject* parent = nullptr);
     static constexpr const char* NewCharacterName = "NewHero";
 
-    // On failure the session is unchanged.
-    LoadResult load(const std::string& fileName);
+    // On failure the session is unchanged, and `refusal` says why.
+    LoadResult load(const std::string& fileName, SaveFileRefusal* refusal = nullptr);
     LoadResult loadRecoveryCopy(const std::string& fileName);
     // Views first apply what is still being typed (commitRequested), then
     // the document writes itself, keeping the original once as "<name>.bak".

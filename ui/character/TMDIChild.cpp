@@ -180,8 +180,9 @@ bool TMDIChild::FormCreate()
                                                           "before that save was kept.\nOpen the copy instead? Save "
                                                           "afterwards to put it back in place."))
                                && m_session->loadRecoveryCopy(path) == LoadResult::Loaded;
-        if (!recovered && m_session->load(path) != LoadResult::Loaded) {
-            showMessage(parentWidget(), QStringLiteral("Error"), QStringLiteral("Failed to open file"));
+        SaveFileRefusal refusal;
+        if (!recovered && m_session->load(path, &refusal) != LoadResult::Loaded) {
+            showMessage(parentWidget(), QStringLiteral("Error"), withReason(QStringLiteral("Failed to open file"), refusal.reason));
             return false;
         }
     }

@@ -1,5 +1,8 @@
 #include "EquippedFigure.h"
 
+#include <cstdlib>
+
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "ItemColours.h"
@@ -52,8 +55,9 @@ EquippedFigure::EquippedFigure(const CharacterSession* session, QWidget* parent)
         if (place.tip)
             shape->setToolTip(QLatin1String(place.hint));
         m_shapes[static_cast<std::size_t>(place.slot)] = shape;
-        connect(shape, &SlotShape::pressed, this, [this, slot = place.slot] { emit slotPressed(slot); });
+        connect(shape, &SlotShape::pressed, this, [this, slot = place.slot] { choose(slot); });
     }
+    setFocusPolicy(Qt::StrongFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(figure);
@@ -70,7 +74,85 @@ void EquippedFigure::showSlots()
         shape->setFill(selected ? (occupied ? colours::Yellow : colours::Gray)
                                 : (occupied ? colours::Navy : colours::Silver));
         shape->setPenWidth(selected ? colours::Inset : 1);
+        shape->setFocusMark(hasFocus() && slot == m_current);
     }
+}
+
+namespace {
+
+// The slot nearest to `from` in the direction (dx, dy): its centre must lie
+// that way (at most twice as far across as along, so a slot just below is
+// not "to the right"), and a step across counts twice a step along.
+int slotToward(int from, int dx, int dy)
+{
+    QPoint origin;
+    for (const SlotPlace& place : Slots)
+        if (place.slot == from)
+            origin = place.geometry.center();
+    int best = from;
+    int bestCost = 0;
+    for (const SlotPlace& place : Slots) {
+        const QPoint d = place.geometry.center() - origin;
+        const int along = d.x() * dx + d.y() * dy;
+        const int across = std::abs(d.x() * dy) + std::abs(d.y() * dx);
+        if (place.slot == from || along <= 0 || across > 2 * along)
+            continue;
+        const int cost = along + 2 * across;
+        if (best == from || cost < bestCost) {
+            best = place.slot;
+            bestCost = cost;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+void EquippedFigure::choose(int slot)
+{
+    m_current = slot;
+    emit slotPressed(slot);
+    showSlots();
+}
+
+bool EquippedFigure::event(QEvent* event)
+{
+    // A group box takes Space for a check box of its own, which this one
+    // does not have: the keys go to keyPressEvent as in any widget.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+        return QWidget::event(event);
+    return QGroupBox::event(event);
+}
+
+void EquippedFigure::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left: choose(slotToward(m_current, -1, 0)); break;
+    case Qt::Key_Right: choose(slotToward(m_current, 1, 0)); break;
+    case Qt::Key_Up: choose(slotToward(m_current, 0, -1)); break;
+    case Qt::Key_Down: choose(slotToward(m_current, 0, 1)); break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter: choose(m_current); break;
+    default: QGroupBox::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
+void EquippedFigure::focusInEvent(QFocusEvent* event)
+{
+    // The keys start at the selected slot, if a slot is selected.
+    const Place& selection = m_session->selection();
+    if (selection.container == ItemContainer::Equipped && selection.row >= 1 && selection.row <= EquippedSlotCount)
+        m_current = selection.row;
+    QGroupBox::focusInEvent(event);
+    showSlots();
+}
+
+void EquippedFigure::focusOutEvent(QFocusEvent* event)
+{
+    QGroupBox::focusOutEvent(event);
+    showSlots();
 }
 
 } // namespace quillet::ui

@@ -12,7 +12,9 @@ class CharacterSession;
 class SlotShape;
 
 // "Equipped Items": the ten slots as shapes of a figure, filled as the
-// session's cell tables and selection say.
+// session's cell tables and selection say. It takes the focus (by Tab or a
+// click); the arrow keys then move to the nearest slot that way and select
+// it, as they do between cells, and Space or Enter selects the slot marked.
 class EquippedFigure : public QGroupBox {
     Q_OBJECT
 
@@ -22,12 +24,25 @@ public:
     // UpdateSlotShapes: each shape's fill and frame from the session.
     void showSlots();
 
+    // The slot the keys start from, marked while the figure has the focus.
+    int currentSlot() const { return m_current; }
+
 signals:
+    // A slot chosen by mouse or keyboard.
     void slotPressed(int slot);
 
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
+    void choose(int slot);
+
     const CharacterSession* m_session;
     std::array<SlotShape*, EquippedSlotCount + 1> m_shapes{}; // by slot number; 0 has none
+    int m_current = 1;
 };
 
 } // namespace quillet::ui

@@ -347,7 +347,8 @@ void ItemPropertiesPanel::LoadButtonClick()
         return;
     ItemFileReadResult read = readItemFile(localPath(OpenDialog1.FileName()));
     if (read.status != ItemFileRead::Read || !read.item) {
-        showMessage(this, QStringLiteral("Error opening file"), QStringLiteral("Error opening file"));
+        showMessage(this, QStringLiteral("Error opening file"),
+                    withReason(QStringLiteral("Error opening file"), read.reason));
         return;
     }
     VarkanItem item = std::move(*read.item); // gem count already cleared

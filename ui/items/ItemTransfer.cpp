@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "CharacterText.h"
 #include "character/CharacterSession.h"
 #include "kit/Dialogs.h"
 
@@ -45,6 +46,16 @@ bool placeNewItem(QWidget* parent, CharacterSession& session, VarkanItem item, c
     if (const char* reason = placementReason(session.checkPlacement(item.Rows(), item.Columns()))) {
         showMessage(parent, QStringLiteral("Error"), QLatin1String(reason));
         return false;
+    }
+    // The item there would be gone with no trace but the history.
+    if (const VarkanItem* replaced = session.selectedItem()) {
+        const QString question = QStringLiteral("Replace %1 at %2?")
+                                     .arg(QString::fromStdString(text::itemTypeName(replaced->GetBaseType())),
+                                          QString::fromStdString(text::placeText(*replaced)));
+        if (askChoice(parent, QStringLiteral("Replace item"), question,
+                      {QStringLiteral("Replace"), QStringLiteral("Cancel")})
+            != QLatin1String("Replace"))
+            return false;
     }
     session.putAtSelection(std::move(item), what);
     return true;

@@ -20,8 +20,9 @@ class CharacterSession;
 bool refusedAsGemmed(QWidget* parent, const CharacterSession& session);
 
 // Puts a new item at the selection, unless the character holds the most
-// items it can or the item does not fit there (either is said). The item's
-// sizes are the caller's; what names the step in the character's history.
+// items it can or the item does not fit there (either is said). An item at
+// the selection is replaced only when the user agrees. The item's sizes are
+// the caller's; what names the step in the character's history.
 bool placeNewItem(QWidget* parent, CharacterSession& session, VarkanItem item, const QString& what);
 
 // A copy of a held item at the selection: its sizes travel with it, its

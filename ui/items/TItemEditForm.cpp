@@ -76,15 +76,17 @@ void TItemEditForm::buildControls()
     m_figure = new EquippedFigure(m_session, sheet);
     m_properties = new ItemPropertiesPanel(m_session, m_exits, sheet);
     connect(m_figure, &EquippedFigure::slotPressed, this, [this](int slot) {
-        // Shapes take no focus, so a value still being typed is applied
-        // first, as leaving its box would; otherwise the refill would drop it.
-        m_exits->commitActiveControl();
+        // A value still being typed is applied first, as leaving its box
+        // would; otherwise the refill would drop it. The figure taking the
+        // focus has done that already, and keeps the focus for the keys.
+        if (m_exits->activeControl() != m_figure)
+            m_exits->commitActiveControl();
         m_session->selectSlot(slot);
     });
 
     // The four grids across the top in the order Tab visits them, then the
     // figure and, right of it, the properties top to bottom in their tab
-    // order; the raw bytes along the bottom.
+    // order; the raw bytes along the bottom. Tab goes the same way.
     auto* lower = new QHBoxLayout;
     lower->addWidget(m_figure, 0, Qt::AlignTop);
     lower->addSpacing(12);
@@ -94,7 +96,7 @@ void TItemEditForm::buildControls()
     layout->addLayout(lower);
     layout->addWidget(m_properties->rawDataLabel());
 
-    const QList<QWidget*> order = m_grids->tabOrder() + m_properties->tabOrder();
+    const QList<QWidget*> order = m_grids->tabOrder() + QList<QWidget*>{m_figure} + m_properties->tabOrder();
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 

@@ -114,6 +114,13 @@ QString askChoice(QWidget* parent, const QString& caption, const QString& text, 
     return dialogs().askChoice(parent, caption, text, buttons);
 }
 
+QString withReason(const QString& first, const std::string& reason)
+{
+    if (reason.empty())
+        return first;
+    return first + QLatin1Char('\n') + QFile::decodeName(QByteArray::fromStdString(reason));
+}
+
 std::string localPath(const QString& path)
 {
     return QFile::encodeName(path).toStdString();

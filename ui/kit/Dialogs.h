@@ -55,6 +55,10 @@ bool askYesNo(QWidget* parent, const QString& caption, const QString& text);
 // "Cancel" when the box is closed any other way.
 QString askChoice(QWidget* parent, const QString& caption, const QString& text, const QStringList& buttons);
 
+// A message whose first line is `first` and, when there is one, the reason
+// (bytes as the file system and the model give them) on a second line.
+QString withReason(const QString& first, const std::string& reason);
+
 // A path from a dialog or a caption as the file system names it.
 std::string localPath(const QString& path);
 

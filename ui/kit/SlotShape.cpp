@@ -28,6 +28,14 @@ void SlotShape::setPenWidth(int width)
     }
 }
 
+void SlotShape::setFocusMark(bool on)
+{
+    if (on != m_focusMark) {
+        m_focusMark = on;
+        update();
+    }
+}
+
 void SlotShape::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -57,6 +65,13 @@ void SlotShape::paintEvent(QPaintEvent*)
         painter.drawRoundedRect(area, radius, radius);
         break;
     }
+    }
+    if (m_focusMark) {
+        // Dotted, as on the grid's current cell: where the keys start.
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+        painter.drawRect(rect().adjusted(2, 2, -3, -3));
     }
 }
 

@@ -6,7 +6,8 @@
 namespace quillet::ui {
 
 // A filled outline (circle, rectangle or rounded rectangle) that reports a
-// mouse press. It takes no keyboard focus.
+// mouse press. It takes no keyboard focus itself; the figure it belongs to
+// does, and marks the shape the keys are on.
 class SlotShape : public QWidget {
     Q_OBJECT
 
@@ -20,6 +21,8 @@ public:
     void setFill(const QColor& fill);
     int penWidth() const { return m_penWidth; }
     void setPenWidth(int width);
+    bool focusMark() const { return m_focusMark; }
+    void setFocusMark(bool on);
 
 signals:
     void pressed();
@@ -32,6 +35,7 @@ private:
     Outline m_outline;
     QColor m_fill = QColor(192, 192, 192);
     int m_penWidth = 1;
+    bool m_focusMark = false;
 };
 
 } // namespace quillet::ui

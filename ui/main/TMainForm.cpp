@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QEvent>
+#include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -107,25 +108,26 @@ void TMainForm::buildMenus()
     };
 
     QMenu* file = addMenu("File1", QStringLiteral("&File"), QStringLiteral("File related commands"));
-    addItem(file, "FileNewItem", QStringLiteral("&New"), QStringLiteral("Create a new file"), &TMainForm::FileNewItemClick);
-    addItem(file, "FileOpenItem", QStringLiteral("&Open"), QStringLiteral("Open an existing file"),
-            &TMainForm::FileOpenItemClick);
+    QAction* newItem = addItem(file, "FileNewItem", QStringLiteral("&New"), QStringLiteral("Create a new file"),
+                               &TMainForm::FileNewItemClick);
+    QAction* openItem = addItem(file, "FileOpenItem", QStringLiteral("&Open"), QStringLiteral("Open an existing file"),
+                            &TMainForm::FileOpenItemClick);
     QAction* close = addItem(file, "FileCloseItem", QStringLiteral("&Close"), QStringLiteral("Close current file"),
                              &TMainForm::FileCloseItemClick);
     QAction* save = addItem(file, "FileSaveItem", QStringLiteral("&Save"), QStringLiteral("Save current file"),
                             &TMainForm::FileSaveItemClick);
     QAction* saveAs = addItem(file, "FileSaveAsItem", QStringLiteral("Save &As..."),
                               QStringLiteral("Save current file as..."), &TMainForm::FileSaveAsItemClick);
-    QAction* review = addItem(file, "FileReviewItem", QStringLiteral("Review Changes..."),
+    QAction* review = addItem(file, "FileReviewItem", QStringLiteral("&Review Changes..."),
                               QStringLiteral("Show what Save would change"), &TMainForm::FileReviewItemClick);
-    QAction* compare = addItem(file, "FileCompareItem", QStringLiteral("Compare With..."),
+    QAction* compare = addItem(file, "FileCompareItem", QStringLiteral("Compare &With..."),
                                QStringLiteral("Show how the character differs from another save file"),
                                &TMainForm::FileCompareItemClick);
-    QAction* check = addItem(file, "FileCheckItem", QStringLiteral("Check Character..."),
+    QAction* check = addItem(file, "FileCheckItem", QStringLiteral("C&heck Character..."),
                              QStringLiteral("Look for values the game will not accept"), &TMainForm::FileCheckItemClick);
     file->addSeparator()->setObjectName(QStringLiteral("N1"));
-    addItem(file, "FileExitItem", QStringLiteral("E&xit"), QStringLiteral("Exit the application"),
-            &TMainForm::FileExitItemClick);
+    QAction* quitItem = addItem(file, "FileExitItem", QStringLiteral("E&xit"), QStringLiteral("Exit the application"),
+                            &TMainForm::FileExitItemClick);
 
     QMenu* edit = addMenu("Edit1", QStringLiteral("&Edit"), QString());
     // A value still being typed is an edit too: it is applied before the
@@ -160,6 +162,33 @@ void TMainForm::buildMenus()
         addItem(edit, "CopyItem", QStringLiteral("&Copy"), QStringLiteral("Copy to clipboard"), &TMainForm::CopyClick);
     QAction* paste = addItem(edit, "PasteItem", QStringLiteral("&Paste"), QStringLiteral("Paste from clipboard"),
                              &TMainForm::PasteClick);
+
+    // The platform's keys, shown in the menus. A text box with the focus
+    // takes its editing keys first (Qt asks it before any menu), so there
+    // they edit the text; elsewhere they act on the character and its items.
+    // Some platforms name no key for Save As or Quit; then the common one.
+    const struct {
+        QAction* action;
+        QKeySequence::StandardKey key;
+        QKeySequence otherwise;
+    } keys[] = {
+        {newItem, QKeySequence::New, {}},
+        {openItem, QKeySequence::Open, {}},
+        {save, QKeySequence::Save, {}},
+        {saveAs, QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+        {close, QKeySequence::Close, {}},
+        {m_undoItem, QKeySequence::Undo, {}},
+        {m_redoItem, QKeySequence::Redo, {}},
+        {cut, QKeySequence::Cut, {}},
+        {copy, QKeySequence::Copy, {}},
+        {paste, QKeySequence::Paste, {}},
+        {quitItem, QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+    };
+    for (const auto& k : keys) {
+        k.action->setShortcuts(k.key);
+        if (k.action->shortcuts().isEmpty())
+            k.action->setShortcut(k.otherwise);
+    }
 
     m_windowMenu = addMenu("Window1", QStringLiteral("&Window"),
                            QStringLiteral("Window related commands such as Tile and Cascade"));
@@ -328,7 +357,9 @@ void TMainForm::fillWindowList()
     QMdiSubWindow* current = m_mdiArea->currentSubWindow();
     int number = 1;
     for (QMdiSubWindow* window : windows) {
-        QAction* entry = m_windowMenu->addAction(QStringLiteral("&%1 %2").arg(number++).arg(menuText(shownCaption(window))));
+        // Only one digit can be an access key: from the tenth on, none.
+        const QString prefix = number < 10 ? QStringLiteral("&%1 ") : QStringLiteral("%1 ");
+        QAction* entry = m_windowMenu->addAction(prefix.arg(number++) + menuText(shownCaption(window)));
         entry->setCheckable(true);
         entry->setChecked(window == current);
         connect(entry, &QAction::triggered, this, [this, target = QPointer<QMdiSubWindow>(window)] {
@@ -342,10 +373,29 @@ void TMainForm::fillWindowList()
     }
 }
 
+void TMainForm::yieldMenuKeys(QMdiSubWindow* child) const
+{
+    // A child's own window menu closes it with the same key as File > Close;
+    // two owners of one key would leave it doing nothing.
+    QMenu* own = child->systemMenu();
+    if (own == nullptr)
+        return;
+    QList<QKeySequence> taken;
+    for (QAction* command : findChildren<QAction*>())
+        taken += command->shortcuts();
+    for (QAction* action : own->actions()) {
+        QList<QKeySequence> kept = action->shortcuts();
+        kept.removeIf([&](const QKeySequence& key) { return taken.contains(key); });
+        if (kept.size() != action->shortcuts().size())
+            action->setShortcuts(kept);
+    }
+}
+
 void TMainForm::showChild(TMDIChild* child)
 {
     connect(child, &TMDIChild::itemEditorRequested, this, &TMainForm::openItemEditor);
     child->setSaveAsHandler([this, child] { return saveAs(child); });
+    yieldMenuKeys(child);
     addAtNextCascadePosition(m_mdiArea, child);
     // The list is read after the window is really gone, not while it dies.
     connect(child, &QObject::destroyed, this, &TMainForm::UpdateMenuItems, Qt::QueuedConnection);
@@ -403,6 +453,7 @@ void TMainForm::openItemEditor(CharacterSession* session, bool ignoreItemSizes)
             editor->showCharacterCaption(character->caption(), character->isWindowModified());
             connect(character, &TMDIChild::captionChanged, editor, &TItemEditForm::showCharacterCaption);
         }
+    yieldMenuKeys(editor);
     addAtNextCascadePosition(m_mdiArea, editor);
     editor->show();
     m_mdiArea->setActiveSubWindow(editor);
@@ -568,8 +619,9 @@ void TMainForm::FileCompareItemClick()
     if (target == nullptr || !CompareDialog.Execute(this))
         return;
     CharacterDocument other;
-    if (other.Load(localPath(CompareDialog.FileName())) != LoadResult::Loaded) {
-        showMessage(this, QStringLiteral("Error"), QStringLiteral("Failed to open file"));
+    SaveFileRefusal refusal;
+    if (other.Load(localPath(CompareDialog.FileName()), &refusal) != LoadResult::Loaded) {
+        showMessage(this, QStringLiteral("Error"), withReason(QStringLiteral("Failed to open file"), refusal.reason));
         return;
     }
     target->session()->commitPendingEdits();

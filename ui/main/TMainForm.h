@@ -10,6 +10,7 @@
 
 class QAction;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QToolButton;
 class QUndoGroup;
@@ -86,6 +87,8 @@ private:
     void buildMenus();
     void buildSpeedPanel();
     void fillWindowList();
+    // Takes the main menus' keys off a child's own window menu.
+    void yieldMenuKeys(QMdiSubWindow* child) const;
     void showChild(TMDIChild* child);
     // Save As for a character: the dialog, the save, the status line.
     bool saveAs(TMDIChild* target);
