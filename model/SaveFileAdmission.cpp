@@ -47,14 +47,8 @@ SaveFileRead readSaveFile(const std::string& path, std::size_t maxBytes)
                        reasons::shownName(path)
                            + " is an item file. Items are loaded in the item editor, with \"Load item into "
                              "selected slot\".");
-    // Only a failed look-up sets errno here; a folder or device does not.
-    errno = 0;
-    unsigned long long size = 0;
-    if (std::string why = reasons::notARegularFile(path, SaveFile, &size); !why.empty())
-        return refused(errno != 0 ? NotASaveFile::Unreadable : NotASaveFile::NotAFile, std::move(why));
-    if (size > maxBytes)
-        return refused(NotASaveFile::TooLarge, reasons::tooLarge(path, size, SaveFile, maxBytes));
-
+    // Read first and look for the reason only when that fails: a good file
+    // costs one open and read, nothing more.
     SaveFileRead read;
     errno = 0;
     std::optional<std::vector<std::uint8_t>> bytes;
@@ -63,10 +57,18 @@ SaveFileRead readSaveFile(const std::string& path, std::size_t maxBytes)
     } catch (const std::bad_alloc&) {
         return refused(NotASaveFile::Unreadable, reasons::systemError(path, ENOMEM));
     }
-    if (!bytes)
-        return refused(NotASaveFile::Unreadable, reasons::systemError(path, errno != 0 ? errno : EIO));
-    // Judged on the bytes read, not the size seen before: the file may have
-    // changed in between.
+    if (!bytes) {
+        const int readError = errno;
+        // Only a failed look-up sets errno here; a folder or device does not.
+        errno = 0;
+        unsigned long long size = 0;
+        if (std::string why = reasons::notARegularFile(path, SaveFile, &size); !why.empty())
+            return refused(errno != 0 ? NotASaveFile::Unreadable : NotASaveFile::NotAFile, std::move(why));
+        if (size > maxBytes)
+            return refused(NotASaveFile::TooLarge, reasons::tooLarge(path, size, SaveFile, maxBytes));
+        return refused(NotASaveFile::Unreadable, reasons::systemError(path, readError != 0 ? readError : EIO));
+    }
+    // Judged on the bytes read, which are what would be edited and saved.
     if (bytes->size() < layout::HeaderSize)
         return refused(NotASaveFile::TooShort, reasons::tooShort(path, bytes->size(), SaveFile, layout::HeaderSize));
     read.bytes = std::move(*bytes);

@@ -301,7 +301,7 @@ TEST_F(ItemEditorTest, TypedValuesReachTheirItemBeforeTheSelectionMoves)
 
     pressShape("HeadShape");
     typeInto(box("CurrentDurabilityEdit"), "77");
-    pressShape("ChestShape"); // shapes take no focus; the typed value is applied first
+    pressShape("ChestShape"); // the figure takes the focus: the typed value is applied first
     EXPECT_EQ(docItem(1).GetCurrentDurability(), 77);
 
     clickCell("StashGrid", 0, 1);

@@ -220,7 +220,14 @@ TEST_F(KeyboardTest, TheEquippedFigureIsReachedByTabAndWalkedByArrows)
 {
     openWithEditor();
     auto* figure = control<EquippedFigure>(editor, "EquippedGroupBox");
-    clickCell("BeltGrid", 0, 0);
+    // A grid reached by Tab selects its current cell with Space, as the
+    // figure its current slot.
+    control<CellGrid>(editor, "CubeGrid")->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(control<CellGrid>(editor, "BeltGrid")->hasFocus());
+    EXPECT_EQ(editor->SelectedContainer(), ItemContainer::None);
+    press(Qt::Key_Space);
+    EXPECT_EQ(editor->SelectedContainer(), ItemContainer::Belt);
     press(Qt::Key_Tab);
     ASSERT_TRUE(figure->hasFocus()) << "after the grids, Tab reaches the figure";
     EXPECT_TRUE(control<SlotShape>(editor, "HeadShape")->focusMark());

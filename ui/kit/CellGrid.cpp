@@ -67,6 +67,9 @@ void CellGrid::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Down: ++row; break;
     case Qt::Key_Home: column = 0; break;
     case Qt::Key_End: column = m_columns - 1; break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter: break; // the current cell, as after Tab
     default: QWidget::keyPressEvent(event); return;
     }
     if (column < 0 || row < 0 || column >= m_columns || row >= m_rows)

@@ -8,8 +8,9 @@
 namespace quillet::ui {
 
 // A grid of square 25-pixel cells with lines between them. The owner paints
-// each cell and is told when the user selects one, by mouse or by the arrow
-// keys; the grid keeps a current cell (initially column 0, row 0).
+// each cell and is told when the user selects one, by mouse, by the arrow
+// keys, or by Space or Enter on the current cell; the grid keeps a current
+// cell (initially column 0, row 0).
 class CellGrid : public QWidget {
     Q_OBJECT
 

@@ -110,8 +110,8 @@ void TMainForm::buildMenus()
     QMenu* file = addMenu("File1", QStringLiteral("&File"), QStringLiteral("File related commands"));
     QAction* newItem = addItem(file, "FileNewItem", QStringLiteral("&New"), QStringLiteral("Create a new file"),
                                &TMainForm::FileNewItemClick);
-    QAction* openItem = addItem(file, "FileOpenItem", QStringLiteral("&Open"), QStringLiteral("Open an existing file"),
-                            &TMainForm::FileOpenItemClick);
+    QAction* openItem = addItem(file, "FileOpenItem", QStringLiteral("&Open"),
+                                QStringLiteral("Open an existing file"), &TMainForm::FileOpenItemClick);
     QAction* close = addItem(file, "FileCloseItem", QStringLiteral("&Close"), QStringLiteral("Close current file"),
                              &TMainForm::FileCloseItemClick);
     QAction* save = addItem(file, "FileSaveItem", QStringLiteral("&Save"), QStringLiteral("Save current file"),
@@ -126,8 +126,8 @@ void TMainForm::buildMenus()
     QAction* check = addItem(file, "FileCheckItem", QStringLiteral("C&heck Character..."),
                              QStringLiteral("Look for values the game will not accept"), &TMainForm::FileCheckItemClick);
     file->addSeparator()->setObjectName(QStringLiteral("N1"));
-    QAction* quitItem = addItem(file, "FileExitItem", QStringLiteral("E&xit"), QStringLiteral("Exit the application"),
-                            &TMainForm::FileExitItemClick);
+    QAction* quitItem = addItem(file, "FileExitItem", QStringLiteral("E&xit"),
+                                QStringLiteral("Exit the application"), &TMainForm::FileExitItemClick);
 
     QMenu* edit = addMenu("Edit1", QStringLiteral("&Edit"), QString());
     // A value still being typed is an edit too: it is applied before the
