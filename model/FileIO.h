@@ -156,12 +156,13 @@ std::string displayPath(const std::string& path);
 std::string recoveryTrustText(RecoveryTrust trust, const std::string& folder);
 
 enum class RecoveryState {
-    Offered,    // the file holds what a cut-off write of it leaves: worth offering
-    Unneeded,   // the file holds the bytes kept or the complete new ones
-    Damaged,    // the copy is not whole: its bytes are not the ones it recorded
+    Offered,     // the file holds what a cut-off write of it leaves: worth offering
+    Unneeded,    // the file holds the bytes kept or the complete new ones
+    Damaged,     // the copy is not whole: its bytes are not the ones it recorded
     FileChanged, // the file was replaced or written by someone else since
-    FileGone,   // no file is left at the path
-    NotTrusted, // the folder or the copy is not the user's own; nothing was read
+    FileGone,    // no file is left at the path
+    NotTrusted,  // the folder or the copy is another user's, a link or open to
+                 // others: nothing was read from it
 };
 
 struct RecoveryCopy {
