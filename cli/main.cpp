@@ -64,7 +64,7 @@ std::optional<quillet::CharacterDocument> load(const QByteArray& file, QString* 
     quillet::CharacterDocument doc;
     quillet::SaveFileRefusal refusal;
     if (doc.Load(file.toStdString(), &refusal) != quillet::LoadResult::Loaded) {
-        const QString why = quillet::cli::escapeControls(QString::fromStdString(refusal.reason));
+        const QString why = quillet::cli::fileNameText(QByteArray::fromStdString(refusal.reason));
         QTextStream(stderr) << "quillet-cli: cannot read " << quillet::cli::fileNameText(file) << '\n'
                             << "quillet-cli: " << why << '\n';
         if (reason != nullptr)

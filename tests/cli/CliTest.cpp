@@ -515,7 +515,8 @@ TEST_F(Cli, FileNamesAreTakenAsTheirBytes)
     const CliRun check =
         runShell(QStringLiteral(R"sh(exec "$0" check "$(printf 'caf\351.vks')" "$(printf 'caf\350.vks')")sh"));
     EXPECT_EQ(check.exitCode, 2);
-    EXPECT_EQ(check.err, QStringLiteral(R"(quillet-cli: cannot read caf\xe8.vks)") + u'\n');
+    EXPECT_EQ(check.err, QStringLiteral(R"(quillet-cli: cannot read caf\xe8.vks)") + u'\n'
+                             + QStringLiteral(R"(quillet-cli: caf\xe8.vks: No such file or directory.)") + u'\n');
     EXPECT_TRUE(check.out.startsWith(QStringLiteral(R"(caf\xe9.vks)") + u'\n')) << check.out.toStdString();
 }
 

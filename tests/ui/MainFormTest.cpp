@@ -379,7 +379,7 @@ TEST_F(MainFormTest, OnlySaveFilesOpenAsCharacters)
             if (c.reason.isEmpty()) {
                 EXPECT_TRUE(dialogs.messages.empty());
                 ASSERT_EQ(children(), 1);
-                EXPECT_EQ(form.mdiArea()->currentSubWindow()->windowTitle(), c.file);
+                EXPECT_EQ(static_cast<TMDIChild*>(form.mdiArea()->currentSubWindow())->caption(), c.file);
                 form.mdiArea()->closeAllSubWindows();
                 QApplication::processEvents();
             } else {
