@@ -46,7 +46,17 @@ QPoint cascadePosition(QSize area, QSize window, int index, int step, const QLis
     if (window.width() <= area.width() && window.height() <= area.height()) {
         const int room = std::min(area.width() - window.width(), area.height() - window.height());
         const int positions = room / step + 1;
-        for (int shift = 0; shift < step; ++shift) {
+        // Off the grid, half a step first, then quarters and so on: a window
+        // one pixel from another looks exactly behind it.
+        QList<int> shifts{0};
+        for (int parts = 2; parts <= step; parts *= 2)
+            for (int n = 1; n < parts; n += 2)
+                if (!shifts.contains(step * n / parts))
+                    shifts << step * n / parts;
+        for (int shift = 1; shift < step; ++shift)
+            if (!shifts.contains(shift))
+                shifts << shift;
+        for (int shift : shifts) {
             for (int k = 0; k < positions; ++k) {
                 const int offset = (std::max(index, 0) + k) % positions * step + shift;
                 if (offset <= room && free(offset))

@@ -15,7 +15,7 @@ namespace quillet::ui {
 // size: each one `step` pixels right of and below the one before, starting
 // over at the top-left corner when the window would no longer fit. It never
 // goes onto a top-left corner in `taken` (the open windows'): then it takes
-// the next free cascade position, else one a few pixels along the diagonal,
+// the next free cascade position, else one half a step (or less) along the diagonal,
 // else one further down the diagonal past the area (which then scrolls), so
 // a window is never hidden exactly behind another. A window larger than the
 // area goes to the top-left corner, or down the diagonal from it.
