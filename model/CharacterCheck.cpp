@@ -300,13 +300,15 @@ private:
                                          + to_string(place->column) + ',' + to_string(place->row) + ')',
                                      areas::Items, [index, place = *place](CharacterDocument& doc) {
                                          doc.Item(index).SetPosition(place.container, place.row, place.column);
-                                     }});
+                                     },
+                                     "Move to a free place"});
             }
             // As the item editor's Remove: the count goes down with it.
             mends.push_back(Mend{"Remove", areas::Items, [index](CharacterDocument& doc) {
                                      CellTables unused;
                                      removeItem(doc, unused, &doc.Item(index));
-                                 }});
+                                 },
+                                 "Remove"});
         }
     }
 

@@ -22,6 +22,9 @@ struct Mend {
     std::string text; // "Set experience to 7876"
     std::string area; // where the change shows, one of areas::All
     std::function<void(CharacterDocument&)> apply;
+    // The button's word where a finding offers more than one way; empty for
+    // the usual single "Mend".
+    std::string label = {};
 };
 
 // One thing the game would not take as it is, in words, in UTF-8. `area`

@@ -236,6 +236,14 @@ TEST_F(CheckCharacterTest, AnItemNoWindowShowsMovesToAFreePlaceOrGoes)
         "Problem: Item Emerald (0x14D) lies in no container. [Move to a free place (inventory 4,0)] [Remove]",
     };
     ASSERT_EQ(before, expected);
+    // Two ways side by side: each button says which, and each is seen whole.
+    const QAbstractItemModel* model = view(list)->model();
+    for (int mend = 0; mend < 2; ++mend) {
+        const QModelIndex cell = model->index(0, ui::FindingListModel::MendColumn + mend);
+        const QString word = mend == 0 ? QStringLiteral("Move to a free place") : QStringLiteral("Remove");
+        EXPECT_EQ(cell.data().toString(), word);
+        EXPECT_GE(view(list)->columnWidth(cell.column()), view(list)->fontMetrics().horizontalAdvance(word));
+    }
 
     for (int row = 0; row < 4; ++row) {
         SCOPED_TRACE(row);

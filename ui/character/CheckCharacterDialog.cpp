@@ -101,11 +101,14 @@ void CheckCharacterDialog::fitColumns(int firstRow, int rows)
                                   metrics.horizontalAdvance(QStringLiteral("Note")));
     header->resizeSection(FindingListModel::SeverityColumn, severity + margin);
 
-    header->resizeSection(FindingListModel::MendColumn,
-                          MendButtonDelegate::buttonSize(m_list, QStringLiteral("Mend")).width());
-    int later = 0;
-    for (const QString& text : m_model->laterButtonTexts())
-        later = std::max(later, MendButtonDelegate::buttonSize(m_list, text).width());
+    const auto widestButton = [this](const QStringList& texts) {
+        int width = 0;
+        for (const QString& text : texts)
+            width = std::max(width, MendButtonDelegate::buttonSize(m_list, text).width());
+        return width;
+    };
+    header->resizeSection(FindingListModel::MendColumn, widestButton(m_model->buttonTexts(true)));
+    const int later = widestButton(m_model->buttonTexts(false));
     for (int mend = 1; mend < FindingListModel::MendColumns; ++mend) {
         const int column = FindingListModel::MendColumn + mend;
         m_list->setColumnHidden(column, m_model->mostMends() <= mend);

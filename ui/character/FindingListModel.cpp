@@ -52,20 +52,20 @@ const Mend* FindingListModel::mendAt(const QModelIndex& index) const
 
 QString FindingListModel::buttonText(int row, int mend) const
 {
-    const Finding& finding = m_findings.at(static_cast<std::size_t>(row));
-    return mend == 0 ? QStringLiteral("Mend") : fromUtf8(finding.mends.at(static_cast<std::size_t>(mend)).text);
+    const Mend& chosen = m_findings.at(static_cast<std::size_t>(row)).mends.at(static_cast<std::size_t>(mend));
+    return chosen.label.empty() ? QStringLiteral("Mend") : fromUtf8(chosen.label);
 }
 
-QStringList FindingListModel::laterButtonTexts() const
+QStringList FindingListModel::buttonTexts(bool first) const
 {
-    std::set<std::string> texts;
-    for (const Finding& finding : m_findings)
-        for (std::size_t i = 1; i < finding.mends.size(); ++i)
-            texts.insert(finding.mends[i].text);
-    QStringList out;
-    for (const std::string& text : texts)
-        out << fromUtf8(text);
-    return out;
+    std::set<QString> texts;
+    if (first)
+        texts.insert(QStringLiteral("Mend"));
+    for (std::size_t row = 0; row < m_findings.size(); ++row)
+        for (std::size_t i = 0; i < m_findings[row].mends.size(); ++i)
+            if ((i == 0) == first)
+                texts.insert(buttonText(static_cast<int>(row), static_cast<int>(i)));
+    return {texts.begin(), texts.end()};
 }
 
 QVariant FindingListModel::data(const QModelIndex& index, int role) const

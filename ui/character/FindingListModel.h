@@ -43,11 +43,11 @@ public:
     const Mend* mendAt(const QModelIndex& index) const;
     // The most mends any finding has now.
     int mostMends() const { return m_mostMends; }
-    // What a mend's button says: "Mend" for a finding's first, the mend's
-    // own words for any other ("Remove"), so buttons side by side differ.
+    // What a mend's button says: "Mend", or where a finding offers several
+    // ways, each way's own word ("Move to a free place", "Remove").
     QString buttonText(int row, int mend) const;
-    // The words on every button after a finding's first, each once.
-    QStringList laterButtonTexts() const;
+    // The words on every finding's first button, or on every later one, each once.
+    QStringList buttonTexts(bool first) const;
 
     // "Problem: <sentence> [<mend>] [<mend>]", one per row.
     QStringList lines() const;
