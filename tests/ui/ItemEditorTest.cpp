@@ -91,7 +91,7 @@ TEST_F(ItemEditorTest, OpensAtMostOneEditorPerCharacterAndForgetsItWhenClosed)
               "Warning: Item editing has a high chance of your character getting hosed.  BACKUP FIRST - "
                   + QString::fromStdString(path));
     EXPECT_EQ(editor->SelectedContainer(), ItemContainer::None);
-    EXPECT_EQ(control<QLabel>(editor, "RawDataLabel")->text(), "RawDataLabel");
+    EXPECT_EQ(control<QLabel>(editor, "RawDataLabel")->text(), "") << "no control shows its own name";
     EXPECT_FALSE(box("ItemDescriptionEdit")->isEnabled());
     EXPECT_EQ(control<QComboBox>(editor, "ItemTypeComboBox")->count(), 512);
     EXPECT_EQ(control<QComboBox>(editor, "ItemTypeComboBox")->currentIndex(), -1);

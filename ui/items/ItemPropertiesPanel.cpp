@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -136,11 +137,14 @@ void ItemPropertiesPanel::buildControls()
     RowsLabel->setObjectName(QStringLiteral("RowsLabel"));
     ColumnsLabel = new QLabel(QStringLiteral("Columns:"));
     ColumnsLabel->setObjectName(QStringLiteral("ColumnsLabel"));
-    RawDataLabel = new QLabel(QStringLiteral("RawDataLabel"));
+    // Empty until an item is chosen (a label's own name means nothing to a
+    // player), but as tall as its line of bytes, so nothing moves then.
+    RawDataLabel = new QLabel;
     RawDataLabel->setObjectName(QStringLiteral("RawDataLabel"));
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setPointSize(8);
     RawDataLabel->setFont(fixed);
+    RawDataLabel->setMinimumHeight(QFontMetrics(fixed).height());
     RawDataLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     // Top to bottom in tab order: what the eye reads next is where the
