@@ -302,13 +302,14 @@ void breakTheRules(CharacterDocument& d)
     d.SetCharClass(7);
     d.SetProgressFlags(0x0C);
     // Values short enough for their boxes to take them typed again.
-    const std::int32_t stats[] = {25, 10, 20, 25, 3000, 100, 50, 40};
-    void (CharacterDocument::*setters[])(std::int32_t) = {
-        &CharacterDocument::SetStrength, &CharacterDocument::SetEnergy,  &CharacterDocument::SetDexterity,
-        &CharacterDocument::SetVitality, &CharacterDocument::SetLife,    &CharacterDocument::SetMaxLife,
-        &CharacterDocument::SetMana,     &CharacterDocument::SetMaxMana};
-    for (std::size_t i = 0; i < std::size(stats); ++i)
-        (d.*setters[i])(stats[i]);
+    d.SetStrength(25);
+    d.SetEnergy(10);
+    d.SetDexterity(20);
+    d.SetVitality(25);
+    d.SetLife(3000);
+    d.SetMaxLife(100);
+    d.SetMana(50);
+    d.SetMaxMana(40);
     d.SetStamina(500);
     d.SetMaxStamina(100);
     d.SetSelectScreenLevel(300);
