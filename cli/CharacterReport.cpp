@@ -45,9 +45,9 @@ QString skillLabel(const CharacterDocument& doc, int slot)
 QStringList questStatus(std::uint16_t word)
 {
     QStringList status;
-    for (const auto& [bit, caption] : text::QuestBitCaptions)
-        if ((word >> bit) & 1U)
-            status << QString::fromLatin1(caption);
+    for (const NamedBit& named : QuestStatusBitTable)
+        if ((word >> named.bit) & 1U)
+            status << QString::fromLatin1(named.caption);
     return status;
 }
 

@@ -213,10 +213,11 @@ private:
             return;
         const std::string what = prefix + names::QuestNames[static_cast<std::size_t>(act)][static_cast<std::size_t>(quest)];
         std::uint16_t named = 0;
-        for (const auto& [bit, caption] : text::QuestBitCaptions) {
-            named = static_cast<std::uint16_t>(named | (1U << bit));
-            if (((before ^ after) >> bit) & 1U)
-                add(areas::ActsAndQuests, what, "", std::string(caption) + (((after >> bit) & 1U) ? " set" : " cleared"));
+        for (const NamedBit& status : QuestStatusBitTable) {
+            named = static_cast<std::uint16_t>(named | (1U << status.bit));
+            if (((before ^ after) >> status.bit) & 1U)
+                add(areas::ActsAndQuests, what, "",
+                    std::string(status.caption) + (((after >> status.bit) & 1U) ? " set" : " cleared"));
         }
         const auto otherBefore = static_cast<std::uint16_t>(before & ~named);
         const auto otherAfter = static_cast<std::uint16_t>(after & ~named);
