@@ -1,11 +1,11 @@
 #include "CharacterReport.h"
 
 #include <cstdint>
-#include <string_view>
 #include <utility>
 
 #include <QJsonArray>
 
+#include "CharacterFields.h"
 #include "CharacterText.h"
 #include "GameNames.h"
 
@@ -18,56 +18,20 @@ QString fromUtf8(const std::string& text) { return QString::fromStdString(text);
 QString difficultyName(int d) { return QString::fromLatin1(names::DifficultyNames[static_cast<std::size_t>(d)]); }
 QString actName(int act) { return QString::fromLatin1(names::ActNames[static_cast<std::size_t>(act)]); }
 
-struct Field {
-    const char* label; // as the comparison names it
-    const char* key;   // in JSON
-    QJsonValue value;  // null: an optional field that is absent
-};
-
-template <typename Int>
-QJsonValue optional(bool present, Int value)
+// The field's value in JSON: text for a name, a number otherwise, null for
+// an optional field that is absent.
+QJsonValue jsonValue(const CharacterField& field, const CharacterDocument& doc)
 {
-    return present ? QJsonValue(static_cast<qint64>(value)) : QJsonValue();
-}
-
-std::vector<Field> fields(const CharacterDocument& doc)
-{
-    const auto n = [](auto value) { return QJsonValue(static_cast<qint64>(value)); };
-    return {
-        {"Character name", "name", fromUtf8(text::latin1ToUtf8(doc.GetCharName()))},
-        {"Class", "class", fromUtf8(text::className(doc.GetCharClass()))},
-        {"Difficulty allowed", "difficultyAllowed", fromUtf8(text::difficultyAllowedName(doc.GetProgressFlags()))},
-        {"Progress flags", "progressFlags", n(doc.GetProgressFlags())},
-        {"Select-screen level", "selectScreenLevel", n(doc.GetSelectScreenLevel())},
-        {"Level", "level", n(doc.GetLevel())},
-        {"Experience", "experience", optional(doc.HasExperience(), doc.GetExperience())},
-        {"Strength", "strength", n(doc.GetStrength())},
-        {"Energy", "energy", n(doc.GetEnergy())},
-        {"Dexterity", "dexterity", n(doc.GetDexterity())},
-        {"Vitality", "vitality", n(doc.GetVitality())},
-        {"Life", "life", n(doc.GetLife())},
-        {"Max life", "maxLife", n(doc.GetMaxLife())},
-        {"Mana", "mana", n(doc.GetMana())},
-        {"Max mana", "maxMana", n(doc.GetMaxMana())},
-        {"Stamina", "stamina", n(doc.GetStamina())},
-        {"Max stamina", "maxStamina", n(doc.GetMaxStamina())},
-        {"Stat points", "statPoints", optional(doc.HasStatPoints(), doc.GetStatPoints())},
-        {"Skill points", "skillPoints", optional(doc.HasSkillPoints(), doc.GetSkillPoints())},
-        {"Gold on person", "goldOnPerson", optional(doc.HasGoldPerson(), doc.GetGoldPerson())},
-        {"Gold in stash", "goldInStash", optional(doc.HasGoldStash(), doc.GetGoldStash())},
-        {"Item count", "itemCount", n(doc.GetItemCount())},
-    };
-}
-
-QString valueText(const Field& field)
-{
-    if (field.value.isNull())
-        return QString::fromLatin1(NoValue);
-    if (field.value.isString())
-        return field.value.toString();
-    if (std::string_view(field.key) == "progressFlags")
-        return fromUtf8(text::hex(static_cast<std::uint32_t>(field.value.toInteger()), 2));
-    return QString::number(field.value.toInteger());
+    if (!isPresent(field, doc))
+        return QJsonValue();
+    switch (field.shape) {
+    case FieldShape::Text:
+    case FieldShape::ClassName:
+    case FieldShape::DifficultyName: return fromUtf8(fieldText(field, doc));
+    case FieldShape::Number:
+    case FieldShape::Hex: break;
+    }
+    return QJsonValue(static_cast<qint64>(fieldNumber(field, doc)));
 }
 
 QString skillLabel(const CharacterDocument& doc, int slot)
@@ -81,9 +45,9 @@ QString skillLabel(const CharacterDocument& doc, int slot)
 QStringList questStatus(std::uint16_t word)
 {
     QStringList status;
-    for (const auto& [bit, caption] : text::QuestBitCaptions)
-        if ((word >> bit) & 1U)
-            status << QString::fromLatin1(caption);
+    for (const NamedBit& named : QuestStatusBitTable)
+        if ((word >> named.bit) & 1U)
+            status << QString::fromLatin1(named.caption);
     return status;
 }
 
@@ -127,8 +91,8 @@ QString recordHex(const VarkanItem& item)
 QStringList showText(const CharacterDocument& doc)
 {
     QStringList out;
-    for (const Field& field : fields(doc))
-        out << QStringLiteral("%1: %2").arg(QString::fromLatin1(field.label), valueText(field));
+    for (const CharacterField& field : characterFields())
+        out << QStringLiteral("%1: %2").arg(QString::fromLatin1(field.caption), fromUtf8(fieldText(field, doc)));
 
     out << QStringLiteral("Skills (level above 0):");
     for (int slot = 0; slot < names::SkillSlots; ++slot)
@@ -195,8 +159,8 @@ QStringList showText(const CharacterDocument& doc)
 QJsonObject showJson(const QString& file, const CharacterDocument& doc)
 {
     QJsonObject character;
-    for (const Field& field : fields(doc))
-        character.insert(QString::fromLatin1(field.key), field.value);
+    for (const CharacterField& field : characterFields())
+        character.insert(QString::fromLatin1(field.jsonKey), jsonValue(field, doc));
     character.insert(QStringLiteral("classNumber"), doc.GetCharClass());
 
     QJsonArray skills;

@@ -8,6 +8,7 @@
 
 #include "BaseTypes.h"
 #include "CharacterComparison.h"
+#include "CharacterFields.h"
 #include "CharacterRules.h"
 #include "CharacterText.h"
 #include "FreePlace.h"
@@ -34,6 +35,15 @@ bool hasProblem(const std::vector<Finding>& findings)
 namespace {
 
 using std::to_string;
+
+// A caption inside a sentence: "Max life" reads "max life".
+std::string lowerFirst(const char* caption)
+{
+    std::string text(caption);
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
 
 const char* gridName(ItemContainer container)
 {
@@ -132,27 +142,22 @@ private:
         // passes the one of the highest level.
         const std::uint32_t level = rules::ClampLevel(m_doc.GetLevel());
         const std::uint32_t limit = rules::GoldLimit(level);
-        const struct {
-            const char* name;
-            const char* mendName;
-            bool present;
-            std::int32_t amount;
-            rules::GoldPlace place;
-        } places[] = {
-            {"Gold on person", "gold on person", m_doc.HasGoldPerson(), m_doc.GetGoldPerson(),
-             rules::GoldPlace::Person},
-            {"Gold in stash", "gold in stash", m_doc.HasGoldStash(), m_doc.GetGoldStash(), rules::GoldPlace::Stash},
+        const std::pair<FieldId, rules::GoldPlace> places[] = {
+            {FieldId::GoldPerson, rules::GoldPlace::Person},
+            {FieldId::GoldStash, rules::GoldPlace::Stash},
         };
-        for (const auto& p : places) {
+        for (const auto& [id, place] : places) {
+            const CharacterField& field = characterField(id);
+            const auto amount = static_cast<std::int32_t>(fieldNumber(field, m_doc));
             // Read unsigned, as the gold boxes do: every negative amount is above the limit too.
-            if (!p.present || static_cast<std::uint32_t>(p.amount) <= limit)
+            if (!isPresent(field, m_doc) || static_cast<std::uint32_t>(amount) <= limit)
                 continue;
             add(Severity::Problem, areas::Character,
-                std::string(p.name) + ' ' + to_string(p.amount)
-                    + (p.amount < 0 ? " is below 0, which the game reads as above " : " is above ") + "the limit of "
+                std::string(field.caption) + ' ' + to_string(amount)
+                    + (amount < 0 ? " is below 0, which the game reads as above " : " is above ") + "the limit of "
                     + to_string(limit) + " for level " + to_string(level) + "; the game would zero it.",
-                Mend{std::string("Set ") + p.mendName + " to " + to_string(limit), areas::Character,
-                     [place = p.place, limit](CharacterDocument& doc) { setGold(doc, place, limit); }});
+                Mend{"Set " + lowerFirst(field.caption) + " to " + to_string(limit), areas::Character,
+                     [place = place, limit](CharacterDocument& doc) { setGold(doc, place, limit); }});
         }
     }
 
@@ -171,44 +176,32 @@ private:
     void vitals()
     {
         const CharacterDocument& d = m_doc;
-        const struct {
-            const char* name;
-            bool present;
-            std::int32_t value;
-        } values[] = {
-            {"Strength", true, d.GetStrength()},
-            {"Energy", true, d.GetEnergy()},
-            {"Dexterity", true, d.GetDexterity()},
-            {"Vitality", true, d.GetVitality()},
-            {"Life", true, d.GetLife()},
-            {"Max life", true, d.GetMaxLife()},
-            {"Mana", true, d.GetMana()},
-            {"Max mana", true, d.GetMaxMana()},
-            {"Stamina", true, d.GetStamina()},
-            {"Max stamina", true, d.GetMaxStamina()},
-            {"Stat points", d.HasStatPoints(), d.GetStatPoints()},
-            {"Skill points", d.HasSkillPoints(), d.GetSkillPoints()},
-        };
-        for (const auto& v : values)
-            if (v.present && v.value < 0)
-                add(Severity::Note, areas::Character, std::string(v.name) + ' ' + to_string(v.value) + " is below 0.");
+        for (const CharacterField& field : characterFields()) {
+            if (field.group != FieldGroup::Attribute && field.group != FieldGroup::Vital
+                && field.group != FieldGroup::Points)
+                continue;
+            const std::int64_t value = fieldNumber(field, d);
+            if (isPresent(field, d) && value < 0)
+                add(Severity::Note, areas::Character, std::string(field.caption) + ' ' + to_string(value) + " is below 0.");
+        }
 
         // Worn items may raise the current value past the stored maximum, so
         // this is no reason to lower it.
-        const struct {
-            const char* name;
-            const char* maxName;
-            std::int32_t value, max;
-        } pairs[] = {
-            {"Life", "max life", d.GetLife(), d.GetMaxLife()},
-            {"Mana", "max mana", d.GetMana(), d.GetMaxMana()},
-            {"Stamina", "max stamina", d.GetStamina(), d.GetMaxStamina()},
+        const std::pair<FieldId, FieldId> pairs[] = {
+            {FieldId::Life, FieldId::MaxLife},
+            {FieldId::Mana, FieldId::MaxMana},
+            {FieldId::Stamina, FieldId::MaxStamina},
         };
-        for (const auto& p : pairs)
-            if (p.value > p.max)
+        for (const auto& [valueId, maxId] : pairs) {
+            const CharacterField& field = characterField(valueId);
+            const CharacterField& maxField = characterField(maxId);
+            const std::int64_t value = fieldNumber(field, d);
+            const std::int64_t max = fieldNumber(maxField, d);
+            if (value > max)
                 add(Severity::Note, areas::Character,
-                    std::string(p.name) + ' ' + to_string(p.value) + " is above " + p.maxName + ' ' + to_string(p.max)
-                        + '.');
+                    std::string(field.caption) + ' ' + to_string(value) + " is above " + lowerFirst(maxField.caption)
+                        + ' ' + to_string(max) + '.');
+        }
     }
 
     void itemCount()

@@ -30,12 +30,6 @@ namespace {
 
 const char* yesNo(bool on) { return on ? "yes" : "no"; }
 
-template <typename Int>
-std::string optionalText(bool present, Int value)
-{
-    return present ? std::to_string(value) : std::string(NoValue);
-}
-
 std::string rangeText(std::size_t first, std::size_t last)
 {
     return first == last ? std::to_string(first) : std::to_string(first) + "–" + std::to_string(last);
@@ -136,64 +130,46 @@ private:
         const auto& b = m_before;
         const auto& a = m_after;
         const char* area = areas::Character;
-
-        // Bytes after the name's NUL are not part of it.
-        const std::size_t nameBytes =
-            std::min(CharNameSize, std::max(b.GetCharName().size(), a.GetCharName().size()) + 1);
-        value(area, "Character name", text::latin1ToUtf8(b.GetCharName()), text::latin1ToUtf8(a.GetCharName()),
-              CharNameOffset, nameBytes);
-        value(area, "Class", text::className(b.GetCharClass()), text::className(a.GetCharClass()), CharClassOffset, 2);
-
-        // The difficulty owns bits 2-3 and the "beyond Normal" bit it sets with them.
-        const std::uint8_t flagsBefore = b.GetProgressFlags();
-        const std::uint8_t flagsAfter = a.GetProgressFlags();
-        std::uint8_t explained = 0;
-        if (value(area, "Difficulty allowed", text::difficultyAllowedName(flagsBefore),
-                  text::difficultyAllowedName(flagsAfter)))
-            explained = ProgressDifficultyMask | ProgressBeyondNormalBit;
-        if ((flagsBefore ^ flagsAfter) & ~explained) {
-            add(area, "Progress flags", text::hex(flagsBefore, 2), text::hex(flagsAfter, 2));
-            explained = 0xFF;
+        std::uint8_t flagsExplained = 0;
+        for (const CharacterField& field : characterFields()) {
+            if (field.group == FieldGroup::Items)
+                continue; // told with the items
+            std::string before = fieldText(field, b);
+            std::string after = fieldText(field, a);
+            switch (field.id) {
+            case FieldId::CharName: {
+                // Bytes after the name's NUL are not part of it.
+                const std::size_t nameBytes =
+                    std::min(CharNameSize, std::max(b.GetCharName().size(), a.GetCharName().size()) + 1);
+                value(area, field.caption, std::move(before), std::move(after), field.offset, nameBytes);
+                break;
+            }
+            case FieldId::DifficultyAllowed:
+                // The difficulty owns bits 2-3 and the "beyond Normal" bit it sets with them.
+                if (value(area, field.caption, std::move(before), std::move(after)))
+                    flagsExplained = ProgressDifficultyMask | ProgressBeyondNormalBit;
+                break;
+            case FieldId::ProgressFlags:
+                if ((b.GetProgressFlags() ^ a.GetProgressFlags()) & ~flagsExplained) {
+                    add(area, field.caption, std::move(before), std::move(after));
+                    flagsExplained = 0xFF;
+                }
+                coverHeader(field.offset, 1, flagsExplained);
+                break;
+            default:
+                // Vitals lie outside the header; their bytes are checked
+                // against the fields separately, so only header fields count.
+                if (field.block == FieldBlock::Header)
+                    value(area, field.caption, std::move(before), std::move(after), field.offset, field.width);
+                else
+                    value(area, field.caption, std::move(before), std::move(after));
+            }
         }
-        coverHeader(ProgressFlagsOffset, 1, explained);
-
-        value(area, "Select-screen level", std::to_string(b.GetSelectScreenLevel()),
-              std::to_string(a.GetSelectScreenLevel()), SelectScreenLevelOffset, 2);
-        number(area, "Level", b.GetLevel(), a.GetLevel());
-        value(area, "Experience", optionalText(b.HasExperience(), b.GetExperience()),
-              optionalText(a.HasExperience(), a.GetExperience()));
-        number(area, "Strength", b.GetStrength(), a.GetStrength(), StrengthOffset);
-        number(area, "Energy", b.GetEnergy(), a.GetEnergy(), EnergyOffset);
-        number(area, "Dexterity", b.GetDexterity(), a.GetDexterity(), DexterityOffset);
-        number(area, "Vitality", b.GetVitality(), a.GetVitality(), VitalityOffset);
-        number(area, "Life", b.GetLife(), a.GetLife());
-        number(area, "Max life", b.GetMaxLife(), a.GetMaxLife());
-        number(area, "Mana", b.GetMana(), a.GetMana());
-        number(area, "Max mana", b.GetMaxMana(), a.GetMaxMana());
-        number(area, "Stamina", b.GetStamina(), a.GetStamina());
-        number(area, "Max stamina", b.GetMaxStamina(), a.GetMaxStamina());
-        value(area, "Stat points", optionalText(b.HasStatPoints(), b.GetStatPoints()),
-              optionalText(a.HasStatPoints(), a.GetStatPoints()));
-        value(area, "Skill points", optionalText(b.HasSkillPoints(), b.GetSkillPoints()),
-              optionalText(a.HasSkillPoints(), a.GetSkillPoints()));
-        value(area, "Gold on person", optionalText(b.HasGoldPerson(), b.GetGoldPerson()),
-              optionalText(a.HasGoldPerson(), a.GetGoldPerson()));
-        value(area, "Gold in stash", optionalText(b.HasGoldStash(), b.GetGoldStash()),
-              optionalText(a.HasGoldStash(), a.GetGoldStash()));
 
         // A presence bit that differs is told by its field appearing or going.
         const std::uint32_t presence = (b.GetFieldMask() ^ a.GetFieldMask()) & PresenceBits;
         for (std::size_t i = 0; i < 4; ++i)
             coverHeader(FieldMaskOffset + i, 1, static_cast<std::uint8_t>(presence >> (8 * i)));
-    }
-
-    // Vitals lie outside the header; their bytes are checked against the
-    // fields separately, so only header fields give an offset.
-    void number(const char* area, const char* what, std::int32_t before, std::int32_t after,
-                std::optional<std::size_t> headerOffset = std::nullopt)
-    {
-        if (value(area, what, std::to_string(before), std::to_string(after)) && headerOffset)
-            coverHeader(*headerOffset, 4);
     }
 
     void skills()
@@ -237,10 +213,11 @@ private:
             return;
         const std::string what = prefix + names::QuestNames[static_cast<std::size_t>(act)][static_cast<std::size_t>(quest)];
         std::uint16_t named = 0;
-        for (const auto& [bit, caption] : text::QuestBitCaptions) {
-            named = static_cast<std::uint16_t>(named | (1U << bit));
-            if (((before ^ after) >> bit) & 1U)
-                add(areas::ActsAndQuests, what, "", std::string(caption) + (((after >> bit) & 1U) ? " set" : " cleared"));
+        for (const NamedBit& status : QuestStatusBitTable) {
+            named = static_cast<std::uint16_t>(named | (1U << status.bit));
+            if (((before ^ after) >> status.bit) & 1U)
+                add(areas::ActsAndQuests, what, "",
+                    std::string(status.caption) + (((after >> status.bit) & 1U) ? " set" : " cleared"));
         }
         const auto otherBefore = static_cast<std::uint16_t>(before & ~named);
         const auto otherAfter = static_cast<std::uint16_t>(after & ~named);
@@ -281,7 +258,8 @@ private:
     void items()
     {
         const char* area = areas::Items;
-        value(area, "Item count", std::to_string(m_before.GetItemCount()), std::to_string(m_after.GetItemCount()));
+        const CharacterField& count = characterField(FieldId::ItemCount);
+        value(area, count.caption, fieldText(count, m_before), fieldText(count, m_after));
 
         const std::size_t countBefore = m_before.itemListCount();
         const std::size_t countAfter = m_after.itemListCount();
@@ -415,10 +393,9 @@ private:
         const std::size_t vitalsStart = HeaderSize + optionalBytes({a.HasStatPoints(), a.HasSkillPoints()});
         // Every vitals byte the character area names.
         std::array<std::uint8_t, VitalsSize> vitalsNamed{};
-        for (const auto& [offset, width] : {std::pair{MaxLifeOffset, 4}, {LifeOffset, 4}, {MaxManaOffset, 4},
-                                            {ManaOffset, 4}, {MaxStaminaOffset, 2}, {StaminaOffset, 2},
-                                            {LevelOffset, 4}})
-            std::fill_n(vitalsNamed.begin() + static_cast<std::ptrdiff_t>(offset), width, 1);
+        for (const CharacterField& field : characterFields())
+            if (field.block == FieldBlock::Vitals)
+                std::fill_n(vitalsNamed.begin() + static_cast<std::ptrdiff_t>(field.offset), field.width, 1);
         block(vitalsStart, m_before.VitalsBlock(), a.VitalsBlock(), vitalsNamed);
         const std::size_t preSkillStart =
             vitalsStart + VitalsSize + optionalBytes({a.HasExperience(), a.HasGoldPerson(), a.HasGoldStash()});

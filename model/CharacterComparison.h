@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CharacterDocument.h"
+#include "CharacterFields.h"
 
 namespace quillet {
 
@@ -37,8 +38,6 @@ inline constexpr const char* Items = "Items";
 inline constexpr const char* OtherBytes = "Other bytes";
 inline constexpr std::array<const char*, 6> All = {Character, Skills, ActsAndQuests, Waypoints, Items, OtherBytes};
 } // namespace areas
-
-inline constexpr const char* NoValue = "(none)";
 
 // Every difference between the two characters, grouped by area in the order
 // of areas::All; empty when they are the same. Skill names come from the

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "CharacterDocument.h"
+#include "CharacterFields.h"
 
 // The game's rules that tie level, experience and gold together, and the
 // edits the character window offers in one step. The editor keeps them so
@@ -59,10 +60,15 @@ int shownDifficulty(std::uint8_t progressFlags);
 // other index changes nothing.
 void setDifficultyAllowed(CharacterDocument& doc, int index);
 
-// The quest status bits the user may set; 7, 8, 9, 13 and 14 are the game's
-// own and never change here.
-inline constexpr std::uint16_t QuestStatusMask = 0x9C7F;
-inline constexpr std::array<int, 11> QuestStatusBits = {0, 1, 2, 3, 4, 5, 6, 10, 11, 12, 15};
+// The quest status bits the user may set, as QuestStatusBitTable names them.
+inline constexpr auto QuestStatusMask = static_cast<std::uint16_t>(maskOf(QuestStatusBitTable));
+static_assert(QuestStatusMask == 0x9C7F);
+inline constexpr std::array<int, QuestStatusBitTable.size()> QuestStatusBits = [] {
+    std::array<int, QuestStatusBitTable.size()> bits{};
+    for (std::size_t i = 0; i < bits.size(); ++i)
+        bits[i] = QuestStatusBitTable[i].bit;
+    return bits;
+}();
 
 // The word with its status bits taken from status; the rest stays.
 std::uint16_t withQuestStatus(std::uint16_t word, std::uint16_t status);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,25 +25,6 @@ std::string itemTypeName(unsigned baseType);
 // Where the item lies: "stash 5,0" (column,row), "belt 1,2", "cube 0,3",
 // "inventory 9,3", "equipped slot 4", or "unknown place".
 std::string placeText(const VarkanItem& item);
-
-struct QuestBit {
-    int bit;
-    const char* caption;
-};
-// The quest status bits that carry a name, lowest first.
-inline constexpr std::array<QuestBit, 11> QuestBitCaptions = {{
-    {0, "Completion Flag 1"},
-    {1, "Return for reward"},
-    {2, "Quest Started"},
-    {3, "Stage 4"},
-    {4, "Stage 1"},
-    {5, "Stage 2"},
-    {6, "Stage 3"},
-    {10, "Stage 5"},
-    {11, "Stage 6"},
-    {12, "Completion Flag 2"},
-    {15, "Quest Completed (multiplayer)"},
-}};
 
 // The waypoint bit's name ("Cold Plains"), or nullptr for a bit no
 // waypoint owns.

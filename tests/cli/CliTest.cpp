@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "CharacterDocument.h"
+#include "CharacterFields.h"
 
 using namespace quillet;
 
@@ -219,6 +220,29 @@ TEST_F(Cli, ShowJsonHoldsTheSameCharacter)
     EXPECT_EQ(axe[u"maxDurability"].toInt(), 40);
     EXPECT_EQ(axe[u"flags"].toArray(), QJsonArray{QStringLiteral("identified")});
     EXPECT_EQ(items[1].toObject()[u"slot"].toInt(), 6);
+}
+
+// A field added to the table reaches both outputs without further code:
+// each has its line in the text and its key in the JSON, absent ones null.
+TEST_F(Cli, ShowCoversEveryFieldOfTheTable)
+{
+    const CharacterDocument doc = sorceress();
+    const QString file = write(QStringLiteral("bo.vks"), doc);
+    const QStringList lines = runCli({QStringLiteral("show"), file}).out.split(u'\n');
+    const QJsonObject character =
+        parsed(runCli({QStringLiteral("show"), QStringLiteral("--json"), file}).out)[u"character"].toObject();
+    for (const CharacterField& field : characterFields()) {
+        SCOPED_TRACE(field.caption);
+        const QString text = QString::fromStdString(fieldText(field, doc));
+        EXPECT_TRUE(lines.contains(QStringLiteral("%1: %2").arg(QString::fromLatin1(field.caption), text)));
+        const QJsonValue value = character[QString::fromLatin1(field.jsonKey)];
+        if (!isPresent(field, doc))
+            EXPECT_TRUE(value.isNull());
+        else if (value.isString())
+            EXPECT_EQ(value.toString(), text);
+        else
+            EXPECT_EQ(value.toInteger(-1), fieldNumber(field, doc));
+    }
 }
 
 TEST_F(Cli, DiffPrintsChangesByAreaAndExitsOne)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -363,6 +364,29 @@ TEST(CharacterComparison, EveryByteOfAFileIsAccountedFor)
             SCOPED_TRACE(::testing::Message() << "offset " << offset << " bit " << int(bit));
             ASSERT_FALSE(compareCharacters(before, CharacterDocument::FromBytes(changed)).empty());
         }
+    }
+}
+
+// A field added to the table is compared without further code: each one,
+// changed alone, gives a line under its caption, in its area.
+TEST(CharacterComparison, EveryFieldOfTheTableIsCompared)
+{
+    for (const CharacterField& field : characterFields()) {
+        SCOPED_TRACE(field.caption);
+        const CharacterDocument before = base();
+        CharacterDocument after = before;
+        setPresent(field, after, true);
+        if (field.shape == FieldShape::Text)
+            field.set(after, std::string("Other"));
+        else
+            field.set(after, fieldNumber(field, before) + 1);
+        const auto changes = compareCharacters(before, after);
+        const bool told = std::any_of(changes.begin(), changes.end(), [&](const Change& change) {
+            return change.what == field.caption
+                   && change.area == (field.group == FieldGroup::Items ? areas::Items : areas::Character)
+                   && change.before == fieldText(field, before) && change.after == fieldText(field, after);
+        });
+        EXPECT_TRUE(told) << ::testing::PrintToString(lines(changes));
     }
 }
 

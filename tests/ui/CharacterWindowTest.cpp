@@ -20,6 +20,7 @@
 
 #include "Bits.h"
 #include "CharacterDocument.h"
+#include "CharacterFields.h"
 #include "FileIO.h"
 #include "character/CharacterSession.h"
 #include "character/TMDIChild.h"
@@ -107,6 +108,53 @@ TEST_F(CharacterWindowTest, ShowsTheLoadedFieldsWithoutChangingAnything)
     window->SaveCharacterData(QString());
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(readBytes(path), before) << "filling the window must not write into the document";
+}
+
+// Every number box shows its own field, and a stat typed lands in its field
+// and nowhere else: each field holds a value of its own, so a box wired to
+// the wrong field shows or writes the wrong one.
+TEST_F(CharacterWindowTest, EachNumberBoxShowsAndEditsItsOwnField)
+{
+    const std::pair<const char*, FieldId> shown[] = {
+        {"CharSelectLevelEdit", FieldId::SelectScreenLevel}, {"SkillPointsEdit", FieldId::SkillPoints},
+        {"StatPointsEdit", FieldId::StatPoints},             {"ExperienceEdit", FieldId::Experience},
+        {"GoldPersonEdit", FieldId::GoldPerson},             {"GoldStashEdit", FieldId::GoldStash},
+        {"LevelEdit", FieldId::Level},
+    };
+    const std::pair<const char*, FieldId> stats[] = {
+        {"StrengthEdit", FieldId::Strength}, {"EnergyEdit", FieldId::Energy},   {"DexterityEdit", FieldId::Dexterity},
+        {"VitalityEdit", FieldId::Vitality}, {"LifeEdit", FieldId::Life},       {"MaxLifeEdit", FieldId::MaxLife},
+        {"ManaEdit", FieldId::Mana},         {"MaxManaEdit", FieldId::MaxMana}, {"StaminaEdit", FieldId::Stamina},
+        {"MaxStaminaEdit", FieldId::MaxStamina},
+    };
+    TMDIChild* window = open([](CharacterDocument& d) {
+        std::int64_t value = 10;
+        for (const CharacterField& field : characterFields()) {
+            setPresent(field, d, true);
+            if (field.shape == FieldShape::Number && field.group != FieldGroup::Items)
+                field.set(d, value += 7);
+        }
+    });
+    const CharacterDocument loaded = CharacterDocument::FromBytes(readBytes(path));
+    const auto showsItsField = [&](const auto& boxes) {
+        for (const auto& [name, id] : boxes)
+            EXPECT_EQ(box(window, name)->text(), QString::number(fieldNumber(characterField(id), loaded))) << name;
+    };
+    showsItsField(shown);
+    showsItsField(stats);
+
+    std::int64_t typed = 1000;
+    for (const auto& [name, id] : stats)
+        typeInto(box(window, name), QString::number(++typed));
+    leaveTo(elsewhere(window));
+    const CharacterDocument saved = savedFile(window);
+    for (const CharacterField& field : characterFields()) {
+        std::int64_t expected = fieldNumber(field, loaded);
+        for (std::size_t i = 0; i < std::size(stats); ++i)
+            if (stats[i].second == field.id)
+                expected = 1001 + static_cast<std::int64_t>(i);
+        EXPECT_EQ(fieldNumber(field, saved), expected) << field.caption;
+    }
 }
 
 TEST_F(CharacterWindowTest, AClassTheListDoesNotKnowSurvivesASave)

@@ -21,24 +21,27 @@ namespace {
 struct QuestStatusBox {
     int bit;
     const char* name;
-    const char* caption;
 };
 
-// The status bits of a quest word that have a box, in bit order.
+// The box of each quest status bit, in the order of QuestStatusBitTable,
+// which gives its label.
 constexpr QuestStatusBox QuestStatusBoxTable[] = {
-    {0, "QuestCompleteCheckBox1", "Completion Flag 1"},
-    {1, "RewardCheckBox", "Return for reward (free imbues and hirelings:)"},
-    {2, "QuestStartedCheckBox", "Quest Started"},
-    {3, "Stage4CheckBox", "Stage 4"},
-    {4, "Stage1CheckBox", "Stage 1 (for multi-part quests)"},
-    {5, "Stage2CheckBox", "Stage 2"},
-    {6, "Stage3CheckBox", "Stage 3"},
-    {10, "Stage5CheckBox", "Stage 5"},
-    {11, "Stage6CheckBox", "Stage 6"},
-    {12, "QuestCompleteCheckBox2", "Completion Flag 2"},
-    {15, "MultiplayerDoneCheckBox", "Quest Completed (multiplayer)"},
+    {0, "QuestCompleteCheckBox1"}, {1, "RewardCheckBox"},  {2, "QuestStartedCheckBox"},
+    {3, "Stage4CheckBox"},         {4, "Stage1CheckBox"},  {5, "Stage2CheckBox"},
+    {6, "Stage3CheckBox"},         {10, "Stage5CheckBox"}, {11, "Stage6CheckBox"},
+    {12, "QuestCompleteCheckBox2"}, {15, "MultiplayerDoneCheckBox"},
 };
-static_assert(std::size(QuestStatusBoxTable) == rules::QuestStatusBits.size());
+
+constexpr bool boxesFollowTheBits()
+{
+    if (std::size(QuestStatusBoxTable) != QuestStatusBitTable.size())
+        return false;
+    for (std::size_t i = 0; i < QuestStatusBitTable.size(); ++i)
+        if (QuestStatusBoxTable[i].bit != QuestStatusBitTable[i].bit)
+            return false;
+    return true;
+}
+static_assert(boxesFollowTheBits());
 
 // Clears a guard flag however the block it guards is left.
 class Guard {
@@ -126,7 +129,7 @@ void ActsPanel::buildControls()
     status->setVerticalSpacing(2);
     constexpr int LeftColumnBoxes = 6;
     for (std::size_t i = 0; i < std::size(QuestStatusBoxTable); ++i) {
-        QuestStatusBoxes[i] = makeCheckBox(QuestStatusBoxTable[i].name, QLatin1String(QuestStatusBoxTable[i].caption));
+        QuestStatusBoxes[i] = makeCheckBox(QuestStatusBoxTable[i].name, QLatin1String(QuestStatusBitTable[i].label));
         const int at = static_cast<int>(i);
         status->addWidget(QuestStatusBoxes[i], at % LeftColumnBoxes, at / LeftColumnBoxes);
     }

@@ -30,27 +30,18 @@ void showIn(QLineEdit* box, const QString& text)
         box->setText(text);
 }
 
+// A stat box's field and the name its edit has in the undo list. Stamina
+// is 16 bits wide: its field keeps the low 16 bits of what was typed.
 struct Stat {
+    FieldId field;
     const char* what;
-    void (*store)(CharacterDocument&, std::int32_t);
-    std::int32_t (*stored)(const CharacterDocument&);
 };
 
-using D = CharacterDocument;
-// Stamina is 16 bits wide: the low 16 bits of what was typed.
 constexpr Stat Stats[] = {
-    {"Strength", [](D& d, std::int32_t v) { d.SetStrength(v); }, [](const D& d) { return d.GetStrength(); }},
-    {"Energy", [](D& d, std::int32_t v) { d.SetEnergy(v); }, [](const D& d) { return d.GetEnergy(); }},
-    {"Dexterity", [](D& d, std::int32_t v) { d.SetDexterity(v); }, [](const D& d) { return d.GetDexterity(); }},
-    {"Vitality", [](D& d, std::int32_t v) { d.SetVitality(v); }, [](const D& d) { return d.GetVitality(); }},
-    {"Life", [](D& d, std::int32_t v) { d.SetLife(v); }, [](const D& d) { return d.GetLife(); }},
-    {"Max Life", [](D& d, std::int32_t v) { d.SetMaxLife(v); }, [](const D& d) { return d.GetMaxLife(); }},
-    {"Mana", [](D& d, std::int32_t v) { d.SetMana(v); }, [](const D& d) { return d.GetMana(); }},
-    {"Max Mana", [](D& d, std::int32_t v) { d.SetMaxMana(v); }, [](const D& d) { return d.GetMaxMana(); }},
-    {"Stamina", [](D& d, std::int32_t v) { d.SetStamina(static_cast<std::int16_t>(v)); },
-     [](const D& d) { return std::int32_t{d.GetStamina()}; }},
-    {"Max Stamina", [](D& d, std::int32_t v) { d.SetMaxStamina(static_cast<std::int16_t>(v)); },
-     [](const D& d) { return std::int32_t{d.GetMaxStamina()}; }},
+    {FieldId::Strength, "Strength"}, {FieldId::Energy, "Energy"},     {FieldId::Dexterity, "Dexterity"},
+    {FieldId::Vitality, "Vitality"}, {FieldId::Life, "Life"},         {FieldId::MaxLife, "Max Life"},
+    {FieldId::Mana, "Mana"},         {FieldId::MaxMana, "Max Mana"},  {FieldId::Stamina, "Stamina"},
+    {FieldId::MaxStamina, "Max Stamina"},
 };
 
 } // namespace
@@ -89,6 +80,15 @@ void CharacterSheetPanel::buildControls()
     StatBoxes = {StrengthEdit, EnergyEdit, DexterityEdit, VitalityEdit, LifeEdit,
                  MaxLifeEdit,  ManaEdit,   MaxManaEdit,   StaminaEdit,  MaxStaminaEdit};
     static_assert(std::size(Stats) == std::tuple_size_v<decltype(StatBoxes)>);
+    m_fieldBoxes = {{CharSelectLevelEdit, FieldId::SelectScreenLevel},
+                    {StatPointsEdit, FieldId::StatPoints},
+                    {SkillPointsEdit, FieldId::SkillPoints},
+                    {LevelEdit, FieldId::Level},
+                    {ExperienceEdit, FieldId::Experience},
+                    {GoldPersonEdit, FieldId::GoldPerson},
+                    {GoldStashEdit, FieldId::GoldStash}};
+    for (std::size_t stat = 0; stat < StatBoxes.size(); ++stat)
+        m_fieldBoxes.emplace_back(StatBoxes[stat], Stats[stat].field);
     ItemEditButton = makeButton("ItemEditButton", QStringLiteral("Edit Items"));
     IgnoreItemSizeCheckBox = makeCheckBox("IgnoreItemSizeCheckBox", QStringLiteral("Ignore Item Sizes?"));
     ItemCountCaption = new QLabel(QStringLiteral("Number of Items: "));
@@ -213,10 +213,7 @@ void CharacterSheetPanel::fill()
     showIn(CharNameEdit, QString::fromLatin1(QByteArray::fromStdString(doc.GetCharName())));
     DifficultyComboBox->setCurrentIndex(rules::shownDifficulty(doc.GetProgressFlags()));
     ClassComboBox->setCurrentIndex(doc.GetCharClass() < names::ClassCount ? doc.GetCharClass() : -1);
-    for (QLineEdit* box : StatBoxes)
-        showIn(box, storedText(box));
-    for (QLineEdit* box : {CharSelectLevelEdit, StatPointsEdit, SkillPointsEdit, LevelEdit, ExperienceEdit,
-                           GoldPersonEdit, GoldStashEdit})
+    for (const auto& [box, field] : m_fieldBoxes)
         showIn(box, storedText(box));
     showItemCount();
 }
@@ -224,24 +221,13 @@ void CharacterSheetPanel::fill()
 QString CharacterSheetPanel::storedText(const QLineEdit* box) const
 {
     const CharacterDocument& d = document();
-    for (std::size_t stat = 0; stat < StatBoxes.size(); ++stat)
-        if (box == StatBoxes[stat])
-            return QString::number(Stats[stat].stored(d));
-    // An optional field the file leaves out shows 0.
-    if (box == CharSelectLevelEdit)
-        return QString::number(d.GetSelectScreenLevel());
-    if (box == StatPointsEdit)
-        return QString::number(d.HasStatPoints() ? d.GetStatPoints() : 0);
-    if (box == SkillPointsEdit)
-        return QString::number(d.HasSkillPoints() ? d.GetSkillPoints() : 0);
-    if (box == LevelEdit)
-        return QString::number(d.GetLevel());
-    if (box == ExperienceEdit)
-        return QString::number(d.HasExperience() ? d.GetExperience() : 0u);
-    if (box == GoldPersonEdit)
-        return QString::number(d.HasGoldPerson() ? d.GetGoldPerson() : 0);
-    if (box == GoldStashEdit)
-        return QString::number(d.HasGoldStash() ? d.GetGoldStash() : 0);
+    for (const auto& [fieldBox, id] : m_fieldBoxes) {
+        if (fieldBox != box)
+            continue;
+        // An optional field the file leaves out shows 0.
+        const CharacterField& field = characterField(id);
+        return QString::number(isPresent(field, d) ? fieldNumber(field, d) : 0);
+    }
     return box->text();
 }
 
@@ -324,7 +310,7 @@ void CharacterSheetPanel::StatEditExit(std::size_t stat)
     if (!value)
         return;
     apply(QLatin1String(Stats[stat].what), CharacterSession::Sheet,
-          [&](CharacterDocument& d) { Stats[stat].store(d, *value); });
+          [&](CharacterDocument& d) { characterField(Stats[stat].field).set(d, std::int64_t{*value}); });
     box->setText(storedText(box));
 }
 

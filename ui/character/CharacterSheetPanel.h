@@ -4,9 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <QWidget>
 
+#include "CharacterFields.h"
 #include "SessionView.h"
 
 class QCheckBox;
@@ -95,6 +98,8 @@ private:
     QPushButton* ItemEditButton = nullptr;
     QCheckBox* IgnoreItemSizeCheckBox = nullptr;
     QLabel* ItemCountCaption = nullptr;
+    // Each number box with the field it shows.
+    std::vector<std::pair<QLineEdit*, FieldId>> m_fieldBoxes;
 };
 
 } // namespace quillet::ui
