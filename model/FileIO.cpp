@@ -18,34 +18,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fileio/ContentHash.h"
+#include "fileio/Posix.h"
+
 namespace quillet::fileio {
 
+using namespace detail;
+
 namespace {
-
-namespace fs = std::filesystem;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() { closeNow(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    // Reports whether the close itself succeeded: on some file systems that is
-    // where a delayed write error finally shows.
-    bool closeNow()
-    {
-        if (m_fd < 0)
-            return true;
-        const int rc = ::close(m_fd);
-        m_fd = -1;
-        return rc == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 void noteFailure(WriteFailure* why, WriteFailure::Cause cause, int error, const std::string& folder = {})
 {
@@ -69,67 +49,6 @@ void noteRecoveryFailure(WriteFailure* why, RecoveryTrust trust, const std::stri
         why->trust = trust;
 }
 
-NodeKind nodeKindOf(mode_t mode)
-{
-    if (S_ISREG(mode))
-        return NodeKind::File;
-    if (S_ISDIR(mode))
-        return NodeKind::Folder;
-    if (S_ISFIFO(mode))
-        return NodeKind::Pipe;
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return NodeKind::Device;
-    if (S_ISSOCK(mode))
-        return NodeKind::Socket;
-    return NodeKind::Other;
-}
-
-// Follows symbolic links to the file that would really be written, so that
-// the link itself survives the rename. A dangling link resolves to the path
-// it names.
-fs::path resolveLinks(fs::path path)
-{
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return path;
-        std::error_code ec;
-        const fs::path next = fs::read_symlink(path, ec);
-        if (ec)
-            return path;
-        path = next.is_absolute() ? next : path.parent_path() / next;
-    }
-    return path;
-}
-
-fs::path folderOf(const fs::path& target)
-{
-    return target.has_parent_path() ? target.parent_path() : fs::path(".");
-}
-
-std::uint64_t fnv1a64(std::span<const std::uint8_t> bytes)
-{
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (std::uint8_t b : bytes) {
-        hash ^= b;
-        hash *= 1099511628211ULL;
-    }
-    return hash;
-}
-
-std::uint64_t fnv1a64(std::string_view text)
-{
-    return fnv1a64(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-}
-
-// The bijective finisher of splitmix64: every input bit reaches every output bit.
-std::uint64_t mix(std::uint64_t h)
-{
-    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    h = (h ^ (h >> 27)) * 0x94D049BB133111EBULL;
-    return h ^ (h >> 31);
-}
-
 // The coarsest step of file times in use (FAT's).
 constexpr std::int64_t CoarsestTimeStepNanoseconds = 2'000'000'000;
 
@@ -150,62 +69,6 @@ DiskFingerprint fingerprintOf(const struct stat& st, std::uint64_t hash)
     return f;
 }
 
-std::string hex(std::uint64_t value, int digits)
-{
-    std::string out(static_cast<std::size_t>(digits), '0');
-    for (int i = digits - 1; i >= 0; --i, value >>= 4)
-        out[static_cast<std::size_t>(i)] = "0123456789abcdef"[value & 0xF];
-    return out;
-}
-
-bool writeAll(int fd, std::span<const std::uint8_t> data, std::size_t& written)
-{
-    written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::pwrite(fd, data.data() + written, data.size() - written, static_cast<off_t>(written));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = ENOSPC; // no byte taken and no error given: no room
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool readAllAt(int fd, std::size_t size, std::vector<std::uint8_t>& into)
-{
-    into.resize(size);
-    std::size_t filled = 0;
-    while (filled < size) {
-        const ssize_t n = ::pread(fd, into.data() + filled, size - filled, static_cast<off_t>(filled));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            break;
-        filled += static_cast<std::size_t>(n);
-    }
-    into.resize(filled);
-    return true;
-}
-
-// Whether the file behind fd now holds exactly `expected`.
-bool holds(int fd, std::span<const std::uint8_t> expected)
-{
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) != expected.size())
-        return false;
-    std::vector<std::uint8_t> back;
-    return readAllAt(fd, expected.size(), back) && std::equal(back.begin(), back.end(), expected.begin(), expected.end());
-}
-
 WriteCorrupter& writeCorrupter()
 {
     static WriteCorrupter corrupter;
@@ -219,18 +82,6 @@ bool landedAsMeant(int fd, const fs::path& target, std::span<const std::uint8_t>
     if (const WriteCorrupter& corrupter = writeCorrupter())
         corrupter(fd, target.string());
     return holds(fd, data);
-}
-
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-void syncFolder(const fs::path& folder)
-{
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid())
-        ::fsync(dir.get()); // best effort: the data itself is already on disk
 }
 
 // Removes temporary files named with `prefix` whose writer is gone: a live
@@ -352,13 +203,6 @@ AtomicResult writeAndRename(const fs::path& target, std::span<const std::uint8_t
     if (fingerprint != nullptr)
         *fingerprint = fingerprintOf(landed, contentHash(data));
     return AtomicResult::Written;
-}
-
-fs::path absolutePath(const fs::path& path)
-{
-    std::error_code ec;
-    fs::path absolute = fs::absolute(path, ec);
-    return ec ? path : absolute.lexically_normal();
 }
 
 // Recovery copies ----------------------------------------------------------
@@ -743,29 +587,6 @@ std::string temporaryPrefix(const std::string& fileName)
 {
     // 24 bytes with mkstemp's six: any name the system takes can be replaced.
     return ".quillet-" + hex(fnv1a64(fileName), 8) + "-";
-}
-
-std::uint64_t contentHash(std::span<const std::uint8_t> bytes)
-{
-    // Four multiply-xor lanes over 8-byte words keep the multiplier's latency
-    // out of a load's time. Each step is a bijection of the lane, so bytes
-    // that differ in one place always give different hashes.
-    constexpr std::uint64_t Multiplier = 0x9E3779B97F4A7C15ULL;
-    std::array<std::uint64_t, 4> lanes{1, 2, 3, 4};
-    std::size_t at = 0;
-    for (; bytes.size() - at >= 32; at += 32) {
-        for (std::size_t i = 0; i < lanes.size(); ++i) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, bytes.data() + at + 8 * i, sizeof word);
-            lanes[i] = (lanes[i] ^ word) * Multiplier;
-        }
-    }
-    std::uint64_t hash = bytes.size();
-    for (std::uint64_t lane : lanes)
-        hash = mix(hash ^ lane);
-    for (; at < bytes.size(); ++at)
-        hash = (hash ^ bytes[at]) * Multiplier;
-    return mix(hash);
 }
 
 DiskChange diskChanged(const std::string& path, const DiskFingerprint& known)
