@@ -19,55 +19,15 @@
 #include <unistd.h>
 
 #include "fileio/ContentHash.h"
+#include "fileio/DiskFingerprint.h"
 #include "fileio/Posix.h"
+#include "fileio/WriteFailure.h"
 
 namespace quillet::fileio {
 
 using namespace detail;
 
 namespace {
-
-void noteFailure(WriteFailure* why, WriteFailure::Cause cause, int error, const std::string& folder = {})
-{
-    if (why == nullptr)
-        return;
-    *why = WriteFailure{};
-    why->cause = cause;
-    why->error = error;
-    why->folder = folder;
-}
-
-void noteSystemFailure(WriteFailure* why)
-{
-    noteFailure(why, WriteFailure::Cause::System, errno);
-}
-
-void noteRecoveryFailure(WriteFailure* why, RecoveryTrust trust, const std::string& folder)
-{
-    noteFailure(why, WriteFailure::Cause::RecoveryFolderUntrusted, 0, folder);
-    if (why != nullptr)
-        why->trust = trust;
-}
-
-// The coarsest step of file times in use (FAT's).
-constexpr std::int64_t CoarsestTimeStepNanoseconds = 2'000'000'000;
-
-DiskFingerprint fingerprintOf(const struct stat& st, std::uint64_t hash)
-{
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const std::int64_t age = (static_cast<std::int64_t>(now.tv_sec) - st.st_mtim.tv_sec) * 1'000'000'000
-                             + (now.tv_nsec - st.st_mtim.tv_nsec);
-    DiskFingerprint f;
-    f.recentlyModified = age < CoarsestTimeStepNanoseconds; // a time in the future counts too
-    f.size = static_cast<std::uint64_t>(st.st_size);
-    f.modifiedSeconds = st.st_mtim.tv_sec;
-    f.modifiedNanoseconds = st.st_mtim.tv_nsec;
-    f.inode = st.st_ino;
-    f.device = st.st_dev;
-    f.hash = hash;
-    return f;
-}
 
 WriteCorrupter& writeCorrupter()
 {
@@ -589,47 +549,6 @@ std::string temporaryPrefix(const std::string& fileName)
     return ".quillet-" + hex(fnv1a64(fileName), 8) + "-";
 }
 
-DiskChange diskChanged(const std::string& path, const DiskFingerprint& known)
-{
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return DiskChange::Missing;
-    const DiskFingerprint now = fingerprintOf(st, known.hash);
-    if (now.size != known.size)
-        return DiskChange::Changed;
-    if (!known.recentlyModified && now.modifiedSeconds == known.modifiedSeconds
-        && now.modifiedNanoseconds == known.modifiedNanoseconds && now.inode == known.inode && now.device == known.device)
-        return DiskChange::Unchanged;
-    DiskFingerprint read;
-    const auto bytes = readRegularFile(path, static_cast<std::size_t>(known.size), &read);
-    return bytes && bytes->size() == known.size && read.hash == known.hash ? DiskChange::Unchanged
-                                                                             : DiskChange::Changed;
-}
-
-std::optional<std::vector<std::uint8_t>> readRegularFile(const std::string& path, std::size_t maxBytes,
-                                                         DiskFingerprint* fingerprint)
-{
-    if (path.empty())
-        return std::nullopt;
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid())
-        return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > maxBytes)
-        return std::nullopt;
-
-    // The size seen now is the snapshot we read; a file still being written
-    // by someone else is not ours to chase.
-    std::vector<std::uint8_t> bytes;
-    if (!readAllAt(fd.get(), static_cast<std::size_t>(st.st_size), bytes))
-        return std::nullopt;
-    // Times from before the read and the hash of what was read: a write
-    // racing the read shows as a change later, never hides one.
-    if (fingerprint != nullptr)
-        *fingerprint = fingerprintOf(st, contentHash(bytes));
-    return bytes;
-}
-
 WriteStatus replaceFileContents(const std::string& path, std::span<const std::uint8_t> data,
                                 DiskFingerprint* fingerprint, WriteFailure* why)
 {
@@ -757,50 +676,6 @@ std::string recoveryTrustText(RecoveryTrust trust, const std::string& folder)
         return "The recovery copy in " + where + " is not a file.";
     case RecoveryTrust::CopyOpenToOthers:
         return "The recovery copy in " + where + " is open to other users.";
-    }
-    return {};
-}
-
-std::string failureText(const WriteFailure& failure, const std::string& path)
-{
-    const std::string name = fs::path(path).filename().string();
-    switch (failure.cause) {
-    case WriteFailure::Cause::None:
-        return {};
-    case WriteFailure::Cause::NotAFile:
-        switch (failure.node) {
-        case NodeKind::Folder:
-            return "A folder now has this name.";
-        case NodeKind::Pipe:
-            return "A pipe now has this name.";
-        case NodeKind::Device:
-            return "A device now has this name.";
-        case NodeKind::Socket:
-            return "A socket now has this name.";
-        case NodeKind::File:
-        case NodeKind::Other:
-            break;
-        }
-        return "Something other than a file now has this name.";
-    case WriteFailure::Cause::ReadBackDiffers:
-        return name + ": the bytes read back were not the ones written.";
-    case WriteFailure::Cause::NoRecoveryFolder:
-        return "No recovery folder can be named: neither XDG_STATE_HOME nor HOME is set.";
-    case WriteFailure::Cause::RecoveryFolderUntrusted:
-        return recoveryTrustText(failure.trust, failure.folder);
-    case WriteFailure::Cause::RecoveryNameTaken:
-        return "The recovery folder " + displayPath(failure.folder) + " holds another file's copy under this one's name.";
-    case WriteFailure::Cause::RecoveryFolderUnusable:
-        if (failure.error == ENOSPC)
-            return "The disk of the recovery folder " + displayPath(failure.folder) + " is full.";
-        return "The recovery folder " + displayPath(failure.folder) + " cannot be written"
-               + (failure.error != 0 ? std::string(": ") + std::strerror(failure.error) : std::string()) + ".";
-    case WriteFailure::Cause::System:
-        if (failure.error == ENOSPC)
-            return "The disk is full.";
-        if (failure.error == EDQUOT)
-            return "The disk quota is used up.";
-        return name + ": " + (failure.error != 0 ? std::strerror(failure.error) : "unknown error") + ".";
     }
     return {};
 }
