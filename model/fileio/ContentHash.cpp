@@ -1,8 +1,8 @@
 #include "fileio/ContentHash.h"
 
 #include <array>
-#include <cstring>
 
+#include "Bits.h"
 #include "FileIO.h"
 
 namespace quillet::fileio {
@@ -28,11 +28,8 @@ std::uint64_t contentHash(std::span<const std::uint8_t> bytes)
     std::array<std::uint64_t, 4> lanes{1, 2, 3, 4};
     std::size_t at = 0;
     for (; bytes.size() - at >= 32; at += 32) {
-        for (std::size_t i = 0; i < lanes.size(); ++i) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, bytes.data() + at + 8 * i, sizeof word);
-            lanes[i] = (lanes[i] ^ word) * Multiplier;
-        }
+        for (std::size_t i = 0; i < lanes.size(); ++i)
+            lanes[i] = (lanes[i] ^ bits::getU64(bytes, at + 8 * i)) * Multiplier;
     }
     std::uint64_t hash = bytes.size();
     for (std::uint64_t lane : lanes)

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "Bits.h"
 #include "fileio/AtomicReplace.h"
 #include "fileio/ContentHash.h"
 #include "fileio/Posix.h"
@@ -50,18 +51,11 @@ constexpr std::size_t RecoveryRecordSize = 8 + 16 + 16 + 48;
 // that change wins over the copy.
 constexpr std::int64_t RecoveryWindowSeconds = 60;
 
-void putU64(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes)
+// Appends `value` as a little-endian integer of `width` bytes.
+void append(std::vector<std::uint8_t>& out, std::uint64_t value, std::size_t width)
 {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-std::uint64_t getU64(std::span<const std::uint8_t> in, std::size_t offset, int bytes)
-{
-    std::uint64_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value |= static_cast<std::uint64_t>(in[offset + static_cast<std::size_t>(i)]) << (8 * i);
-    return value;
+    out.resize(out.size() + width);
+    bits::setLE(out, out.size() - width, width, value);
 }
 
 std::string recoveryFileName(const std::string& absoluteTarget)
@@ -96,7 +90,7 @@ std::optional<std::string> parseRecoveryPath(std::span<const std::uint8_t> file,
     firstLayout = std::equal(magic.begin(), magic.end(), FirstRecoveryMagic.begin());
     if (!current && !firstLayout)
         return std::nullopt;
-    const std::uint64_t pathLength = getU64(file, RecoveryMagic.size(), 4);
+    const std::uint64_t pathLength = bits::getLE(file, RecoveryMagic.size(), 4);
     if (file.size() - RecoveryPathAt < pathLength)
         return std::nullopt;
     const auto pathBytes = file.subspan(RecoveryPathAt, static_cast<std::size_t>(pathLength));
@@ -116,7 +110,7 @@ std::optional<ParsedRecovery> parseRecovery(std::span<const std::uint8_t> file)
     if (file.size() - at < RecoveryRecordSize)
         return std::nullopt;
     auto next = [&] {
-        const std::uint64_t value = getU64(file, at, 8);
+        const std::uint64_t value = bits::getLE(file, at, 8);
         at += 8;
         return value;
     };
@@ -283,17 +277,17 @@ std::optional<fs::path> writeRecoveryCopy(const std::string& absoluteTarget, std
     std::vector<std::uint8_t> copy;
     copy.reserve(RecoveryPathAt + absoluteTarget.size() + RecoveryRecordSize + oldBytes.size());
     copy.insert(copy.end(), RecoveryMagic.begin(), RecoveryMagic.end());
-    putU64(copy, absoluteTarget.size(), 4);
+    append(copy, absoluteTarget.size(), 4);
     copy.insert(copy.end(), absoluteTarget.begin(), absoluteTarget.end());
-    putU64(copy, static_cast<std::uint64_t>(now.tv_sec), 8);
-    putU64(copy, oldBytes.size(), 8);
-    putU64(copy, fnv1a64(oldBytes), 8);
-    putU64(copy, newBytes.size(), 8);
-    putU64(copy, fnv1a64(newBytes), 8);
+    append(copy, static_cast<std::uint64_t>(now.tv_sec), 8);
+    append(copy, oldBytes.size(), 8);
+    append(copy, fnv1a64(oldBytes), 8);
+    append(copy, newBytes.size(), 8);
+    append(copy, fnv1a64(newBytes), 8);
     for (const std::uint64_t value : {file.size, static_cast<std::uint64_t>(file.modifiedSeconds),
                                       static_cast<std::uint64_t>(file.modifiedNanoseconds), file.inode, file.device,
                                       file.hash})
-        putU64(copy, value, 8);
+        append(copy, value, 8);
     copy.insert(copy.end(), oldBytes.begin(), oldBytes.end());
 
     WriteFailure copyWhy;
