@@ -1,5 +1,6 @@
 #include "fileio/DiskFingerprint.h"
 
+#include <cerrno>
 #include <ctime>
 
 #include <fcntl.h>
@@ -32,6 +33,16 @@ DiskFingerprint fingerprintOf(const struct stat& st, std::uint64_t hash)
 } // namespace detail
 
 using namespace detail;
+
+std::optional<Node> nodeAt(const std::string& path, int& error)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    return Node{nodeKindOf(st.st_mode), static_cast<std::uint64_t>(st.st_size)};
+}
 
 DiskChange diskChanged(const std::string& path, const DiskFingerprint& known)
 {
