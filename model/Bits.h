@@ -2,11 +2,15 @@
 
 // The one place where the model turns bytes into numbers and back.
 // Everything is built from masked bytes and shifts, so it is independent of
-// the host's byte order and never type-puns a buffer.
+// the host's byte order and never type-puns a buffer; only getU64 copies a
+// word where the host's order is little-endian, which gives the same number.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
+#include <type_traits>
 
 namespace quillet::bits {
 
@@ -30,6 +34,17 @@ constexpr std::uint32_t getU32(std::span<const std::uint8_t> b, std::size_t offs
 // Conversion of an out-of-range unsigned value to a signed type is modular since C++20.
 constexpr std::int16_t getI16(std::span<const std::uint8_t> b, std::size_t offset) { return static_cast<std::int16_t>(getU16(b, offset)); }
 constexpr std::int32_t getI32(std::span<const std::uint8_t> b, std::size_t offset) { return static_cast<std::int32_t>(getU32(b, offset)); }
+
+// The little-endian 64-bit word at `offset`. Hashing reads whole files
+// through it, so a little-endian host takes it in one load.
+constexpr std::uint64_t getU64(std::span<const std::uint8_t> b, std::size_t offset)
+{
+    if (std::is_constant_evaluated() || std::endian::native != std::endian::little)
+        return getLE(b, offset, 8);
+    std::uint64_t value = 0;
+    std::memcpy(&value, b.data() + offset, sizeof value);
+    return value;
+}
 
 constexpr void setU16(std::span<std::uint8_t> b, std::size_t offset, std::uint16_t v) { setLE(b, offset, 2, v); }
 constexpr void setU32(std::span<std::uint8_t> b, std::size_t offset, std::uint32_t v) { setLE(b, offset, 4, v); }

@@ -1,7 +1,9 @@
 #pragma once
 
 // File access for the model: whole-file reads and careful replacement of a
-// file's contents. This is the only model code that talks to the system.
+// file's contents. This is the only model code that talks to the system;
+// it is built in model/fileio, where the system calls stay, so another
+// platform is another set of files behind these declarations.
 
 #include <cstddef>
 #include <cstdint>
@@ -72,6 +74,15 @@ enum class RecoveryTrust {
 
 // What kind of thing stands at a path where a file was expected.
 enum class NodeKind { File, Folder, Pipe, Device, Socket, Other };
+
+struct Node {
+    NodeKind kind = NodeKind::Other;
+    std::uint64_t size = 0; // of a file
+};
+
+// What stands at `path` (links followed), or nothing, with the system's
+// error number in `error`, when nothing can be seen there.
+std::optional<Node> nodeAt(const std::string& path, int& error);
 
 // Why a write did not happen, for telling the user the real cause.
 struct WriteFailure {

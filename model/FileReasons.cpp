@@ -1,10 +1,9 @@
 #include "FileReasons.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
-#include <sys/stat.h>
+#include "FileIO.h"
 
 namespace quillet::reasons {
 
@@ -23,15 +22,16 @@ std::string notARegularFile(const std::string& path, const std::string& what, un
 {
     if (path.empty())
         return "No file was named.";
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return systemError(path, errno);
-    if (S_ISDIR(st.st_mode))
+    int error = 0;
+    const auto node = fileio::nodeAt(path, error);
+    if (!node)
+        return systemError(path, error);
+    if (node->kind == fileio::NodeKind::Folder)
         return shownName(path) + " is a folder, not " + what + ".";
-    if (!S_ISREG(st.st_mode))
+    if (node->kind != fileio::NodeKind::File)
         return shownName(path) + " is not a regular file.";
     if (size != nullptr)
-        *size = static_cast<unsigned long long>(st.st_size);
+        *size = static_cast<unsigned long long>(node->size);
     return {};
 }
 

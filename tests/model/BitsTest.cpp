@@ -49,4 +49,10 @@ TEST(Bits, IntegersAreLittleEndianWithTheirSignedness)
     EXPECT_EQ(bits::getI16(bytes, 6), -32768);
     EXPECT_EQ(bytes[5], 0x34) << "a 16-bit store must not reach the byte before it";
     EXPECT_EQ(bytes[0], 0);
+
+    // A 64-bit word read anywhere, not only where a word is aligned.
+    const std::array<std::uint8_t, 10> counting{1, 2, 3, 4, 5, 6, 7, 8, 9, 0xF0};
+    EXPECT_EQ(bits::getU64(counting, 1), 0x0908070605040302ULL);
+    EXPECT_EQ(bits::getU64(counting, 2), 0xF009080706050403ULL);
+    static_assert(bits::getU64(std::array<std::uint8_t, 8>{0, 0, 0, 0, 0, 0, 0, 0x80}, 0) == 0x8000000000000000ULL);
 }

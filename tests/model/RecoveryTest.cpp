@@ -3,8 +3,11 @@
 // still holds what the cut-off write left, read only from a private folder
 // of the user's own, and gone after a save that completes.
 
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
+#include <span>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Bits.h"
 #include "CharacterDocument.h"
 #include "FileIO.h"
 #include "SaveFileBuilder.h"
@@ -62,6 +66,15 @@ std::vector<std::uint8_t> concat(std::vector<std::uint8_t> a, const std::vector<
 std::vector<std::uint8_t> prefix(const std::vector<std::uint8_t>& bytes, std::size_t n)
 {
     return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)};
+}
+
+// 64-bit FNV-1a, which copies store because it outlives any one build.
+std::uint64_t fnv1a(std::span<const std::uint8_t> bytes)
+{
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (std::uint8_t b : bytes)
+        hash = (hash ^ b) * 1099511628211ULL;
+    return hash;
 }
 
 } // namespace
@@ -363,4 +376,54 @@ TEST(Recovery, WhatASaveCutOffInPlaceLeavesIsOfferedAndPutBack)
         EXPECT_EQ(readBytes(dir.file("other.vks")), old);
         EXPECT_TRUE(state.recoveryCopies().empty());
     }
+}
+
+// Copies outlive the build that wrote them, so a later one must read them:
+// the name and every field of a copy as stored, integers little-endian.
+TEST(Recovery, TheCopyIsStoredInItsFixedLayout)
+{
+    const StateHome state;
+    TempDir dir;
+    const std::string path = dir.file("hero.vks");
+    const std::string target = std::filesystem::absolute(path).lexically_normal().string();
+    const std::vector<std::uint8_t> old = SaveFileBuilder{}.withItems(2).build();
+    const std::vector<std::uint8_t> next = SaveFileBuilder{}.withItems(3).build();
+    writeBytes(path, old);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    const std::time_t before = std::time(nullptr);
+    ASSERT_TRUE(fileio::keepRecoveryCopy(path, old, next));
+    const std::time_t after = std::time(nullptr);
+
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx.recovery",
+                  static_cast<unsigned long long>(fnv1a(std::span(reinterpret_cast<const std::uint8_t*>(target.data()), target.size()))));
+    ASSERT_EQ(state.recoveryCopies(), std::vector<std::string>{name});
+    const std::vector<std::uint8_t> copy = readBytes((state.recoveryFolder() / name).string());
+    ASSERT_EQ(copy.size(), 8 + 4 + target.size() + 8 + 16 + 16 + 48 + old.size());
+    EXPECT_EQ(std::string(copy.begin(), copy.begin() + 8), "QLTRCV02");
+    EXPECT_EQ(bits::getU32(copy, 8), target.size());
+    std::size_t at = 12;
+    EXPECT_EQ(std::string(copy.begin() + 12, copy.begin() + 12 + static_cast<std::ptrdiff_t>(target.size())), target);
+    at += target.size();
+    auto field = [&] {
+        const std::uint64_t value = bits::getLE(copy, at, 8);
+        at += 8;
+        return value;
+    };
+    const std::uint64_t madeAt = field();
+    EXPECT_GE(madeAt, static_cast<std::uint64_t>(before));
+    EXPECT_LE(madeAt, static_cast<std::uint64_t>(after));
+    EXPECT_EQ(field(), old.size());
+    EXPECT_EQ(field(), fnv1a(old));
+    EXPECT_EQ(field(), next.size());
+    EXPECT_EQ(field(), fnv1a(next));
+    // The file as it was when the copy was made.
+    EXPECT_EQ(field(), static_cast<std::uint64_t>(st.st_size));
+    EXPECT_EQ(field(), static_cast<std::uint64_t>(st.st_mtim.tv_sec));
+    EXPECT_EQ(field(), static_cast<std::uint64_t>(st.st_mtim.tv_nsec));
+    EXPECT_EQ(field(), st.st_ino);
+    EXPECT_EQ(field(), st.st_dev);
+    EXPECT_EQ(field(), fnv1a(old));
+    EXPECT_EQ(std::vector<std::uint8_t>(copy.begin() + static_cast<std::ptrdiff_t>(at), copy.end()), old);
 }
