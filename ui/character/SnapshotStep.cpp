@@ -29,7 +29,7 @@ void SnapshotStep::becomeWhole(std::vector<std::uint8_t> before)
 {
     m_before = std::move(before);
     m_whole = true;
-    m_delta = {};
+    m_delta = ByteDelta();
     m_session.m_wholeStep = this;
 }
 
@@ -42,7 +42,8 @@ void SnapshotStep::settle(std::span<const std::uint8_t> after)
 void SnapshotStep::keepDifference(std::span<const std::uint8_t> before, std::span<const std::uint8_t> after)
 {
     m_delta = ByteDelta::between(before, after);
-    m_before = {};
+    // Assigning {} would keep the capacity: the copy must really go.
+    std::vector<std::uint8_t>().swap(m_before);
     m_whole = false;
     if (m_session.m_wholeStep == this)
         m_session.m_wholeStep = nullptr;
@@ -51,7 +52,7 @@ void SnapshotStep::keepDifference(std::span<const std::uint8_t> before, std::spa
 std::size_t SnapshotStep::memoryBytes() const
 {
     const std::size_t own = sizeof(*this) + static_cast<std::size_t>(text().capacity()) * sizeof(QChar);
-    return own + (m_whole ? m_before.capacity() : m_delta.memoryBytes() - sizeof(ByteDelta));
+    return own + m_before.capacity() + m_delta.memoryBytes() - sizeof(ByteDelta);
 }
 
 bool SnapshotStep::mergeWith(const QUndoCommand* other)
