@@ -2,6 +2,9 @@
 
 #include <new>
 #include <utility>
+#include <vector>
+
+#include <QSignalBlocker>
 
 #include "SnapshotStep.h"
 
@@ -92,7 +95,53 @@ bool CharacterSession::edit(const QString& what, Areas areas,
 
 void CharacterSession::record(const QString& what, std::vector<std::uint8_t> before, bool typing)
 {
+    // The step before this edit ended where this one starts.
+    if (m_wholeStep != nullptr)
+        m_wholeStep->settle(before);
     m_history.push(new SnapshotStep(*this, what, std::move(before), typing));
+    keepWithinBudget();
+}
+
+std::size_t CharacterSession::historyBytes() const
+{
+    std::size_t total = 0;
+    for (int i = 0; i < m_history.count(); ++i)
+        total += static_cast<const SnapshotStep*>(m_history.command(i))->memoryBytes();
+    return total;
+}
+
+void CharacterSession::keepWithinBudget()
+{
+    std::size_t total = historyBytes();
+    const int count = m_history.count();
+    int dropped = 0;
+    while (total > m_historyBudget && dropped < count - 1)
+        total -= static_cast<const SnapshotStep*>(m_history.command(dropped++))->memoryBytes();
+    if (dropped == 0)
+        return;
+    // QUndoStack drops its oldest commands only through its count limit,
+    // which it lets change only while empty. So the steps kept move to new
+    // commands, the stack is cleared and they are pushed again in order;
+    // each is done already, so pushing changes nothing. Just after a push
+    // every step is done and there is nothing to redo. Views hear of the
+    // last push alone, which leaves the stack as they knew it, minus the
+    // oldest steps.
+    std::vector<SnapshotStep*> kept;
+    kept.reserve(static_cast<std::size_t>(count - dropped));
+    for (int i = dropped; i < count; ++i) {
+        // The steps are ours; the stack hands them out only as const.
+        kept.push_back(new SnapshotStep(*const_cast<SnapshotStep*>(
+            static_cast<const SnapshotStep*>(m_history.command(i)))));
+    }
+    m_restacking = true;
+    {
+        const QSignalBlocker quiet(m_history);
+        m_history.clear();
+        for (std::size_t i = 0; i + 1 < kept.size(); ++i)
+            m_history.push(kept[i]);
+    }
+    m_history.push(kept.back());
+    m_restacking = false;
 }
 
 void CharacterSession::undo()

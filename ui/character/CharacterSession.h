@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -15,6 +16,8 @@
 #include "VarkanItem.h"
 
 namespace quillet::ui {
+
+class SnapshotStep;
 
 // One open character: its document, its history, and while an item editor
 // shows them, the item cell tables and the selection. Every edit of the character goes
@@ -58,11 +61,16 @@ public:
     bool edit(const QString& what, Areas areas, const std::function<void(CharacterDocument&)>& change,
               bool typing = false);
 
-    // Every committed edit, up to HistoryLimit steps. Undo and redo first
-    // apply a value still being typed, then put back the whole character;
-    // where it lives (FileName) is not part of it.
+    // Every committed edit, up to HistoryLimit steps and as many of the
+    // newest as fit in the byte budget (the newest always stays). Undo and
+    // redo first apply a value still being typed, then put back the whole
+    // character; where it lives (FileName) is not part of it.
     static constexpr int HistoryLimit = 1000;
+    static constexpr std::size_t HistoryByteBudget = std::size_t{64} * 1024 * 1024;
     QUndoStack* history() { return &m_history; }
+    // The memory the steps hold; a smaller budget applies from the next edit.
+    std::size_t historyBytes() const;
+    void setHistoryByteBudget(std::size_t bytes) { m_historyBudget = bytes; }
     void undo();
     void redo();
 
@@ -122,6 +130,7 @@ private:
     std::vector<std::uint8_t> exchangeContents(std::vector<std::uint8_t> bytes);
     // The edit has happened; before is the character as it was.
     void record(const QString& what, std::vector<std::uint8_t> before, bool typing = false);
+    void keepWithinBudget();
     void rebuildItems();
     // The bytes now are the ones on disk.
     void markSaved();
@@ -131,6 +140,11 @@ private:
     std::vector<std::uint8_t> takeBytes();
 
     CharacterDocument m_document;
+    // The newest step while it holds the bytes before it whole (their after
+    // side is the session's bytes); steps clear it as they go.
+    SnapshotStep* m_wholeStep = nullptr;
+    bool m_restacking = false;
+    std::size_t m_historyBudget = HistoryByteBudget;
     QUndoStack m_history;
     // The document's bytes as of the last change, made again only when asked
     // for after an item was placed or removed (which always changes them):

@@ -6,23 +6,81 @@ namespace quillet::ui {
 
 SnapshotStep::SnapshotStep(CharacterSession& session, const QString& what, std::vector<std::uint8_t> before,
                            bool typing)
-    : QUndoCommand(what), m_session(session), m_other(std::move(before)), m_typing(typing)
+    : QUndoCommand(what), m_session(session), m_typing(typing)
 {
+    becomeWhole(std::move(before));
+}
+
+SnapshotStep::SnapshotStep(SnapshotStep& from)
+    : QUndoCommand(from.text()), m_session(from.m_session), m_before(std::move(from.m_before)),
+      m_whole(from.m_whole), m_delta(std::move(from.m_delta)), m_done(from.m_done), m_typing(from.m_typing)
+{
+    if (m_session.m_wholeStep == &from)
+        m_session.m_wholeStep = this;
+}
+
+SnapshotStep::~SnapshotStep()
+{
+    if (m_session.m_wholeStep == this)
+        m_session.m_wholeStep = nullptr;
+}
+
+void SnapshotStep::becomeWhole(std::vector<std::uint8_t> before)
+{
+    m_before = std::move(before);
+    m_whole = true;
+    m_delta = ByteDelta();
+    m_session.m_wholeStep = this;
+}
+
+void SnapshotStep::settle(std::span<const std::uint8_t> after)
+{
+    if (m_whole)
+        keepDifference(m_before, after);
+}
+
+void SnapshotStep::keepDifference(std::span<const std::uint8_t> before, std::span<const std::uint8_t> after)
+{
+    m_delta = ByteDelta::between(before, after);
+    // Assigning {} would keep the capacity: the copy must really go.
+    std::vector<std::uint8_t>().swap(m_before);
+    m_whole = false;
+    if (m_session.m_wholeStep == this)
+        m_session.m_wholeStep = nullptr;
+}
+
+std::size_t SnapshotStep::memoryBytes() const
+{
+    const std::size_t own = sizeof(*this) + static_cast<std::size_t>(text().capacity()) * sizeof(QChar);
+    return own + m_before.capacity() + m_delta.memoryBytes() - sizeof(ByteDelta);
 }
 
 bool SnapshotStep::mergeWith(const QUndoCommand* other)
 {
-    if (other->text() != text())
+    if (m_session.m_restacking || other->text() != text())
         return false;
-    // This step keeps the character from before the first keystroke; typed
-    // back to that, the step changes nothing and goes.
-    setObsolete(m_session.bytes() == m_other);
+    // The next keystroke's step holds this step's after side whole; this
+    // step takes its before side back whole, as the bytes after the
+    // keystrokes are the session's now.
+    const auto* next = static_cast<const SnapshotStep*>(other);
+    if (!m_whole)
+        becomeWhole(m_delta.before(next->m_before));
+    else
+        m_session.m_wholeStep = this;
+    // Typed back to where it started, the step changes nothing and goes.
+    setObsolete(m_session.bytes() == m_before);
     return true;
 }
 
 void SnapshotStep::undo()
 {
-    trade();
+    if (m_whole) {
+        // Both sides are known now: the session holds the one before.
+        const std::vector<std::uint8_t> after = m_session.exchangeContents(std::move(m_before));
+        keepDifference(m_session.bytes(), after);
+    } else {
+        m_session.exchangeContents(m_delta.before(m_session.bytes()));
+    }
     m_done = false;
 }
 
@@ -31,13 +89,8 @@ void SnapshotStep::redo()
     // The stack redoes a step as it is pushed; the edit has happened already.
     if (m_done)
         return;
-    trade();
+    m_session.exchangeContents(m_delta.after(m_session.bytes()));
     m_done = true;
-}
-
-void SnapshotStep::trade()
-{
-    m_other = m_session.exchangeContents(std::move(m_other));
 }
 
 } // namespace quillet::ui

@@ -1,0 +1,182 @@
+// A character's history on a save file near the item cap (65,500 items,
+// about 1.77 MB): the time to record 1,000 steps of mixed edits, with the
+// memory the history then holds (its own count of bytes, and the growth of
+// the resident set over the same steps); and one undo plus one redo with
+// those 1,000 steps behind it, of a field and of an item. Windowless: only
+// the session and its history are measured.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QUndoStack>
+
+#include <benchmark/benchmark.h>
+
+#include "BenchSupport.h"
+#include "CharacterDocument.h"
+#include "character/CharacterSession.h"
+
+using namespace quillet;
+
+namespace {
+
+constexpr int Items = 65500;
+constexpr int Steps = 1000;
+constexpr double MiB = 1024.0 * 1024.0;
+
+double residentMiB()
+{
+    long pages = 0;
+    long resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return double(resident) * double(::sysconf(_SC_PAGESIZE)) / MiB;
+}
+
+// Bytes the program holds from the allocator, whether or not freed pages
+// have gone back to the system.
+double heapInUseMiB()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return double(info.uordblks + info.hblkhd) / MiB;
+}
+
+const std::string& largeFile()
+{
+    static const std::string path = [] {
+        CharacterDocument doc = bench::typicalDocument();
+        for (int i = 200; i < Items; ++i) {
+            ItemRecord record{};
+            for (std::size_t b = 0; b < record.size(); ++b)
+                record[b] = static_cast<std::uint8_t>(i * 7 + static_cast<int>(b));
+            doc.appendItem(VarkanItem(record));
+        }
+        doc.SetItemCount(static_cast<std::uint16_t>(Items));
+        const std::string p = (bench::benchFolder() / "large.vks").string();
+        if (!doc.Save(p).ok())
+            std::abort();
+        return p;
+    }();
+    return path;
+}
+
+struct LargeHistory {
+    ui::CharacterSession session;
+    VarkanItem held;
+
+    bool open()
+    {
+        if (session.load(largeFile()) != LoadResult::Loaded)
+            return false;
+        session.openItems(false);
+        held.SetBaseType(333);
+        held.SetRows(1);
+        held.SetColumns(1);
+        return true;
+    }
+
+    // Fields, items changed in place, and items pasted and removed.
+    void step(int i)
+    {
+        switch (i % 4) {
+        case 0:
+            session.edit(QStringLiteral("Level"), ui::CharacterSession::Sheet,
+                         [i](CharacterDocument& d) { d.SetLevel(i % 98 + 1); });
+            break;
+        case 1:
+            session.edit(QStringLiteral("Quantity"), ui::CharacterSession::Items, [i](CharacterDocument& d) {
+                d.Item(static_cast<std::size_t>(i * 61) % d.itemListCount()).SetQuantity(static_cast<std::uint32_t>(i));
+            });
+            break;
+        case 2:
+            session.selectCell(ItemContainer::Inventory, 9, 3);
+            session.putAtSelection(held, QStringLiteral("Paste"));
+            break;
+        default:
+            session.selectCell(ItemContainer::Inventory, 9, 3);
+            session.removeSelected(QStringLiteral("Remove"));
+        }
+    }
+};
+
+void BM_ThousandStepsOfALargeFile(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto history = std::make_unique<LargeHistory>();
+        if (!history->open()) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        const double residentBefore = residentMiB();
+        const double heapBefore = heapInUseMiB();
+        state.ResumeTiming();
+        for (int i = 0; i < Steps; ++i)
+            history->step(i);
+        state.PauseTiming();
+        state.counters["steps"] = history->session.history()->count();
+        state.counters["historyMiB"] = double(history->session.historyBytes()) / MiB;
+        state.counters["residentGrowthMiB"] = residentMiB() - residentBefore;
+        state.counters["heapGrowthMiB"] = heapInUseMiB() - heapBefore;
+        ::malloc_trim(0);
+        state.counters["trimmedResidentGrowthMiB"] = residentMiB() - residentBefore;
+        history.reset();
+        state.ResumeTiming();
+    }
+}
+
+void undoRedo(benchmark::State& state, bool itemStep)
+{
+    LargeHistory history;
+    if (!history.open()) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    for (int i = 0; i < Steps - 1; ++i)
+        history.step(i);
+    history.step(itemStep ? 1 : 0);
+    const std::vector<std::uint8_t> after = history.session.document().ToBytes();
+    for (auto _ : state) {
+        history.session.undo();
+        history.session.redo();
+    }
+    if (history.session.document().ToBytes() != after)
+        state.SkipWithError("undo and redo did not come back to the same bytes");
+}
+
+void BM_UndoRedoFieldOfALargeFile(benchmark::State& state)
+{
+    undoRedo(state, false);
+}
+
+void BM_UndoRedoItemOfALargeFile(benchmark::State& state)
+{
+    undoRedo(state, true);
+}
+
+BENCHMARK(BM_ThousandStepsOfALargeFile)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UndoRedoFieldOfALargeFile)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UndoRedoItemOfALargeFile)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    std::filesystem::remove_all(bench::benchFolder(), ec);
+    return 0;
+}
