@@ -102,17 +102,11 @@ void CharacterSession::record(const QString& what, std::vector<std::uint8_t> bef
     keepWithinBudget();
 }
 
-std::size_t CharacterSession::historyBytes() const
-{
-    std::size_t total = 0;
-    for (int i = 0; i < m_history.count(); ++i)
-        total += static_cast<const SnapshotStep*>(m_history.command(i))->memoryBytes();
-    return total;
-}
-
 void CharacterSession::keepWithinBudget()
 {
-    std::size_t total = historyBytes();
+    if (m_historyBytes <= m_historyBudget)
+        return;
+    std::size_t total = m_historyBytes;
     const int count = m_history.count();
     int dropped = 0;
     while (total > m_historyBudget && dropped < count - 1)

@@ -69,7 +69,7 @@ public:
     static constexpr std::size_t HistoryByteBudget = std::size_t{64} * 1024 * 1024;
     QUndoStack* history() { return &m_history; }
     // The memory the steps hold; a smaller budget applies from the next edit.
-    std::size_t historyBytes() const;
+    std::size_t historyBytes() const { return m_historyBytes; }
     void setHistoryByteBudget(std::size_t bytes) { m_historyBudget = bytes; }
     void undo();
     void redo();
@@ -144,6 +144,10 @@ private:
     // side is the session's bytes); steps clear it as they go.
     SnapshotStep* m_wholeStep = nullptr;
     bool m_restacking = false;
+    // Kept by the steps as they are made, change and go, as the stack
+    // deletes steps by itself (past its count limit, on a new edit after
+    // an undo, on a merge).
+    std::size_t m_historyBytes = 0;
     std::size_t m_historyBudget = HistoryByteBudget;
     QUndoStack m_history;
     // The document's bytes as of the last change, made again only when asked

@@ -17,12 +17,22 @@ SnapshotStep::SnapshotStep(SnapshotStep& from)
 {
     if (m_session.m_wholeStep == &from)
         m_session.m_wholeStep = this;
+    from.recount();
+    recount();
 }
 
 SnapshotStep::~SnapshotStep()
 {
     if (m_session.m_wholeStep == this)
         m_session.m_wholeStep = nullptr;
+    m_session.m_historyBytes -= m_counted;
+}
+
+void SnapshotStep::recount()
+{
+    const std::size_t now = memoryBytes();
+    m_session.m_historyBytes = m_session.m_historyBytes - m_counted + now;
+    m_counted = now;
 }
 
 void SnapshotStep::becomeWhole(std::vector<std::uint8_t> before)
@@ -31,6 +41,7 @@ void SnapshotStep::becomeWhole(std::vector<std::uint8_t> before)
     m_whole = true;
     m_delta = ByteDelta();
     m_session.m_wholeStep = this;
+    recount();
 }
 
 void SnapshotStep::settle(std::span<const std::uint8_t> after)
@@ -47,6 +58,7 @@ void SnapshotStep::keepDifference(std::span<const std::uint8_t> before, std::spa
     m_whole = false;
     if (m_session.m_wholeStep == this)
         m_session.m_wholeStep = nullptr;
+    recount();
 }
 
 std::size_t SnapshotStep::memoryBytes() const

@@ -43,6 +43,8 @@ public:
 
 private:
     void becomeWhole(std::vector<std::uint8_t> before);
+    // Brings the session's count of history bytes up to date with this step.
+    void recount();
     void keepDifference(std::span<const std::uint8_t> before, std::span<const std::uint8_t> after);
 
     CharacterSession& m_session;
@@ -52,6 +54,7 @@ private:
     ByteDelta m_delta;
     bool m_done = true;
     bool m_typing;
+    std::size_t m_counted = 0;
     static constexpr int TypingId = 1;
 };
 
