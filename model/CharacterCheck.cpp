@@ -281,7 +281,10 @@ private:
     // so no two mends of one check name the same place.
     void unreachableMends(CellTables& cells)
     {
-        for (const auto& [finding, index] : m_unreachable) {
+        for (const Unreachable& lost : m_unreachable) {
+            // Named copies: lambdas may not capture structured bindings in every compiler we build with.
+            const std::size_t finding = lost.finding;
+            const std::size_t index = lost.item;
             const VarkanItem& item = m_doc.Item(index);
             const std::uint32_t rows = sizes().ItemTypeRows[item.GetBaseType()];
             const std::uint32_t columns = sizes().ItemTypeColumns[item.GetBaseType()];
