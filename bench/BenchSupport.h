@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include "CharacterDocument.h"
 
@@ -20,6 +22,19 @@ inline std::filesystem::path benchFolder()
         return std::filesystem::path(templ);
     }();
     return folder;
+}
+
+// The process's resident memory now, in MiB, as the system counts it.
+inline double residentMiB()
+{
+    long pages = 0;
+    long resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 // A played character: all five optional fields and 200 items whose bytes

@@ -20,6 +20,7 @@
 #include "character/CharacterSession.h"
 #include "character/CheckCharacterDialog.h"
 #include "BenchSupport.h"
+#include "OffscreenStart.h"
 
 using namespace quillet;
 
@@ -132,18 +133,9 @@ BENCHMARK(BM_CheckListOpenLargest)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 } // namespace
 
-// The offscreen platform warns about every window it cannot resize itself.
-void quietOffscreenWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
-{
-    if (type != QtWarningMsg || !text.startsWith(QLatin1String("This plugin does not support")))
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-}
-
 int main(int argc, char** argv)
 {
-    qInstallMessageHandler(quietOffscreenWarnings);
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    quillet::bench::startOffscreen();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

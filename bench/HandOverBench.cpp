@@ -56,18 +56,6 @@ QStringList saveFiles(int count)
     return files;
 }
 
-double residentMiB()
-{
-    long pages = 0;
-    long resident = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
 void settle()
 {
     QApplication::processEvents();
@@ -90,7 +78,7 @@ void BM_HandOverFiles(benchmark::State& state)
         ui::FileOpener opener(*form);
         QObject::connect(&server, &ui::SingleInstance::openRequested, &opener, &ui::FileOpener::open);
         settle();
-        const double before = residentMiB();
+        const double before = bench::residentMiB();
         state.ResumeTiming();
 
         auto handed = std::async(std::launch::async, [&] { return ui::SingleInstance(socket).handOver(files); });
@@ -101,7 +89,7 @@ void BM_HandOverFiles(benchmark::State& state)
         state.PauseTiming();
         if (!handed.get())
             std::abort();
-        grownMiB = residentMiB() - before;
+        grownMiB = bench::residentMiB() - before;
         QElapsedTimer closing;
         closing.start();
         form.reset();

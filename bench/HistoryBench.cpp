@@ -29,18 +29,6 @@ constexpr int Items = 65500;
 constexpr int Steps = 1000;
 constexpr double MiB = 1024.0 * 1024.0;
 
-double residentMiB()
-{
-    long pages = 0;
-    long resident = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return double(resident) * double(::sysconf(_SC_PAGESIZE)) / MiB;
-}
-
 // Bytes the program holds from the allocator, whether or not freed pages
 // have gone back to the system.
 double heapInUseMiB()
@@ -116,7 +104,7 @@ void BM_ThousandStepsOfALargeFile(benchmark::State& state)
             state.SkipWithError("open failed");
             return;
         }
-        const double residentBefore = residentMiB();
+        const double residentBefore = bench::residentMiB();
         const double heapBefore = heapInUseMiB();
         state.ResumeTiming();
         for (int i = 0; i < Steps; ++i)
@@ -124,10 +112,10 @@ void BM_ThousandStepsOfALargeFile(benchmark::State& state)
         state.PauseTiming();
         state.counters["steps"] = history->session.history()->count();
         state.counters["historyMiB"] = double(history->session.historyBytes()) / MiB;
-        state.counters["residentGrowthMiB"] = residentMiB() - residentBefore;
+        state.counters["residentGrowthMiB"] = bench::residentMiB() - residentBefore;
         state.counters["heapGrowthMiB"] = heapInUseMiB() - heapBefore;
         ::malloc_trim(0);
-        state.counters["trimmedResidentGrowthMiB"] = residentMiB() - residentBefore;
+        state.counters["trimmedResidentGrowthMiB"] = bench::residentMiB() - residentBefore;
         history.reset();
         state.ResumeTiming();
     }

@@ -31,6 +31,7 @@
 #include "items/ItemTransfer.h"
 #include "items/TItemEditForm.h"
 #include "BenchSupport.h"
+#include "OffscreenStart.h"
 #include "RatioReporter.h"
 #include "kit/CellGrid.h"
 #include "kit/Dialogs.h"
@@ -327,18 +328,9 @@ BENCHMARK(BM_StatBoxExit)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealT
 
 } // namespace
 
-// The offscreen platform warns about every window it cannot resize itself.
-void quietOffscreenWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
-{
-    if (type != QtWarningMsg || !text.startsWith(QLatin1String("This plugin does not support")))
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-}
-
 int main(int argc, char** argv)
 {
-    qInstallMessageHandler(quietOffscreenWarnings);
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    quillet::bench::startOffscreen();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
