@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 namespace quillet {
 
@@ -34,22 +35,100 @@ void addSpan(std::vector<Span>& spans, Span next)
     spans.push_back(next);
 }
 
+// Bytes are compared a word at a time where they are equal, which is nearly
+// everywhere: a step of the history compares whole files of up to 1.77 MB.
+using Word = std::uint64_t;
+constexpr std::size_t WordSize = sizeof(Word);
+
+Word wordAt(const std::uint8_t* bytes)
+{
+    Word word;
+    std::memcpy(&word, bytes, WordSize);
+    return word;
+}
+
+// The length of the equal run at the start of both.
+std::size_t equalPrefix(const std::uint8_t* x, const std::uint8_t* y, std::size_t length)
+{
+    constexpr std::size_t Block = 256; // the library's compare is quicker still
+    std::size_t i = 0;
+    while (i + Block <= length && std::memcmp(x + i, y + i, Block) == 0)
+        i += Block;
+    while (i + WordSize <= length && wordAt(x + i) == wordAt(y + i))
+        i += WordSize;
+    while (i < length && x[i] == y[i])
+        ++i;
+    return i;
+}
+
+// The length of the equal run at the end of both, each ending at its pointer.
+std::size_t equalSuffix(const std::uint8_t* xEnd, const std::uint8_t* yEnd, std::size_t length)
+{
+    std::size_t i = 0;
+    while (i + WordSize <= length && wordAt(xEnd - i - WordSize) == wordAt(yEnd - i - WordSize))
+        i += WordSize;
+    while (i < length && xEnd[-1 - static_cast<std::ptrdiff_t>(i)] == yEnd[-1 - static_cast<std::ptrdiff_t>(i)])
+        ++i;
+    return i;
+}
+
 // The runs of differing bytes where before[beforeAt + i] and
 // after[afterAt + i] are compared, for i below length.
 void addMismatches(std::vector<Span>& spans, std::span<const std::uint8_t> before, std::size_t beforeAt,
                    std::span<const std::uint8_t> after, std::size_t afterAt, std::size_t length)
 {
+    const std::uint8_t* b = before.data() + beforeAt;
+    const std::uint8_t* a = after.data() + afterAt;
     std::size_t i = 0;
     while (i < length) {
-        if (before[beforeAt + i] == after[afterAt + i]) {
-            ++i;
-            continue;
-        }
+        i += equalPrefix(b + i, a + i, length - i);
+        if (i == length)
+            break;
         const std::size_t start = i;
-        while (i < length && before[beforeAt + i] != after[afterAt + i])
+        while (i < length && b[i] != a[i])
             ++i;
         addSpan(spans, {beforeAt + start, i - start, afterAt + start, i - start});
     }
+}
+
+// Where one run of k bytes is taken to be inserted into (or removed from)
+// the middle: the lowest x such that the bytes below x, compared in place,
+// and the bytes from x on, compared shifted by k, differ the fewest. shifted
+// is the side that holds the k extra bytes.
+std::size_t bestSplit(const std::uint8_t* inPlaceB, const std::uint8_t* inPlaceA, const std::uint8_t* shiftedB,
+                      const std::uint8_t* shiftedA, std::size_t c)
+{
+    // cost(x) = in-place mismatches below x + shifted mismatches from x on.
+    // Past the equal run that ends the shifted comparison the cost can only
+    // rise, so the search walks down from there, and stops as soon as the
+    // in-place mismatches left below could no longer bring the cost back:
+    // for an item added or removed that is within a few bytes, whatever the
+    // size of the file.
+    const std::size_t top = c - equalSuffix(shiftedB + c, shiftedA + c, c);
+    std::ptrdiff_t inPlaceBelow = 0;
+    for (std::size_t i = 0; i < top;) {
+        i += equalPrefix(inPlaceB + i, inPlaceA + i, top - i);
+        if (i < top) {
+            ++inPlaceBelow;
+            ++i;
+        }
+    }
+    // cost(i) - cost(top), and its lowest value so far.
+    std::ptrdiff_t cost = 0;
+    std::ptrdiff_t best = 0;
+    std::size_t x = top;
+    for (std::size_t i = top; i-- > 0;) {
+        const int inPlace = inPlaceB[i] != inPlaceA[i];
+        inPlaceBelow -= inPlace;
+        cost += (shiftedB[i] != shiftedA[i]) - inPlace;
+        if (cost <= best) {
+            best = cost;
+            x = i;
+        }
+        if (cost - inPlaceBelow > best)
+            break;
+    }
+    return x;
 }
 
 } // namespace
@@ -61,12 +140,9 @@ ByteDelta ByteDelta::between(std::span<const std::uint8_t> before, std::span<con
     delta.m_afterSize = after.size();
 
     const std::size_t shorter = std::min(before.size(), after.size());
-    std::size_t prefix = 0;
-    while (prefix < shorter && before[prefix] == after[prefix])
-        ++prefix;
-    std::size_t suffix = 0;
-    while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
-        ++suffix;
+    const std::size_t prefix = equalPrefix(before.data(), after.data(), shorter);
+    const std::size_t suffix =
+        equalSuffix(before.data() + before.size(), after.data() + after.size(), shorter - prefix);
 
     // What lies between the common ends: bl bytes before, al after, of
     // which the shorter side's c bytes are compared in place, and the
@@ -82,24 +158,7 @@ ByteDelta ByteDelta::between(std::span<const std::uint8_t> before, std::span<con
     const std::size_t bShift = bl > al ? k : 0;
     const std::size_t aShift = al > bl ? k : 0;
 
-    std::size_t x = c;
-    if (k > 0) {
-        std::size_t shiftedMismatches = 0;
-        for (std::size_t i = 0; i < c; ++i)
-            shiftedMismatches += b[i + bShift] != a[i + aShift];
-        // cost(x) = in-place mismatches below x + shifted mismatches from x on.
-        std::size_t cost = shiftedMismatches;
-        std::size_t best = cost;
-        x = 0;
-        for (std::size_t i = 0; i < c; ++i) {
-            cost += (b[i] != a[i]);
-            cost -= (b[i + bShift] != a[i + aShift]);
-            if (cost < best) {
-                best = cost;
-                x = i + 1;
-            }
-        }
-    }
+    const std::size_t x = k > 0 ? bestSplit(b.data(), a.data(), b.data() + bShift, a.data() + aShift, c) : c;
 
     std::vector<Span> spans;
     addMismatches(spans, b, 0, a, 0, x);

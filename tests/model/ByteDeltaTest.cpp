@@ -122,3 +122,30 @@ TEST(ByteDelta, RandomEditsRoundTripExactly)
         ASSERT_LE(delta.keptBytes(), before.size() + after.size()) << "round " << round;
     }
 }
+
+// An item pasted or removed anywhere, with the count in front of it changed
+// too, at every offset within a word: only the run and the changed bytes
+// are kept, however the comparison steps over the equal bytes.
+TEST(ByteDelta, OneRunAndChangesInPlaceKeepOnlyThemAtAnyOffset)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 200; ++round) {
+        Bytes before(600 + random() % 3000);
+        for (auto& b : before)
+            b = static_cast<std::uint8_t>(random());
+        const std::size_t count = 1 + random() % 40;
+        const std::size_t at = 60 + random() % (before.size() - 100); // apart from the count
+        Bytes run(count);
+        for (auto& b : run)
+            b = static_cast<std::uint8_t>(random());
+        const std::size_t changedAt = random() % 10;
+        Bytes after = changed(inserted(before, at, run), {changedAt});
+        // Chance matches at the edges of the run can only make it smaller.
+        const std::size_t most = count + 2;
+        for (const auto& [from, to] : {std::pair{before, after}, std::pair{after, before}}) {
+            const ByteDelta delta = ByteDelta::between(from, to);
+            ASSERT_EQ(delta.after(from), to) << "round " << round;
+            ASSERT_LE(delta.keptBytes(), most) << "round " << round << " at " << at << " count " << count;
+        }
+    }
+}
