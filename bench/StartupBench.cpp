@@ -84,6 +84,10 @@ int main(int argc, char** argv)
     const std::string save = scratch.file("hero.vks");
     quillet::testing::writeBytes(save, quillet::testing::SaveFileBuilder{}.build());
 
+    // The editor remembers its measure of a character window between runs in
+    // its state folder: the first run here measures, as a player's first
+    // start does, and the timed ones use the memory, as every later start.
+    setenv("XDG_STATE_HOME", scratch.file("state").c_str(), 1);
     runOnce(editor, probeInstance); // warm the page cache for both
     runOnce(bare);
     std::vector<double> editorTimes, bareTimes;
@@ -103,6 +107,16 @@ int main(int argc, char** argv)
     std::printf("  bare Qt  %7.1f ms   peak memory %6.1f MiB\n", b, bareRss / 1024.0);
     std::printf("start-up: %.2fx its floor (goal at most 1.50x); memory %.2fx\n", e / b,
                 static_cast<double>(editorRss) / static_cast<double>(bareRss));
+
+    // A player's very first start, with nothing remembered yet.
+    std::vector<double> measuringTimes;
+    for (int i = 0; i < std::max(1, runs / 3); ++i) {
+        setenv("XDG_STATE_HOME", scratch.file("first-" + std::to_string(i)).c_str(), 1);
+        measuringTimes.push_back(runOnce(editor, probeInstance).milliseconds);
+    }
+    setenv("XDG_STATE_HOME", scratch.file("state").c_str(), 1);
+    std::printf("  very first start (measures a character window) %.1f ms: %.2fx the floor\n",
+                median(measuringTimes), median(measuringTimes) / b);
 
     // The editor that later starts hand their file to, up once its socket is.
     const pid_t running = launch(QUILLET_PROGRAM, runningInstance);

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -305,3 +306,51 @@ TEST_F(WindowLayoutTest, TheCheckListShowsEverySentenceWholeOnScreen)
 }
 
 } // namespace
+
+// The measure of a character window is remembered for the next start, and
+// only a measure kept for this very build, style, font and screen is used.
+TEST(OpeningSizeMemoryTest, RemembersTheMeasureForThisBuildOnly)
+{
+    TempDir dir;
+    const QString file = QString::fromStdString(dir.file("state/quillet/opening-size"));
+    const ui::OpeningSizeMemory memory(file);
+
+    TMainForm measured;
+    measured.showAtOpeningSize();
+    TMainForm first;
+    first.showAtOpeningSize(memory);
+    EXPECT_EQ(first.size(), measured.size());
+    const QString key = ui::openingSizeKey(&first);
+    const std::optional<ui::OpeningSize> kept = memory.recall(key);
+    ASSERT_TRUE(kept.has_value()) << "nothing kept in " << file.toStdString();
+    EXPECT_GT(kept->natural.width(), 300);
+    EXPECT_EQ(memory.recall(key + QStringLiteral("x")), std::nullopt) << "another build's measure";
+
+    // What is kept is what the next start uses, without measuring.
+    memory.remember(key, {QSize(100, 100), 0});
+    TMainForm small;
+    small.showAtOpeningSize(memory);
+    memory.remember(key, {QSize(3000, 3000), 0});
+    TMainForm large;
+    large.showAtOpeningSize(memory);
+    EXPECT_LT(small.width(), large.width());
+    EXPECT_LT(small.height(), large.height());
+
+    // A torn or strange file is measured again.
+    const char* strange[] = {"", "only a key line\n", "\n100 100 0\n", "KEY\n100 100\n", "KEY\n100 -5 0\n",
+                             "KEY\n0 100 0\n", "KEY\n99999999999 100 0\n", "KEY\nwide tall 0\n"};
+    for (const char* contents : strange) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(QString::fromUtf8(contents).replace(QStringLiteral("KEY"), key).toUtf8());
+        out.close();
+        EXPECT_EQ(memory.recall(key), std::nullopt) << contents;
+    }
+
+    // Where nothing can be kept, nothing is, and the window still opens.
+    const ui::OpeningSizeMemory blocked(QString::fromStdString(dir.path().string()));
+    TMainForm unkept;
+    unkept.showAtOpeningSize(blocked);
+    EXPECT_EQ(unkept.size(), measured.size());
+    EXPECT_EQ(blocked.recall(key), std::nullopt);
+}

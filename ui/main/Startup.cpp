@@ -82,7 +82,7 @@ int runEditor(QApplication& app, const QStringList& files, bool askRunningEditor
         mainForm.activateWindow();
         opener.open(handed);
     });
-    mainForm.showAtOpeningSize();
+    mainForm.showAtOpeningSize(OpeningSizeMemory(OpeningSizeMemory::defaultFileName()));
     opener.open(files);
     const int code = app.exec();
     setDialogs(nullptr);

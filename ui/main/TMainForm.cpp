@@ -209,22 +209,28 @@ void TMainForm::buildMenus()
     m_childCommands = {close, save, saveAs, review, compare, check, cut, copy, paste, cascade, tile, arrange, minimize};
 }
 
-void TMainForm::showAtOpeningSize()
+void TMainForm::showAtOpeningSize(const OpeningSizeMemory& memory)
 {
     const QSize least(670, 547);
-    // Measured inside the area, where a child has its title bar and frame.
-    TMDIChild measure;
-    QSize natural;
-    {
-        const QSignalBlocker quiet(m_mdiArea);
-        m_mdiArea->addSubWindow(&measure);
-        natural = naturalSize(&measure);
-        m_mdiArea->removeSubWindow(&measure);
+    const QString key = openingSizeKey(this);
+    std::optional<OpeningSize> opening = memory.recall(key);
+    if (!opening) {
+        // Measured inside the area, where a child has its title bar and frame.
+        TMDIChild measure;
+        OpeningSize measured;
+        {
+            const QSignalBlocker quiet(m_mdiArea);
+            m_mdiArea->addSubWindow(&measure);
+            measured.natural = naturalSize(&measure);
+            m_mdiArea->removeSubWindow(&measure);
+        }
+        // Room for a second window one cascade step further, so it does not
+        // land exactly on the first, where the screen has it.
+        measured.step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &measure);
+        memory.remember(key, measured);
+        opening = measured;
     }
-    // Room for a second window one cascade step further, so it does not
-    // land exactly on the first, where the screen has it.
-    const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &measure);
-    resize(sizeToHold(this, m_mdiArea, natural + QSize(step, step), least));
+    resize(sizeToHold(this, m_mdiArea, opening->natural + QSize(opening->step, opening->step), least));
     centreOnScreen(this);
     show();
     // Again with the frame the window system gave it, where it tells.

@@ -7,6 +7,7 @@
 #include "VarkanItem.h"
 
 #include "kit/Dialogs.h"
+#include "main/OpeningSize.h"
 
 class QAction;
 class QMdiArea;
@@ -33,7 +34,8 @@ public:
 
     // Shows the window centred on its screen, large enough for a character
     // window at its natural size where the screen has room.
-    void showAtOpeningSize();
+    // The size is measured each time unless `memory` remembers it.
+    void showAtOpeningSize(const OpeningSizeMemory& memory = OpeningSizeMemory());
 
     // Creates a character window for the file and captions it with the path;
     // nullptr when the file could not be opened (the window reported it).
