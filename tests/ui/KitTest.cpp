@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QImage>
 #include <QMenu>
 #include <QTest>
 #include <QVBoxLayout>
@@ -10,6 +11,7 @@
 
 #include "UiTestSupport.h"
 #include "kit/Dialogs.h"
+#include "kit/Icons.h"
 #include "kit/ExitEvents.h"
 #include "kit/NumberText.h"
 #include "kit/SubWindowPlacement.h"
@@ -178,11 +180,31 @@ TEST(SubWindowPlacement, ANewWindowNeverLandsOnAnOpenWindowsCorner)
 TEST(WindowCaption, TheMarkShowsOnlyWhileModifiedAndANamesOwnPlaceholderStaysText)
 {
     QWidget window;
-    for (const QString name : {QStringLiteral("hero.vks"), QStringLiteral("odd[*]name.vks"), QStringLiteral("[*][*]")}) {
+    for (const QString& name : {QStringLiteral("hero.vks"), QStringLiteral("odd[*]name.vks"), QStringLiteral("[*][*]")}) {
         window.setWindowTitle(withModifiedMark(name));
         window.setWindowModified(false);
         EXPECT_EQ(shownCaption(&window), name);
         window.setWindowModified(true);
         EXPECT_EQ(shownCaption(&window), name + "*");
+    }
+}
+
+// The pictures are drawn at the size asked for, with something on them, and
+// greyed when disabled.
+TEST(Icons, DrawnAtEachSizeAndGreyedWhenDisabled)
+{
+    const QIcon icons[] = {toolIcon(ToolPicture::Save), programIcon()};
+    for (const QIcon& icon : icons) {
+        EXPECT_FALSE(icon.availableSizes().isEmpty());
+        for (int side : {16, 24, 64}) {
+            const QImage normal = icon.pixmap(side, side).toImage();
+            ASSERT_EQ(normal.size(), QSize(side, side));
+            int inked = 0;
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x)
+                    inked += qAlpha(normal.pixel(x, y)) > 0;
+            EXPECT_GT(inked, side * side / 8) << side;
+            EXPECT_NE(icon.pixmap(side, side, QIcon::Disabled).toImage(), normal) << side;
+        }
     }
 }

@@ -1,10 +1,17 @@
 #include "Icons.h"
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QCoreApplication>
+#include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOption>
 
 namespace quillet::ui {
 
@@ -12,21 +19,71 @@ namespace {
 
 using Draw = void (*)(QPainter&);
 
-// Pictures are drawn on a 16 x 16 canvas and scaled to each size asked for.
-QIcon iconFrom(Draw draw, std::initializer_list<int> sizes)
+// Pictures are drawn on a 16 x 16 canvas, at each size when it is first
+// asked for: a start-up draws only what its first window shows.
+QPixmap drawnAt(Draw draw, int size)
 {
-    QIcon icon;
-    for (int size : sizes) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(size / 16.0, size / 16.0);
-        draw(p);
-        p.end();
-        icon.addPixmap(pixmap);
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 16.0, size / 16.0);
+    draw(p);
+    p.end();
+    return pixmap;
+}
+
+class DrawnIconEngine final : public QIconEngine {
+public:
+    DrawnIconEngine(Draw draw, QList<int> sizes) : m_draw(draw), m_sizes(std::move(sizes)) {}
+
+    QIconEngine* clone() const override { return new DrawnIconEngine(*this); }
+    QString key() const override { return QStringLiteral("QuilletDrawn"); }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (int size : m_sizes)
+            sizes << QSize(size, size);
+        return sizes;
     }
-    return icon;
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min(size.width(), size.height());
+        return QSize(side, side);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
+    {
+        const int side = std::max(1, std::min(size.width(), size.height()));
+        QPixmap& drawn = m_drawn[side];
+        if (drawn.isNull())
+            drawn = drawnAt(m_draw, side);
+        if (mode == QIcon::Normal || mode == QIcon::Active)
+            return drawn;
+        // Greyed (or tinted) as Qt does for the pictures it is given.
+        QStyleOption option;
+        option.palette = QGuiApplication::palette();
+        return QApplication::style()->generatedIconPixmap(mode, drawn, &option);
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap picture = pixmap(rect.size() * ratio, mode, state);
+        picture.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect, picture);
+    }
+
+private:
+    Draw m_draw;
+    QList<int> m_sizes;
+    QHash<int, QPixmap> m_drawn;
+};
+
+QIcon iconFrom(Draw draw, QList<int> sizes)
+{
+    return QIcon(new DrawnIconEngine(draw, std::move(sizes)));
 }
 
 const QColor Ink(40, 40, 48);
