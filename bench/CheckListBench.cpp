@@ -17,7 +17,7 @@
 
 #include "CharacterCheck.h"
 #include "CharacterDocument.h"
-#include "character/CharacterSession.h"
+#include "session/CharacterSession.h"
 #include "character/CheckCharacterDialog.h"
 #include "BenchSupport.h"
 #include "OffscreenStart.h"

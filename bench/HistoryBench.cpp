@@ -19,7 +19,7 @@
 
 #include "BenchSupport.h"
 #include "CharacterDocument.h"
-#include "character/CharacterSession.h"
+#include "session/CharacterSession.h"
 
 using namespace quillet;
 

@@ -25,7 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include "CharacterDocument.h"
-#include "character/CharacterSession.h"
+#include "session/CharacterSession.h"
 #include "character/TMDIChild.h"
 #include "main/TMainForm.h"
 #include "items/ItemTransfer.h"

@@ -20,7 +20,7 @@
 #include "ItemFixtures.h"
 #include "SaveFileBuilder.h"
 #include "UiTestSupport.h"
-#include "character/CharacterSession.h"
+#include "session/CharacterSession.h"
 #include "character/CheckCharacterDialog.h"
 #include "character/FindingListModel.h"
 #include "character/TMDIChild.h"

@@ -21,7 +21,7 @@
 
 #include "Bits.h"
 #include "CharacterDocument.h"
-#include "character/CharacterSession.h"
+#include "session/CharacterSession.h"
 #include "character/TMDIChild.h"
 #include "ItemFile.h"
 #include "main/TMainForm.h"

@@ -26,7 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "CharacterDocument.h"
-#include "character/CharacterSession.h"
+#include "session/CharacterSession.h"
 #include "character/TMDIChild.h"
 #include "main/TAboutBox.h"
 #include "main/TMainForm.h"

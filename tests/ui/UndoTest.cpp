@@ -26,7 +26,7 @@
 #include "ItemFixtures.h"
 #include "SaveFileBuilder.h"
 #include "UiTestSupport.h"
-#include "character/CharacterSession.h"
+#include "session/CharacterSession.h"
 #include "character/TMDIChild.h"
 #include "items/TItemEditForm.h"
 #include "kit/CellGrid.h"

@@ -9,7 +9,7 @@
 #include "EquippedFigure.h"
 #include "ItemGridsPanel.h"
 #include "ItemPropertiesPanel.h"
-#include "character/CharacterSession.h"
+#include "session/CharacterSession.h"
 #include "kit/ExitEvents.h"
 #include "kit/Icons.h"
 #include "kit/SheetScrollArea.h"
