@@ -466,7 +466,7 @@ TEST_F(UndoTest, TheHistoryKeepsTheLastThousandSteps)
 {
     open("many.vks");
     for (int i = 1; i <= CharacterSession::HistoryLimit + 5; ++i)
-        session()->edit(QStringLiteral("Strength"), CharacterSession::Sheet,
+        session()->edit(QStringLiteral("Strength"),
                         [i](CharacterDocument& d) { d.SetStrength(1000 + i); });
     EXPECT_EQ(session()->history()->count(), CharacterSession::HistoryLimit);
     while (session()->history()->canUndo())
