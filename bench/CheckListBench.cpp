@@ -17,7 +17,7 @@
 
 #include "CharacterCheck.h"
 #include "CharacterDocument.h"
-#include "character/CharacterSession.h"
+#include "session/CharacterSession.h"
 #include "character/CheckCharacterDialog.h"
 #include "BenchSupport.h"
 #include "OffscreenStart.h"
@@ -79,7 +79,7 @@ void BM_CheckListEdit(benchmark::State& state)
     std::uint8_t durability = session.document().Item(middle).GetCurrentDurability();
     for (auto _ : state) {
         durability = durability == 10 ? 11 : 10;
-        session.edit(QStringLiteral("Durability"), ui::CharacterSession::Items,
+        session.edit(QStringLiteral("Durability"),
                      [&](CharacterDocument& d) { d.Item(middle).SetCurrentDurability(durability); });
         settle();
     }

@@ -19,7 +19,7 @@
 
 #include "BenchSupport.h"
 #include "CharacterDocument.h"
-#include "character/CharacterSession.h"
+#include "session/CharacterSession.h"
 
 using namespace quillet;
 
@@ -76,11 +76,11 @@ struct LargeHistory {
     {
         switch (i % 4) {
         case 0:
-            session.edit(QStringLiteral("Level"), ui::CharacterSession::Sheet,
+            session.edit(QStringLiteral("Level"),
                          [i](CharacterDocument& d) { d.SetLevel(i % 98 + 1); });
             break;
         case 1:
-            session.edit(QStringLiteral("Quantity"), ui::CharacterSession::Items, [i](CharacterDocument& d) {
+            session.edit(QStringLiteral("Quantity"), [i](CharacterDocument& d) {
                 d.Item(static_cast<std::size_t>(i * 61) % d.itemListCount()).SetQuantity(static_cast<std::uint32_t>(i));
             });
             break;

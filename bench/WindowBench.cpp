@@ -25,7 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include "CharacterDocument.h"
-#include "character/CharacterSession.h"
+#include "session/CharacterSession.h"
 #include "character/TMDIChild.h"
 #include "main/TMainForm.h"
 #include "items/ItemTransfer.h"
@@ -211,10 +211,10 @@ struct EditedCharacter {
         character->ItemEditButtonClick();
         session = character->session();
         if (itemStep)
-            session->edit(QStringLiteral("Quantity"), ui::CharacterSession::Items,
+            session->edit(QStringLiteral("Quantity"),
                           [](CharacterDocument& d) { d.Item(0).SetQuantity(42); });
         else
-            session->edit(QStringLiteral("Level"), ui::CharacterSession::Sheet, [](CharacterDocument& d) { d.SetLevel(42); });
+            session->edit(QStringLiteral("Level"), [](CharacterDocument& d) { d.SetLevel(42); });
         settle();
         return frame.itemEditorOf(character) != nullptr && session->history()->canUndo();
     }
@@ -229,7 +229,7 @@ void BM_RefillBothWindows(benchmark::State& state)
         return;
     }
     for (auto _ : state)
-        emit edited.session->changed(ui::CharacterSession::Everything);
+        emit edited.session->changed(ui::EveryPart);
     settle();
 }
 

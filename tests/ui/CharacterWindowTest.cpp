@@ -22,7 +22,7 @@
 #include "CharacterDocument.h"
 #include "CharacterFields.h"
 #include "FileIO.h"
-#include "character/CharacterSession.h"
+#include "session/CharacterSession.h"
 #include "character/TMDIChild.h"
 #include "main/TMainForm.h"
 #include "SaveFileBuilder.h"

@@ -20,7 +20,7 @@
 #include "ItemFixtures.h"
 #include "SaveFileBuilder.h"
 #include "UiTestSupport.h"
-#include "character/CharacterSession.h"
+#include "session/CharacterSession.h"
 #include "character/CheckCharacterDialog.h"
 #include "character/FindingListModel.h"
 #include "character/TMDIChild.h"
@@ -187,7 +187,7 @@ TEST_F(CheckCharacterTest, SavingSaysHowManyProblemsTheFileHas)
     }
     // One problem left: the word is singular.
     TMDIChild* window = open("one.vks", true);
-    window->session()->edit(QStringLiteral("Mend"), ui::CharacterSession::Everything, [](CharacterDocument& d) {
+    window->session()->edit(QStringLiteral("Mend"), [](CharacterDocument& d) {
         d.SetExperience(rules::ExperienceForLevel(10, 0));
         d.SetGoldPerson(1);
     });
@@ -349,7 +349,7 @@ TEST_F(CheckCharacterTest, TheListIsWhatAFreshCheckShowsAfterEveryEditUndoAndRed
         EXPECT_EQ(mendCells(list).size(), mends);
     };
     const auto edit = [&](const char* what, const std::function<void(CharacterDocument&)>& change) {
-        session->edit(QString::fromLatin1(what), ui::CharacterSession::Everything, change);
+        session->edit(QString::fromLatin1(what), change);
     };
     matches("opening");
     const QStringList opened = list->lines();

@@ -21,7 +21,7 @@
 
 #include "Bits.h"
 #include "CharacterDocument.h"
-#include "character/CharacterSession.h"
+#include "session/CharacterSession.h"
 #include "character/TMDIChild.h"
 #include "ItemFile.h"
 #include "main/TMainForm.h"
@@ -478,7 +478,7 @@ TEST_F(ItemOperationsTest, CopyWithNothingSelectedEmptiesTheClipboard)
 TEST_F(ItemOperationsTest, ACharacterHoldsNoMoreThanItsCountCanSay)
 {
     open({item(Dagger, ItemContainer::Stash, 0, 0)});
-    character->session()->edit(QStringLiteral("Item Count"), ui::CharacterSession::Items, [](CharacterDocument& d) { d.SetItemCount(65535); });
+    character->session()->edit(QStringLiteral("Item Count"), [](CharacterDocument& d) { d.SetItemCount(65535); });
     clickCell("StashGrid", 0, 0);
     menu("CopyItem");
     clickCell("StashGrid", 3, 0); // an empty place: the item would be one more

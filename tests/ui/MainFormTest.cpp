@@ -26,7 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "CharacterDocument.h"
-#include "character/CharacterSession.h"
+#include "session/CharacterSession.h"
 #include "character/TMDIChild.h"
 #include "main/TAboutBox.h"
 #include "main/TMainForm.h"
@@ -145,7 +145,7 @@ TEST_F(MainFormTest, OpeningFiles)
     auto* second = qobject_cast<TMDIChild*>(form.mdiArea()->subWindowList()[1]);
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->caption(), hero);
-    first->session()->edit(QStringLiteral("Level"), ui::CharacterSession::Sheet, [](CharacterDocument& d) { d.SetLevel(50); });
+    first->session()->edit(QStringLiteral("Level"), [](CharacterDocument& d) { d.SetLevel(50); });
     EXPECT_EQ(second->document().GetLevel(), 7);
 }
 

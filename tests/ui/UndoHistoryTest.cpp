@@ -14,7 +14,7 @@
 #include "ItemFixtures.h"
 #include "SaveFileBuilder.h"
 #include "SaveFileLayout.h"
-#include "character/CharacterSession.h"
+#include "session/CharacterSession.h"
 
 using namespace quillet;
 using namespace quillet::testing;
@@ -48,7 +48,7 @@ protected:
 
     void setLevel(int level)
     {
-        session.edit(QStringLiteral("Level"), CharacterSession::Sheet, [level](CharacterDocument& d) { d.SetLevel(level); });
+        session.edit(QStringLiteral("Level"), [level](CharacterDocument& d) { d.SetLevel(level); });
     }
 
     TempDir dir;
@@ -77,7 +77,7 @@ TEST_F(UndoHistoryTest, AThousandStepsUndoAndRedoExactly)
             setLevel(i % 90 + 2);
             break;
         case 1:
-            session.edit(QStringLiteral("Quantity"), CharacterSession::Items, [i](CharacterDocument& d) {
+            session.edit(QStringLiteral("Quantity"), [i](CharacterDocument& d) {
                 d.Item(static_cast<std::size_t>(i) % d.itemListCount()).SetQuantity(static_cast<std::uint32_t>(5000 + i));
             });
             break;
@@ -99,7 +99,7 @@ TEST_F(UndoHistoryTest, AThousandStepsUndoAndRedoExactly)
             break;
         default:
             for (int digit = 1; digit <= 3; ++digit)
-                session.edit(QStringLiteral("Strength"), CharacterSession::Sheet,
+                session.edit(QStringLiteral("Strength"),
                              [i, digit](CharacterDocument& d) { d.SetStrength(i * 10 + digit); }, true);
         }
         states.push_back(bytes());
@@ -128,7 +128,7 @@ TEST_F(UndoHistoryTest, KeystrokesJoinIntoOneStep)
     setLevel(7);
     const Bytes afterLevel = bytes();
     const auto typeStrength = [this](int value) {
-        session.edit(QStringLiteral("Strength"), CharacterSession::Sheet,
+        session.edit(QStringLiteral("Strength"),
                      [value](CharacterDocument& d) { d.SetStrength(value); }, true);
     };
     typeStrength(4);
@@ -174,8 +174,8 @@ TEST_F(UndoHistoryTest, TheByteBudgetDropsTheOldestSteps)
     EXPECT_TRUE(session.history()->canUndo());
     EXPECT_EQ(session.history()->undoText(), "Level");
 
-    session.edit(QStringLiteral("Strength"), CharacterSession::Sheet, [](CharacterDocument& d) { d.SetStrength(8); }, true);
-    session.edit(QStringLiteral("Strength"), CharacterSession::Sheet, [](CharacterDocument& d) { d.SetStrength(88); }, true);
+    session.edit(QStringLiteral("Strength"), [](CharacterDocument& d) { d.SetStrength(8); }, true);
+    session.edit(QStringLiteral("Strength"), [](CharacterDocument& d) { d.SetStrength(88); }, true);
     const Bytes typed = bytes();
     EXPECT_EQ(session.history()->undoText(), "Strength");
     session.undo();

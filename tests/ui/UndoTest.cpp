@@ -26,7 +26,7 @@
 #include "ItemFixtures.h"
 #include "SaveFileBuilder.h"
 #include "UiTestSupport.h"
-#include "character/CharacterSession.h"
+#include "session/CharacterSession.h"
 #include "character/TMDIChild.h"
 #include "items/TItemEditForm.h"
 #include "kit/CellGrid.h"
@@ -466,7 +466,7 @@ TEST_F(UndoTest, TheHistoryKeepsTheLastThousandSteps)
 {
     open("many.vks");
     for (int i = 1; i <= CharacterSession::HistoryLimit + 5; ++i)
-        session()->edit(QStringLiteral("Strength"), CharacterSession::Sheet,
+        session()->edit(QStringLiteral("Strength"),
                         [i](CharacterDocument& d) { d.SetStrength(1000 + i); });
     EXPECT_EQ(session()->history()->count(), CharacterSession::HistoryLimit);
     while (session()->history()->canUndo())

@@ -17,7 +17,7 @@
 #include "CharacterDocument.h"
 #include "SaveFileBuilder.h"
 #include "UiTestSupport.h"
-#include "character/CharacterSession.h"
+#include "session/CharacterSession.h"
 #include "character/TMDIChild.h"
 #include "items/TItemEditForm.h"
 #include "kit/WindowCaption.h"

@@ -193,9 +193,9 @@ void ActsPanel::fill()
     UpdateActCheckBoxes();
 }
 
-void ActsPanel::refresh(CharacterSession::Areas areas)
+void ActsPanel::refresh(CharacterParts parts)
 {
-    if (owning() || !(areas & CharacterSession::Acts))
+    if (owning() || !(parts & ActsPart))
         return;
     const int quest = QuestSelectionComboBox->currentIndex();
     UpdateActCheckBoxes();
@@ -268,7 +268,7 @@ void ActsPanel::QuestStatusCheckBoxClicked()
     for (std::size_t i = 0; i < std::size(QuestStatusBoxTable); ++i)
         if (QuestStatusBoxes[i]->isChecked())
             status = static_cast<std::uint16_t>(status | 1u << QuestStatusBoxTable[i].bit);
-    apply(QStringLiteral("Quest"), CharacterSession::Acts, [&](CharacterDocument& doc) {
+    apply(QStringLiteral("Quest"), [&](CharacterDocument& doc) {
         const Difficulty difficulty = asDifficulty(d);
         doc.SetQuestWord(difficulty, a - 1, q - 1, rules::withQuestStatus(doc.GetQuestWord(difficulty, a - 1, q - 1), status));
     });
@@ -280,7 +280,7 @@ void ActsPanel::WayPoint5CheckBoxClick()
     const int a = shownAct();
     if (FillingActBoxes || d < 0 || a < 1)
         return;
-    apply(QStringLiteral("Waypoint"), CharacterSession::Acts, [&](CharacterDocument& doc) {
+    apply(QStringLiteral("Waypoint"), [&](CharacterDocument& doc) {
         for (int n = 1; n <= names::WaypointBoxes; ++n)
             doc.SetWaypoint(asDifficulty(d), a - 1, n - 1, WayPointCheckBoxes[static_cast<std::size_t>(n - 1)]->isChecked());
     });
@@ -293,7 +293,7 @@ void ActsPanel::ActEnabledCheckBoxClick()
     if (FillingActBoxes || d < 0 || a < 1)
         return;
     const bool open = ActEnabledCheckBox->isChecked();
-    apply(QStringLiteral("Act Enabled"), CharacterSession::Acts,
+    apply(QStringLiteral("Act Enabled"),
           [&](CharacterDocument& doc) { doc.SetActOpen(asDifficulty(d), a - 1, open); });
     UpdateActCheckBoxes();
 }
@@ -303,7 +303,7 @@ void ActsPanel::SetWaypointsButtonClick()
     const int d = shownDifficulty();
     if (d < 0 || shownAct() < 1)
         return;
-    apply(QStringLiteral("Set All Waypoints"), CharacterSession::Acts,
+    apply(QStringLiteral("Set All Waypoints"),
           [&](CharacterDocument& doc) { rules::setAllWaypoints(doc, asDifficulty(d)); });
     UpdateActCheckBoxes();
 }
@@ -313,7 +313,7 @@ void ActsPanel::CowButtonClick()
     const int d = shownDifficulty();
     if (d < 0 || shownAct() < 1)
         return;
-    apply(QStringLiteral("Cow Level"), CharacterSession::Acts,
+    apply(QStringLiteral("Cow Level"),
           [&](CharacterDocument& doc) { rules::applyCowLevel(doc, asDifficulty(d)); });
     // Show what was written: act I with its fourth quest.
     ActComboBox->setCurrentIndex(0);

@@ -23,7 +23,7 @@ public:
     // Act I of the difficulty the character may play, as a loaded file shows.
     void fill();
     // The shown act, difficulty and quest stay; their boxes are read again.
-    void refresh(CharacterSession::Areas areas);
+    void refresh(CharacterParts parts);
     QList<QWidget*> tabOrder() const;
 
 private:

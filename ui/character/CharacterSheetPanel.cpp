@@ -244,13 +244,13 @@ std::optional<std::int32_t> CharacterSheetPanel::typedWholeNumber(QLineEdit* box
     return value;
 }
 
-void CharacterSheetPanel::refresh(CharacterSession::Areas areas)
+void CharacterSheetPanel::refresh(CharacterParts parts)
 {
     if (owning())
         return;
-    if (areas & CharacterSession::Sheet)
+    if (parts & SheetPart)
         fill();
-    else if (areas & CharacterSession::Items)
+    else if (parts & ItemsPart)
         showItemCount();
 }
 
@@ -268,7 +268,7 @@ void CharacterSheetPanel::CharNameEditChange(const QString& text)
 {
     // Latin-1, as the game stores names; characters outside it become '?'.
     const std::string name = text.toLatin1().toStdString();
-    apply(QStringLiteral("Character Name"), CharacterSession::Sheet, [&](CharacterDocument& d) { d.SetCharName(name); },
+    apply(QStringLiteral("Character Name"), [&](CharacterDocument& d) { d.SetCharName(name); },
           true);
 }
 
@@ -278,7 +278,7 @@ void CharacterSheetPanel::DifficultyComboBoxChange(int index)
     // flags are not the ones that entry writes.
     if (index == rules::shownDifficulty(document().GetProgressFlags()))
         return;
-    apply(QStringLiteral("Difficulty"), CharacterSession::Sheet,
+    apply(QStringLiteral("Difficulty"),
           [&](CharacterDocument& d) { rules::setDifficultyAllowed(d, index); });
 }
 
@@ -289,7 +289,7 @@ void CharacterSheetPanel::UpdateSkillComboBox()
     // The skill row relabels itself from the stored class.
     const int index = ClassComboBox->currentIndex();
     if (index >= 0)
-        apply(QStringLiteral("Class"), CharacterSession::Sheet | CharacterSession::Skills,
+        apply(QStringLiteral("Class"),
               [&](CharacterDocument& d) { d.SetCharClass(static_cast<std::uint16_t>(index)); });
 }
 
@@ -298,7 +298,7 @@ void CharacterSheetPanel::CharSelectLevelEditChange()
     const auto value = typedWholeNumber(CharSelectLevelEdit);
     if (!value)
         return;
-    apply(QStringLiteral("Select Screen Level"), CharacterSession::Sheet,
+    apply(QStringLiteral("Select Screen Level"),
           [&](CharacterDocument& d) { d.SetSelectScreenLevel(static_cast<std::uint16_t>(*value)); });
     CharSelectLevelEdit->setText(QString::number(document().GetSelectScreenLevel()));
 }
@@ -309,7 +309,7 @@ void CharacterSheetPanel::StatEditExit(std::size_t stat)
     const auto value = typedWholeNumber(box);
     if (!value)
         return;
-    apply(QLatin1String(Stats[stat].what), CharacterSession::Sheet,
+    apply(QLatin1String(Stats[stat].what),
           [&](CharacterDocument& d) { characterField(Stats[stat].field).set(d, std::int64_t{*value}); });
     box->setText(storedText(box));
 }
@@ -320,7 +320,7 @@ void CharacterSheetPanel::pointsExit(QLineEdit* box, int kind)
     if (!value)
         return;
     apply(kind == static_cast<int>(rules::PointsKind::Stat) ? QStringLiteral("Stat Points") : QStringLiteral("Skill Points"),
-          CharacterSession::Sheet, [&](CharacterDocument& d) { rules::applyPoints(d, static_cast<rules::PointsKind>(kind), *value); });
+          [&](CharacterDocument& d) { rules::applyPoints(d, static_cast<rules::PointsKind>(kind), *value); });
     const CharacterDocument& d = document();
     box->setText(QString::number(kind == static_cast<int>(rules::PointsKind::Stat) ? d.GetStatPoints() : d.GetSkillPoints()));
 }
@@ -345,7 +345,7 @@ void CharacterSheetPanel::ExperienceEditExit()
         showStoredAgain(ExperienceEdit, stored);
         return;
     }
-    apply(QStringLiteral("Experience"), CharacterSession::Sheet,
+    apply(QStringLiteral("Experience"),
           [&](CharacterDocument& d) { rules::applyExperience(d, *value); });
     ExperienceEdit->setText(QString::number(document().GetExperience()));
     LevelEdit->setText(QString::number(document().GetLevel()));
@@ -356,7 +356,7 @@ void CharacterSheetPanel::LevelEditExit()
     const auto value = typedWholeNumber(LevelEdit);
     if (!value)
         return;
-    apply(QStringLiteral("Level"), CharacterSession::Sheet, [&](CharacterDocument& d) { rules::applyLevel(d, *value); });
+    apply(QStringLiteral("Level"), [&](CharacterDocument& d) { rules::applyLevel(d, *value); });
     LevelEdit->setText(QString::number(document().GetLevel()));
     ExperienceEdit->setText(QString::number(document().GetExperience()));
 }
@@ -369,7 +369,7 @@ void CharacterSheetPanel::goldExit(QLineEdit* box, int place)
     const auto where = static_cast<rules::GoldPlace>(place);
     bool limited = false;
     apply(where == rules::GoldPlace::Person ? QStringLiteral("Gold on Person") : QStringLiteral("Gold in Stash"),
-          CharacterSession::Sheet, [&](CharacterDocument& d) { limited = rules::applyGold(d, where, *value); });
+          [&](CharacterDocument& d) { limited = rules::applyGold(d, where, *value); });
     const CharacterDocument& d = document();
     box->setText(QString::number(where == rules::GoldPlace::Person ? d.GetGoldPerson() : d.GetGoldStash()));
     if (limited) {

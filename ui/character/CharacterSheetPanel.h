@@ -33,7 +33,7 @@ public:
     // Every control from the document; never runs a handler. The box being
     // typed in keeps its text.
     void fill();
-    void refresh(CharacterSession::Areas areas);
+    void refresh(CharacterParts parts);
     // The controls in tab order.
     QList<QWidget*> tabOrder() const;
     bool ignoreItemSizes() const;

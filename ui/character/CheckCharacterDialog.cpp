@@ -170,7 +170,7 @@ void CheckCharacterDialog::mend(const QModelIndex& index)
     if (found == nullptr)
         return;
     const Mend chosen = *found; // the rows change with the edit
-    m_session->edit(QString::fromStdString(chosen.text), CharacterSession::Everything, chosen.apply);
+    m_session->edit(QString::fromStdString(chosen.text), chosen.apply);
 }
 
 void CheckCharacterDialog::keepCurrentOnAMend()

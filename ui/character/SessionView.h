@@ -26,10 +26,9 @@ protected:
         Own mark(m_owning);
         return edit(*m_session);
     }
-    bool apply(const QString& what, CharacterSession::Areas areas,
-               const std::function<void(CharacterDocument&)>& change, bool typing = false)
+    bool apply(const QString& what, const std::function<void(CharacterDocument&)>& change, bool typing = false)
     {
-        return own([&](CharacterSession& session) { return session.edit(what, areas, change, typing); });
+        return own([&](CharacterSession& session) { return session.edit(what, change, typing); });
     }
     // True while the view's own edit runs: its change is not refilled.
     bool owning() const { return m_owning; }

@@ -53,9 +53,9 @@ void SkillRowPanel::fill()
     UpdateSkillEdit();
 }
 
-void SkillRowPanel::refresh(CharacterSession::Areas areas)
+void SkillRowPanel::refresh(CharacterParts parts)
 {
-    if (!owning() && (areas & CharacterSession::Skills))
+    if (!owning() && (parts & SkillsPart))
         fill();
 }
 
@@ -91,14 +91,14 @@ void SkillRowPanel::SkillEditExit()
         showStoredAgain(SkillEdit, stored);
         return;
     }
-    apply(QStringLiteral("Skill Level"), CharacterSession::Skills,
+    apply(QStringLiteral("Skill Level"),
           [&](CharacterDocument& d) { d.SetSkillLevel(slot, static_cast<std::uint8_t>(*value)); });
     SkillEdit->setText(QString::number(document().GetSkillLevel(slot)));
 }
 
 void SkillRowPanel::MaxSkillsButtonClick()
 {
-    apply(QStringLiteral("Max Skills"), CharacterSession::Skills, [](CharacterDocument& d) { rules::maxSkills(d); });
+    apply(QStringLiteral("Max Skills"), [](CharacterDocument& d) { rules::maxSkills(d); });
     UpdateSkillEdit();
 }
 

@@ -21,7 +21,7 @@ public:
     SkillRowPanel(CharacterSession* session, ExitEvents* exits, QWidget* parent = nullptr);
 
     void fill();
-    void refresh(CharacterSession::Areas areas);
+    void refresh(CharacterParts parts);
     QList<QWidget*> tabOrder() const;
 
 private:

@@ -141,10 +141,10 @@ void TMDIChild::buildControls()
             [this](bool ignoreSizes) { emit itemEditorRequested(m_session, ignoreSizes); });
     // Changes made elsewhere (the item editor, the clipboard) refill what
     // they touched.
-    connect(m_session, &CharacterSession::changed, this, [this](CharacterSession::Areas areas) {
-        m_sheet->refresh(areas);
-        m_skills->refresh(areas);
-        m_acts->refresh(areas);
+    connect(m_session, &CharacterSession::changed, this, [this](CharacterParts parts) {
+        m_sheet->refresh(parts);
+        m_skills->refresh(parts);
+        m_acts->refresh(parts);
     });
 
     // The sheet down the left, the skill row and the acts area down the right.

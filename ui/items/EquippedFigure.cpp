@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "ItemColours.h"
-#include "character/CharacterSession.h"
+#include "session/CharacterSession.h"
 #include "kit/SlotShape.h"
 
 namespace quillet::ui {

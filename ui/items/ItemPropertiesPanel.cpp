@@ -16,7 +16,7 @@
 #include "FileIO.h"
 #include "ItemFile.h"
 #include "ItemTransfer.h"
-#include "character/CharacterSession.h"
+#include "session/CharacterSession.h"
 #include "kit/Controls.h"
 #include "kit/ExitEvents.h"
 #include "kit/NumberText.h"

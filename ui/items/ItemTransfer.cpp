@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "CharacterText.h"
-#include "character/CharacterSession.h"
+#include "session/CharacterSession.h"
 #include "kit/Dialogs.h"
 
 namespace quillet::ui {

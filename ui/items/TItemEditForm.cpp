@@ -9,7 +9,7 @@
 #include "EquippedFigure.h"
 #include "ItemGridsPanel.h"
 #include "ItemPropertiesPanel.h"
-#include "character/CharacterSession.h"
+#include "session/CharacterSession.h"
 #include "kit/ExitEvents.h"
 #include "kit/Icons.h"
 #include "kit/SheetScrollArea.h"
@@ -39,8 +39,8 @@ TItemEditForm::TItemEditForm(CharacterSession* session, bool ignoreItemSizes, QW
     m_session->openItems(ignoreItemSizes);
     buildControls();
     connect(m_session, &CharacterSession::selectionChanged, this, &TItemEditForm::showItems);
-    connect(m_session, &CharacterSession::changed, this, [this](CharacterSession::Areas areas) {
-        if (areas & CharacterSession::Items)
+    connect(m_session, &CharacterSession::changed, this, [this](CharacterParts parts) {
+        if (parts & ItemsPart)
             showItems();
     });
     connect(m_session, &CharacterSession::commitRequested, this, &TItemEditForm::commitEdit);

@@ -24,7 +24,7 @@
 #include "main/TAboutBox.h"
 #include "character/ChangeListDialog.h"
 #include "character/CheckCharacterDialog.h"
-#include "character/CharacterSession.h"
+#include "session/CharacterSession.h"
 #include "items/ItemTransfer.h"
 #include "items/TItemEditForm.h"
 #include "kit/Icons.h"

@@ -6,6 +6,7 @@
 
 #include <QSignalBlocker>
 
+#include "CharacterParts.h"
 #include "SnapshotStep.h"
 
 namespace quillet::ui {
@@ -76,20 +77,22 @@ std::vector<std::uint8_t> CharacterSession::takeBytes()
     return std::move(m_bytes);
 }
 
-bool CharacterSession::edit(const QString& what, Areas areas,
-                            const std::function<void(CharacterDocument&)>& change, bool typing)
+bool CharacterSession::edit(const QString& what, const std::function<void(CharacterDocument&)>& change, bool typing)
 {
     const std::vector<std::uint8_t>& before = bytes();
     change(m_document);
     std::vector<std::uint8_t> after = m_document.ToBytes();
-    if (after == before)
+    // Read from the bytes, not from the document decoded again: one pass
+    // over a file of many items, as the plain comparison was.
+    const auto parts = CharacterParts::fromInt(differingParts(before, after));
+    if (!parts)
         return false;
     record(what, std::exchange(m_bytes, std::move(after)), typing);
     // An edit of the items may have moved or taken out any of them (a mend
     // of Check Character does): the cells follow the list again.
-    if (areas.testFlag(Items))
+    if (parts.testFlag(ItemsPart))
         rebuildItems();
-    emit changed(areas);
+    emit changed(parts);
     return true;
 }
 
@@ -161,12 +164,7 @@ std::vector<std::uint8_t> CharacterSession::exchangeContents(std::vector<std::ui
     if (parts & ItemsPart)
         rebuildItems();
     // Only what differs refills: undoing a level leaves the item editor be.
-    Areas areas;
-    areas.setFlag(Sheet, parts & SheetPart);
-    areas.setFlag(Skills, parts & SkillsPart);
-    areas.setFlag(Acts, parts & ActsPart);
-    areas.setFlag(Items, parts & ItemsPart);
-    emit changed(areas);
+    emit changed(CharacterParts::fromInt(parts));
     return replaced;
 }
 
@@ -226,7 +224,7 @@ bool CharacterSession::editSelectedItem(const QString& what, const std::function
     if (m_selectedItem == nullptr)
         return false;
     VarkanItem* item = m_selectedItem;
-    return edit(what, Items, [&](CharacterDocument&) { change(*item); });
+    return edit(what, [&](CharacterDocument&) { change(*item); });
 }
 
 TypeChangeRefusal CharacterSession::checkTypeChange(unsigned baseType) const
@@ -242,7 +240,7 @@ void CharacterSession::changeSelectedType(unsigned baseType)
     if (m_selectedItem == nullptr || baseType >= BaseTypeCount)
         return;
     VarkanItem* item = m_selectedItem;
-    edit(QStringLiteral("Item Base Type"), Items, [&](CharacterDocument&) {
+    edit(QStringLiteral("Item Base Type"), [&](CharacterDocument&) {
         changeItemType(m_cells, m_selection, *item, baseType, m_sizes.ItemTypeRows[baseType],
                        m_sizes.ItemTypeColumns[baseType]);
     });
@@ -265,7 +263,7 @@ void CharacterSession::putAtSelection(VarkanItem item, const QString& what)
     m_selectedItem = nullptr; // destroyed below if it is replaced
     m_selectedItem = &putItemAtPlace(m_document, m_cells, m_selection, replaced, std::move(item));
     record(what, std::move(before));
-    emit changed(Items);
+    emit changed(ItemsPart);
 }
 
 void CharacterSession::removeSelected(const QString& what)
@@ -277,7 +275,7 @@ void CharacterSession::removeSelected(const QString& what)
     m_selectedItem = nullptr;
     removeItem(m_document, m_cells, item);
     record(what, std::move(before));
-    emit changed(Items);
+    emit changed(ItemsPart);
 }
 
 std::optional<VarkanItem> CharacterSession::copySelected() const

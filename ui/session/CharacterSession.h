@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include <QFlags>
 #include <QObject>
 #include <QString>
 #include <QUndoStack>
@@ -15,7 +16,16 @@
 #include "ItemCells.h"
 #include "VarkanItem.h"
 
+// Where the enum lives, so that SheetPart | ItemsPart is the flags type
+// wherever a view or the session combines parts.
+namespace quillet {
+Q_DECLARE_FLAGS(CharacterParts, CharacterPart)
+Q_DECLARE_OPERATORS_FOR_FLAGS(CharacterParts)
+} // namespace quillet
+
 namespace quillet::ui {
+
+inline constexpr CharacterParts EveryPart = SheetPart | SkillsPart | ActsPart | ItemsPart;
 
 class SnapshotStep;
 
@@ -28,10 +38,6 @@ class CharacterSession : public QObject {
     Q_OBJECT
 
 public:
-    // What an edit touched, so each view refills only what it shows.
-    enum Area { Sheet = 0x1, Skills = 0x2, Acts = 0x4, Items = 0x8, Everything = 0xF };
-    Q_DECLARE_FLAGS(Areas, Area)
-
     // Until a file is loaded: the empty character named NewCharacterName,
     // unmodified.
     explicit CharacterSession(QObject* parent = nullptr);
@@ -54,12 +60,12 @@ public:
     const std::string& fileName() const { return m_document.FileName(); }
 
     // The one way a change reaches the document. Views are told (changed)
-    // only when a byte of the file would differ, and only then does the
-    // change become a step of the history, named by what ("Level"); the
-    // result says whether a byte differs. Keystrokes applied as they are
-    // typed (typing) make one step for the box, not one each.
-    bool edit(const QString& what, Areas areas, const std::function<void(CharacterDocument&)>& change,
-              bool typing = false);
+    // only when a byte of the file would differ, of the parts whose bytes
+    // differ, and only then does the change become a step of the history,
+    // named by what ("Level"); the result says whether a byte differs.
+    // Keystrokes applied as they are typed (typing) make one step for the
+    // box, not one each.
+    bool edit(const QString& what, const std::function<void(CharacterDocument&)>& change, bool typing = false);
 
     // Every committed edit, up to HistoryLimit steps and as many of the
     // newest as fit in the byte budget (the newest always stays). Undo and
@@ -117,7 +123,8 @@ public:
     std::optional<VarkanItem> copySelected() const;
 
 signals:
-    void changed(quillet::ui::CharacterSession::Areas areas);
+    // Only the parts whose bytes changed: each view refills only what it shows.
+    void changed(quillet::CharacterParts parts);
     void selectionChanged();
     void commitRequested();
     // The character's window is closing: every view of it goes too.
@@ -163,7 +170,5 @@ private:
     Place m_selection;
     VarkanItem* m_selectedItem = nullptr;
 };
-
-Q_DECLARE_OPERATORS_FOR_FLAGS(CharacterSession::Areas)
 
 } // namespace quillet::ui
