@@ -6,6 +6,7 @@
 
 #include <QSignalBlocker>
 
+#include "CharacterCodec.h"
 #include "CharacterParts.h"
 #include "SnapshotStep.h"
 
@@ -37,7 +38,7 @@ LoadResult CharacterSession::loadRecoveryCopy(const std::string& fileName)
     if (result == LoadResult::Loaded) {
         m_history.clear();
         // What the file holds now is not what was recovered: saving puts it back.
-        m_bytes = m_document.ToBytes();
+        m_bytes = CharacterCodec::encode(m_document);
         m_bytesKnown = true;
         m_savedBytes.clear();
         rebuildItems();
@@ -56,7 +57,7 @@ SaveResult CharacterSession::save(const std::string& fileName)
 
 void CharacterSession::markSaved()
 {
-    m_bytes = m_document.ToBytes();
+    m_bytes = CharacterCodec::encode(m_document);
     m_bytesKnown = true;
     m_savedBytes = m_bytes;
 }
@@ -64,7 +65,7 @@ void CharacterSession::markSaved()
 const std::vector<std::uint8_t>& CharacterSession::bytes() const
 {
     if (!m_bytesKnown) {
-        m_bytes = m_document.ToBytes();
+        m_bytes = CharacterCodec::encode(m_document);
         m_bytesKnown = true;
     }
     return m_bytes;
@@ -81,7 +82,7 @@ bool CharacterSession::edit(const QString& what, const std::function<void(Charac
 {
     const std::vector<std::uint8_t>& before = bytes();
     change(m_document);
-    std::vector<std::uint8_t> after = m_document.ToBytes();
+    std::vector<std::uint8_t> after = CharacterCodec::encode(m_document);
     // Read from the bytes, not from the document decoded again: one pass
     // over a file of many items, as the plain comparison was.
     const auto parts = CharacterParts::fromInt(differingParts(before, after));
@@ -156,7 +157,7 @@ void CharacterSession::redo()
 std::vector<std::uint8_t> CharacterSession::exchangeContents(std::vector<std::uint8_t> bytes)
 {
     std::vector<std::uint8_t> replaced = takeBytes();
-    const unsigned parts = m_document.replaceContents(bytes);
+    const unsigned parts = CharacterCodec::replaceContents(m_document, bytes);
     m_bytes = std::move(bytes);
     m_bytesKnown = true;
     // Other items are new objects: the cells and the selection point at them
