@@ -29,6 +29,7 @@
 #include "session/CharacterSession.h"
 #include "character/TMDIChild.h"
 #include "main/TMainForm.h"
+#include "main/Workspace.h"
 #include "items/ItemTransfer.h"
 #include "items/TItemEditForm.h"
 #include "BenchSupport.h"
@@ -127,7 +128,7 @@ void openItemEditor(benchmark::State& state, int items)
     }
     for (auto _ : state) {
         character->ItemEditButtonClick();
-        ui::TItemEditForm* editor = frame.itemEditorOf(character);
+        ui::TItemEditForm* editor = frame.workspace().itemEditor(character->session());
         benchmark::DoNotOptimize(editor->grab());
         editor->close();
         settle();
@@ -175,7 +176,7 @@ void BM_PasteAndRemove(benchmark::State& state)
         return;
     }
     character->ItemEditButtonClick();
-    ui::TItemEditForm* editor = frame.itemEditorOf(character);
+    ui::TItemEditForm* editor = frame.workspace().itemEditor(character->session());
     auto* grid = editor->findChild<ui::CellGrid*>(QStringLiteral("InventoryGrid"));
     auto* remove = editor->findChild<QPushButton*>(QStringLiteral("RemoveButton"));
     emit grid->selectCell(9, 3);
@@ -217,7 +218,7 @@ struct EditedCharacter {
         else
             session->edit(QStringLiteral("Level"), [](CharacterDocument& d) { d.SetLevel(42); });
         settle();
-        return frame.itemEditorOf(character) != nullptr && session->history()->canUndo();
+        return frame.workspace().itemEditor(character->session()) != nullptr && session->history()->canUndo();
     }
 };
 

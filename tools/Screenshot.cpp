@@ -18,6 +18,7 @@
 #include "CharacterDocument.h"
 #include "character/TMDIChild.h"
 #include "main/TMainForm.h"
+#include "main/Workspace.h"
 #include "items/TItemEditForm.h"
 #include "kit/CellGrid.h"
 
@@ -115,7 +116,7 @@ int main(int argc, char** argv)
     if (character == nullptr)
         return 1;
     character->ItemEditButtonClick();
-    ui::TItemEditForm* editor = form.itemEditorOf(character);
+    ui::TItemEditForm* editor = form.workspace().itemEditor(character->session());
     auto* inventory = editor->findChild<ui::CellGrid*>(QStringLiteral("InventoryGrid"));
     QTest::mouseClick(inventory, Qt::LeftButton, {}, inventory->cellRect(5, 1).center());
     QApplication::processEvents();

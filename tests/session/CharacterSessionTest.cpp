@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "CharacterSession.h"
 #include "ItemFixtures.h"
@@ -32,14 +33,14 @@ class CharacterSessionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CharacterDocument doc = CharacterDocument::FromBytes(SaveFileBuilder{}.withFieldMask(layout::PresenceBits).build());
+        CharacterDocument doc = CharacterCodec::decode(SaveFileBuilder{}.withFieldMask(layout::PresenceBits).build());
         doc.SetCharName("Hero");
         doc.SetLevel(10);
         for (int i = 0; i < 3; ++i)
             doc.appendItem(item(Emerald, ItemContainer::Stash, 0, i));
         doc.SetItemCount(3);
         path = dir.file("hero.vks");
-        writeBytes(path, doc.ToBytes());
+        writeBytes(path, CharacterCodec::encode(doc));
         ASSERT_EQ(session.load(path), LoadResult::Loaded);
         // What the load told is the load's own test.
         renamed.clear();
@@ -200,7 +201,7 @@ TEST_F(CharacterSessionTest, SaveTellsTheModifiedStateAndANewName)
     EXPECT_EQ(modifiedTold(), (std::vector<bool>{true, false, true, false}));
     ASSERT_EQ(renamed.count(), 1);
     EXPECT_EQ(renamed.at(0).at(0).toString(), QString::fromStdString(other));
-    EXPECT_EQ(readBytes(other), session.document().ToBytes());
+    EXPECT_EQ(readBytes(other), CharacterCodec::encode(session.document()));
 }
 
 // A load replaces a modified character with the file: both are told.

@@ -25,6 +25,7 @@
 #include "ItemFixtures.h"
 #include "character/TMDIChild.h"
 #include "main/TMainForm.h"
+#include "main/Workspace.h"
 #include "SaveFileBuilder.h"
 #include "items/TItemEditForm.h"
 #include "kit/CellGrid.h"
@@ -244,7 +245,7 @@ public:
                 continue;
             }
             o.character->ItemEditButtonClick();
-            o.editor = m_form.itemEditorOf(o.character);
+            o.editor = m_form.workspace().itemEditor(o.character->session());
             check(o.editor != nullptr, "no item editor for " + path.toStdString());
             if (o.editor != nullptr)
                 open.push_back(o);

@@ -28,6 +28,7 @@
 #include "items/TItemEditForm.h"
 #include "kit/CellGrid.h"
 #include "main/TMainForm.h"
+#include "main/Workspace.h"
 
 using namespace quillet;
 using namespace quillet::testing;
@@ -219,7 +220,7 @@ TEST_F(CheckCharacterTest, AnItemNoWindowShowsMovesToAFreePlaceOrGoes)
     TMDIChild* window = form.CreateMDIChild(QString::fromStdString(path));
     ASSERT_NE(window, nullptr);
     window->ItemEditButtonClick();
-    ui::TItemEditForm* editor = form.itemEditorOf(window);
+    ui::TItemEditForm* editor = form.workspace().itemEditor(window->session());
     ASSERT_NE(editor, nullptr);
     auto* inventory = control<ui::CellGrid>(editor, "InventoryGrid");
     ui::CharacterSession* session = window->session();

@@ -17,6 +17,7 @@
 #include "CharacterDocument.h"
 #include "character/TMDIChild.h"
 #include "main/TMainForm.h"
+#include "main/Workspace.h"
 #include "SaveFileBuilder.h"
 #include "ItemFixtures.h"
 #include "UiTestSupport.h"
@@ -52,7 +53,7 @@ protected:
         character = form.CreateMDIChild(QString::fromStdString(path));
         control<QCheckBox>(character, "IgnoreItemSizeCheckBox")->setChecked(ignoreSizes);
         control<QPushButton>(character, "ItemEditButton")->click();
-        editor = form.itemEditorOf(character);
+        editor = form.workspace().itemEditor(character->session());
         EXPECT_NE(editor, nullptr);
         return editor;
     }
@@ -98,18 +99,18 @@ TEST_F(ItemEditorTest, OpensAtMostOneEditorPerCharacterAndForgetsItWhenClosed)
     EXPECT_EQ(control<QComboBox>(editor, "ItemTypeComboBox")->currentIndex(), -1);
 
     control<QPushButton>(character, "ItemEditButton")->click();
-    EXPECT_EQ(form.itemEditorOf(character), editor);
+    EXPECT_EQ(form.workspace().itemEditor(character->session()), editor);
     EXPECT_EQ(form.mdiArea()->subWindowList().size(), 2);
 
     clickCell("StashGrid", 1, 1);
     editor->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(form.itemEditorOf(character), nullptr);
+    EXPECT_EQ(form.workspace().itemEditor(character->session()), nullptr);
     control<QPushButton>(character, "ItemEditButton")->click();
-    ASSERT_NE(form.itemEditorOf(character), nullptr);
-    EXPECT_EQ(form.itemEditorOf(character)->SelectedContainer(), ItemContainer::None) << "a fresh editor";
+    ASSERT_NE(form.workspace().itemEditor(character->session()), nullptr);
+    EXPECT_EQ(form.workspace().itemEditor(character->session())->SelectedContainer(), ItemContainer::None) << "a fresh editor";
 
-    QPointer<TItemEditForm> second = form.itemEditorOf(character);
+    QPointer<TItemEditForm> second = form.workspace().itemEditor(character->session());
     character->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(second.isNull()) << "closing the character window closes its editor";

@@ -26,6 +26,7 @@
 #include "character/TMDIChild.h"
 #include "ItemFile.h"
 #include "main/TMainForm.h"
+#include "main/Workspace.h"
 #include "SaveFileBuilder.h"
 #include "ItemFixtures.h"
 #include "UiTestSupport.h"
@@ -61,7 +62,7 @@ protected:
         character = form.CreateMDIChild(QString::fromStdString(dir.file(name)));
         control<QCheckBox>(character, "IgnoreItemSizeCheckBox")->setChecked(ignoreSizes);
         control<QPushButton>(character, "ItemEditButton")->click();
-        editor = form.itemEditorOf(character);
+        editor = form.workspace().itemEditor(character->session());
         EXPECT_NE(editor, nullptr);
         return editor;
     }
@@ -393,7 +394,7 @@ TEST_F(ItemOperationsTest, NothingIsPlacedBeforeAPlaceIsSelected)
     menu("CopyItem");
     editor->close();
     control<QPushButton>(character, "ItemEditButton")->click();
-    editor = form.itemEditorOf(character);
+    editor = form.workspace().itemEditor(character->session());
     menu("PasteItem");
     EXPECT_TRUE(dialogs.requests.empty());
     EXPECT_EQ(CharacterCodec::encode(doc()), before);

@@ -29,6 +29,7 @@
 #include "kit/CellGrid.h"
 #include "kit/SlotShape.h"
 #include "main/TMainForm.h"
+#include "main/Workspace.h"
 
 using namespace quillet;
 using namespace quillet::testing;
@@ -55,7 +56,7 @@ protected:
         character = form.CreateMDIChild(QString::fromStdString(dir.file("hero.vks")));
         ASSERT_NE(character, nullptr);
         control<QPushButton>(character, "ItemEditButton")->click();
-        editor = form.itemEditorOf(character);
+        editor = form.workspace().itemEditor(character->session());
         ASSERT_NE(editor, nullptr);
     }
 

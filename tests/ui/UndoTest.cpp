@@ -32,6 +32,7 @@
 #include "items/TItemEditForm.h"
 #include "kit/CellGrid.h"
 #include "main/TMainForm.h"
+#include "main/Workspace.h"
 
 using namespace quillet;
 using namespace quillet::testing;
@@ -92,7 +93,7 @@ protected:
         editor = nullptr;
         if (items) {
             control<QPushButton>(character, "ItemEditButton")->click();
-            editor = form.itemEditorOf(character);
+            editor = form.workspace().itemEditor(character->session());
             ASSERT_NE(editor, nullptr);
         }
     }

@@ -23,6 +23,7 @@
 #include "items/TItemEditForm.h"
 #include "kit/WindowCaption.h"
 #include "main/TMainForm.h"
+#include "main/Workspace.h"
 
 using namespace quillet;
 using namespace quillet::testing;
@@ -159,7 +160,7 @@ TEST_F(UnsavedChangesTest, ModifiedWindowsAndSecondWindowsOnAFileShowIt)
     const QString path = QString::fromStdString(dir.file("hero.vks"));
     TMDIChild* first = open("hero.vks");
     control<QPushButton>(first, "ItemEditButton")->click();
-    ui::TItemEditForm* firstEditor = form.itemEditorOf(first);
+    ui::TItemEditForm* firstEditor = form.workspace().itemEditor(first->session());
     ASSERT_NE(firstEditor, nullptr);
     const QString warning =
         QStringLiteral("Warning: Item editing has a high chance of your character getting hosed.  BACKUP FIRST - ");
@@ -194,9 +195,9 @@ TEST_F(UnsavedChangesTest, ModifiedWindowsAndSecondWindowsOnAFileShowIt)
     TMDIChild* second = form.CreateMDIChild(path);
     ASSERT_NE(second, nullptr);
     control<QPushButton>(second, "ItemEditButton")->click();
-    ASSERT_NE(form.itemEditorOf(second), nullptr);
+    ASSERT_NE(form.workspace().itemEditor(second->session()), nullptr);
     EXPECT_EQ(second->caption(), path + " (2)");
-    EXPECT_EQ(ui::shownCaption(form.itemEditorOf(second)), warning + path + " (2)");
+    EXPECT_EQ(ui::shownCaption(form.workspace().itemEditor(second->session())), warning + path + " (2)");
     EXPECT_EQ(open("other.vks")->caption(), QString::fromStdString(dir.file("other.vks")));
 
     // A name with the mark's own placeholder in it shows as it is.

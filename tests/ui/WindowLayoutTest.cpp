@@ -28,6 +28,7 @@
 #include "character/TMDIChild.h"
 #include "ItemFixtures.h"
 #include "main/TMainForm.h"
+#include "main/Workspace.h"
 #include "SaveFileBuilder.h"
 #include "UiTestSupport.h"
 #include "items/TItemEditForm.h"
@@ -111,7 +112,7 @@ protected:
     {
         character->ItemEditButtonClick();
         QApplication::processEvents();
-        return form.itemEditorOf(character);
+        return form.workspace().itemEditor(character->session());
     }
 
     QRect screenArea() const { return form.screen()->availableGeometry(); }

@@ -4,7 +4,6 @@
 
 #include <QCloseEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -22,37 +21,7 @@
 
 namespace quillet::ui {
 
-namespace {
-
-
-// Why a recovery copy that exists is not offered, for the status line.
-QString recoveryNote(const fileio::RecoveryCopy& copy, const QString& name)
-{
-    QString reason;
-    switch (copy.state) {
-    case fileio::RecoveryState::Damaged:
-        reason = QStringLiteral("it is not whole.");
-        break;
-    case fileio::RecoveryState::FileChanged:
-        reason = QStringLiteral("the file was written by another program since.");
-        break;
-    case fileio::RecoveryState::FileGone:
-        reason = QStringLiteral("the file is gone.");
-        break;
-    case fileio::RecoveryState::NotTrusted:
-        reason = QString::fromStdString(fileio::recoveryTrustText(copy.trust, fileio::recoveryFolder()));
-        break;
-    case fileio::RecoveryState::Offered:
-    case fileio::RecoveryState::Unneeded:
-        return {};
-    }
-    return QStringLiteral("A recovery copy of %1 is kept aside, not offered (%2): %3")
-        .arg(name, QString::fromStdString(fileio::displayPath(copy.file)), reason);
-}
-
-} // namespace
-
-TMDIChild::TMDIChild(QWidget* parent) : QMdiSubWindow(parent), m_session(new CharacterSession(this))
+TMDIChild::TMDIChild(CharacterSession* session, QWidget* parent) : QMdiSubWindow(parent), m_session(session)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("MDIChild"));
@@ -69,11 +38,6 @@ TMDIChild::TMDIChild(QWidget* parent) : QMdiSubWindow(parent), m_session(new Cha
     buildControls();
     m_captionName = QLatin1String(CharacterSession::NewCharacterName);
     showCaption();
-}
-
-TMDIChild::TMDIChild(const QString& fileName, QWidget* parent) : TMDIChild(parent)
-{
-    m_fileToLoad = fileName;
 }
 
 TMDIChild::~TMDIChild()
@@ -162,31 +126,12 @@ void TMDIChild::buildControls()
     resize(sizeHint());
 }
 
-bool TMDIChild::FormCreate()
+void TMDIChild::FormCreate()
 {
     hide();
-    if (!m_fileToLoad.isEmpty()) {
-        const std::string path = localPath(m_fileToLoad);
-        // A save cut off while rewriting the file in place left its old bytes
-        // aside; the user decides, and saving puts the chosen bytes in place.
-        const auto copy = fileio::findRecoveryCopy(path, CharacterCodec::MaxFileSize);
-        if (copy && !copy->offered() && copy->state != fileio::RecoveryState::Unneeded)
-            m_openNote = recoveryNote(*copy, QFileInfo(m_fileToLoad).fileName());
-        const bool recovered = copy && copy->offered()
-                               && askYesNo(parentWidget(), QStringLiteral("Recovery copy"),
-                                           QStringLiteral("Saving this file was cut off, and a copy of it from "
-                                                          "before that save was kept.\nOpen the copy instead? Save "
-                                                          "afterwards to put it back in place."))
-                               && m_session->loadRecoveryCopy(path) == LoadResult::Loaded;
-        SaveFileRefusal refusal;
-        if (!recovered && m_session->load(path, &refusal) != LoadResult::Loaded) {
-            showMessage(parentWidget(), QStringLiteral("Error"), withReason(QStringLiteral("Failed to open file"), refusal.reason));
-            return false;
-        }
-    }
-    // A new character is shown as any loaded one is.
     fillFromDocument();
-    return true;
+    // A recovered copy differs from its file until it is saved.
+    showModified(m_session->isModified());
 }
 
 void TMDIChild::fillFromDocument()
@@ -227,33 +172,12 @@ bool TMDIChild::SaveCharacterData(const QString& fileName)
     return false;
 }
 
-bool TMDIChild::confirmClose()
-{
-    m_session->commitPendingEdits();
-    if (m_closeConfirmed || !m_session->isModified())
-        return m_closeConfirmed = true;
-    const QString name = m_session->fileName().empty() ? QLatin1String(CharacterSession::NewCharacterName)
-                                                        : QFileInfo(fileName()).fileName();
-    const QString answer =
-        askChoice(this, QStringLiteral("Unsaved changes"), QStringLiteral("Save the changes to %1?").arg(name),
-                  {QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")});
-    if (answer == QLatin1String("Save")) {
-        const bool saved = m_session->fileName().empty() ? (m_saveAs && m_saveAs()) : SaveCharacterData(QString());
-        return m_closeConfirmed = saved;
-    }
-    return m_closeConfirmed = answer == QLatin1String("Discard");
-}
-
 void TMDIChild::closeEvent(QCloseEvent* event)
 {
-    if (!confirmClose()) {
-        event->ignore();
-        return;
-    }
-    // Every other view of the character (its item editor) goes first: they
-    // refer to the document's items.
+    // The session's owner watches the close and has asked about unsaved
+    // edits by now. Every other view of the character (its item editor) goes
+    // first: they refer to the document's items.
     m_session->closeViews();
-    // The session and its document go with the window (WA_DeleteOnClose).
     QMdiSubWindow::closeEvent(event);
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 #include <QMdiSubWindow>
 #include <QString>
 
@@ -22,19 +20,13 @@ class TMDIChild : public QMdiSubWindow {
     Q_OBJECT
 
 public:
-    // A new character: no file name, caption "NewHero", the empty character
-    // of that name.
-    explicit TMDIChild(QWidget* parent = nullptr);
-    // A character to be loaded from fileName by FormCreate.
-    explicit TMDIChild(const QString& fileName, QWidget* parent = nullptr);
+    // The views of a session its owner keeps (the workspace), captioned
+    // "NewHero" until named.
+    explicit TMDIChild(CharacterSession* session, QWidget* parent = nullptr);
     ~TMDIChild() override;
 
-    // Loads the file, if there is one, and fills the controls. False when the
-    // file could not be opened: the user has been told and the window must go.
-    bool FormCreate();
-    // What opening the file has to tell the user beside the window (a
-    // recovery copy kept aside and why); empty when nothing.
-    const QString& openNote() const { return m_openNote; }
+    // Fills the controls from the session as it is now.
+    void FormCreate();
 
     // Writes the document to fileName, or to its own file name when empty,
     // after every view of the character applied what is being typed.
@@ -57,14 +49,6 @@ public:
     // "Edit Items": asks for this character's item editor (itemEditorRequested).
     void ItemEditButtonClick();
 
-    // Whether the window may close without losing an edit: a modified
-    // character asks to be saved (Save, Discard, Cancel). Save saves as File
-    // > Save does, or as Save As (the handler) for a character never saved;
-    // a failed or cancelled save keeps the window. Asked once per close.
-    bool confirmClose();
-    void forgetCloseConfirmation() { m_closeConfirmed = false; }
-    void setSaveAsHandler(std::function<bool()> saveAs) { m_saveAs = std::move(saveAs); }
-
 signals:
     void itemEditorRequested(quillet::ui::CharacterSession* session, bool ignoreItemSizes);
     // The caption or the modified mark changed, for the windows that name
@@ -81,12 +65,8 @@ private:
     // The modified mark, as the session tells it.
     void showModified(bool modified);
 
-    QString m_fileToLoad;
-    QString m_openNote;
     QString m_captionName;
     int m_captionNumber = 1;
-    std::function<bool()> m_saveAs;
-    bool m_closeConfirmed = false;
     CharacterSession* m_session = nullptr;
     ExitEvents* m_exits = nullptr;
     CharacterSheetPanel* m_sheet = nullptr;

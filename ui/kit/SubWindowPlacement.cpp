@@ -3,12 +3,17 @@
 #include <algorithm>
 
 #include <QAbstractScrollArea>
+#include <QAction>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
+
+#include "WindowCaption.h"
 
 namespace quillet::ui {
 
@@ -110,6 +115,57 @@ void centreOnScreen(QWidget* window)
     const QSize outer = window->size() + decorationOf(window);
     const QRect frame = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, outer, available);
     window->move(frame.topLeft());
+}
+
+void arrangeMinimized(QMdiArea* area)
+{
+    const QRect room = area->viewport()->rect();
+    int x = 0;
+    int y = room.bottom() + 1;
+    int rowHeight = 0;
+    for (QMdiSubWindow* window : area->subWindowList()) {
+        if (!window->isMinimized())
+            continue;
+        const QSize size = window->size();
+        if (x > 0 && x + size.width() > room.width()) {
+            x = 0;
+            y -= rowHeight;
+            rowHeight = 0;
+        }
+        if (rowHeight == 0)
+            rowHeight = size.height();
+        window->move(x, y - rowHeight);
+        x += size.width();
+    }
+}
+
+QList<QAction*> addWindowList(QMenu* menu, QMdiArea* area)
+{
+    QList<QAction*> added;
+    const QList<QMdiSubWindow*> windows = area->subWindowList();
+    if (windows.isEmpty())
+        return added;
+    added << menu->addSeparator();
+    QMdiSubWindow* current = area->currentSubWindow();
+    int number = 1;
+    for (QMdiSubWindow* window : windows) {
+        // Only one digit can be an access key: from the tenth on, none. A
+        // "&" of the caption would otherwise mark one.
+        const QString prefix = number < 10 ? QStringLiteral("&%1 ") : QStringLiteral("%1 ");
+        QAction* entry = menu->addAction(prefix.arg(number++)
+                                         + shownCaption(window).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        entry->setCheckable(true);
+        entry->setChecked(window == current);
+        QObject::connect(entry, &QAction::triggered, area, [area, target = QPointer<QMdiSubWindow>(window)] {
+            if (target) {
+                if (target->isMinimized())
+                    target->showNormal();
+                area->setActiveSubWindow(target);
+            }
+        });
+        added << entry;
+    }
+    return added;
 }
 
 } // namespace quillet::ui

@@ -6,7 +6,9 @@
 
 class QAbstractScrollArea;
 class QMdiArea;
+class QAction;
 class QMdiSubWindow;
+class QMenu;
 class QWidget;
 
 namespace quillet::ui {
@@ -34,6 +36,15 @@ void addAtNextCascadePosition(QMdiArea* area, QMdiSubWindow* window);
 // whole (frame and menus of the window counted), kept between `least` and
 // what the screen under the window has room for.
 QSize sizeToHold(QWidget* mainWindow, const QAbstractScrollArea* centralArea, QSize content, QSize least);
+
+// Minimised windows in rows along the bottom of the area, left to right,
+// upward when a row is full.
+void arrangeMinimized(QMdiArea* area);
+
+// Adds a separator and one checkable entry per window of the area, the
+// current one checked, to `menu`; choosing an entry brings its window to the
+// front. Returns what was added, for the caller to remove.
+QList<QAction*> addWindowList(QMenu* menu, QMdiArea* area);
 
 // Puts a top-level window at the centre of the available part of its screen.
 void centreOnScreen(QWidget* window);

@@ -5,10 +5,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMdiArea>
 #include <QSaveFile>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
+
+#include "character/TMDIChild.h"
+#include "kit/SubWindowPlacement.h"
+#include "session/CharacterSession.h"
 
 namespace quillet::ui {
 
@@ -85,6 +90,23 @@ QString openingSizeKey(const QWidget* window)
         screen != nullptr ? QString::number(screen->logicalDotsPerInch()) : QString(),
         screen != nullptr ? QString::number(screen->devicePixelRatio()) : QString(),
     }.join(QLatin1Char('|')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+OpeningSize measureOpeningSize(QMdiArea* area)
+{
+    CharacterSession blank;
+    TMDIChild measure(&blank);
+    OpeningSize measured;
+    {
+        const QSignalBlocker quiet(area);
+        area->addSubWindow(&measure);
+        measured.natural = naturalSize(&measure);
+        area->removeSubWindow(&measure);
+    }
+    // Room for a second window one cascade step further, so it does not
+    // land exactly on the first, where the screen has it.
+    measured.step = measure.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &measure);
+    return measured;
 }
 
 } // namespace quillet::ui

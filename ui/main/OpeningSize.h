@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QString>
 
+class QMdiArea;
 class QWidget;
 
 namespace quillet::ui {
@@ -36,6 +37,10 @@ public:
 private:
     QString m_fileName;
 };
+
+// Measures a new character window inside the area, where a child has its
+// title bar and frame.
+OpeningSize measureOpeningSize(QMdiArea* area);
 
 // What the measure depends on, for the window about to be shown.
 QString openingSizeKey(const QWidget* window);

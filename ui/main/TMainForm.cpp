@@ -2,11 +2,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFileInfo>
-#include <QMimeData>
-#include <QUrl>
 #include <QEvent>
 #include <QKeySequence>
 #include <QMdiArea>
@@ -14,48 +9,25 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QStyle>
-#include <QStatusTipEvent>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUndoGroup>
 
 #include "character/TMDIChild.h"
 #include "main/TAboutBox.h"
-#include "character/ChangeListDialog.h"
-#include "character/CheckCharacterDialog.h"
+#include "main/Workspace.h"
 #include "session/CharacterSession.h"
-#include "items/ItemTransfer.h"
-#include "items/TItemEditForm.h"
+#include "kit/FileDrops.h"
 #include "kit/Icons.h"
-#include "CharacterCheck.h"
 #include "kit/SubWindowPlacement.h"
 #include "kit/WindowCaption.h"
 
 namespace quillet::ui {
 
-namespace {
-
-const QString SaveFileFilter = QStringLiteral("Varkan II save files (*.vks)|*.vks|All files (*.*)|*.*");
-
-// A caption shown as a menu entry: "&" would otherwise mark an access letter.
-QString menuText(QString caption)
-{
-    return caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-} // namespace
-
 TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent),
       m_mdiArea(new QMdiArea(this)),
-      OpenDialog(FileDialogRequest::Kind::Open, QStringLiteral("Select character save file to open"), SaveFileFilter,
-                 QStringLiteral("vks")),
-      SaveDialog1(FileDialogRequest::Kind::Save, QStringLiteral("Save character as..."), SaveFileFilter,
-                  QStringLiteral("vks")),
-      CompareDialog(FileDialogRequest::Kind::Open, QStringLiteral("Select a save file to compare with"),
-                    QStringLiteral("Save files and backups (*.vks *.bak)|*.vks;*.bak|All files (*.*)|*.*"),
-                    QStringLiteral("vks"))
+      m_workspace(new Workspace(m_mdiArea, this))
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Varkan II Editor"));
@@ -69,10 +41,16 @@ TMainForm::TMainForm(QWidget* parent)
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->setSizeGripEnabled(true);
 
-    setAcceptDrops(true);
+    // Files dropped on the window open as File Open would open them.
+    connect(new FileDrops(this), &FileDrops::filesDropped, m_workspace, [this](const QStringList& files) {
+        for (const QString& file : files)
+            m_workspace->open(file);
+    });
     buildMenus();
     buildSpeedPanel();
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &TMainForm::UpdateMenuItems);
+    connect(m_workspace, &Workspace::windowsChanged, this, &TMainForm::UpdateMenuItems);
+    connect(m_workspace, &Workspace::message, statusBar(), [bar = statusBar()](const QString& text) { bar->showMessage(text); });
     UpdateMenuItems();
 }
 
@@ -133,7 +111,7 @@ void TMainForm::buildMenus()
     // A value still being typed is an edit too: it is applied before the
     // menu shows, so Undo offers it.
     connect(edit, &QMenu::aboutToShow, this, [this] {
-        if (CharacterSession* session = activeSession())
+        if (CharacterSession* session = m_workspace->activeSession())
             session->commitPendingEdits();
     });
     m_undoItem = addItem(edit, "EditUndoItem", QStringLiteral("&Undo"), QStringLiteral("Undo the last change"),
@@ -143,17 +121,17 @@ void TMainForm::buildMenus()
     edit->addSeparator()->setObjectName(QStringLiteral("N2"));
     // The items follow the history of the active character, whichever of
     // its windows is active.
-    m_history = new QUndoGroup(this);
+    QUndoGroup* history = m_workspace->history();
     auto caption = [](const char* verb, const QString& step) {
         return step.isEmpty() ? QLatin1String(verb) : QLatin1String(verb) + QLatin1Char(' ') + step;
     };
-    connect(m_history, &QUndoGroup::canUndoChanged, m_undoItem, &QAction::setEnabled);
-    connect(m_history, &QUndoGroup::canRedoChanged, m_redoItem, &QAction::setEnabled);
+    connect(history, &QUndoGroup::canUndoChanged, m_undoItem, &QAction::setEnabled);
+    connect(history, &QUndoGroup::canRedoChanged, m_redoItem, &QAction::setEnabled);
     // The histories outlive this window's own members while it is torn down:
     // the captions are kept by the items alone.
-    connect(m_history, &QUndoGroup::undoTextChanged, m_undoItem,
+    connect(history, &QUndoGroup::undoTextChanged, m_undoItem,
             [item = m_undoItem, caption](const QString& step) { item->setText(caption("&Undo", step)); });
-    connect(m_history, &QUndoGroup::redoTextChanged, m_redoItem,
+    connect(history, &QUndoGroup::redoTextChanged, m_redoItem,
             [item = m_redoItem, caption](const QString& step) { item->setText(caption("&Redo", step)); });
     m_undoItem->setEnabled(false);
     m_redoItem->setEnabled(false);
@@ -215,20 +193,8 @@ void TMainForm::showAtOpeningSize(const OpeningSizeMemory& memory)
     const QString key = openingSizeKey(this);
     std::optional<OpeningSize> opening = memory.recall(key);
     if (!opening) {
-        // Measured inside the area, where a child has its title bar and frame.
-        TMDIChild measure;
-        OpeningSize measured;
-        {
-            const QSignalBlocker quiet(m_mdiArea);
-            m_mdiArea->addSubWindow(&measure);
-            measured.natural = naturalSize(&measure);
-            m_mdiArea->removeSubWindow(&measure);
-        }
-        // Room for a second window one cascade step further, so it does not
-        // land exactly on the first, where the screen has it.
-        measured.step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &measure);
-        memory.remember(key, measured);
-        opening = measured;
+        opening = measureOpeningSize(m_mdiArea);
+        memory.remember(key, *opening);
     }
     resize(sizeToHold(this, m_mdiArea, opening->natural + QSize(opening->step, opening->step), least));
     centreOnScreen(this);
@@ -282,52 +248,6 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-namespace {
-
-// The local files of a drag, or nothing when any part of it is not one.
-QStringList droppedFiles(const QMimeData* data)
-{
-    QStringList files;
-    if (data == nullptr || !data->hasUrls())
-        return files;
-    for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile() || url.toLocalFile().isEmpty())
-            return {};
-        files << url.toLocalFile();
-    }
-    return files;
-}
-
-} // namespace
-
-void TMainForm::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (droppedFiles(event->mimeData()).isEmpty())
-        event->ignore();
-    else
-        event->acceptProposedAction();
-}
-
-void TMainForm::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (droppedFiles(event->mimeData()).isEmpty())
-        event->ignore();
-    else
-        event->acceptProposedAction();
-}
-
-void TMainForm::dropEvent(QDropEvent* event)
-{
-    const QStringList files = droppedFiles(event->mimeData());
-    if (files.isEmpty()) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    for (const QString& file : files)
-        CreateMDIChild(file);
-}
-
 void TMainForm::ShowHint(const QString& hint)
 {
     const qsizetype bar = hint.indexOf(QLatin1Char('|'));
@@ -345,211 +265,60 @@ void TMainForm::UpdateMenuItems()
         action->setEnabled(any);
     for (QToolButton* button : m_childButtons)
         button->setEnabled(any);
-    CharacterSession* session = activeSession();
-    if (session != nullptr)
-        m_history->addStack(session->history());
-    m_history->setActiveStack(session != nullptr ? session->history() : nullptr);
+    m_workspace->followActiveWindow();
 }
 
 void TMainForm::fillWindowList()
 {
-    for (QAction* action : m_windowListActions)
-        delete action;
-    m_windowListActions.clear();
-    const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList();
-    if (windows.isEmpty())
-        return;
-    m_windowListActions << m_windowMenu->addSeparator();
-    QMdiSubWindow* current = m_mdiArea->currentSubWindow();
-    int number = 1;
-    for (QMdiSubWindow* window : windows) {
-        // Only one digit can be an access key: from the tenth on, none.
-        const QString prefix = number < 10 ? QStringLiteral("&%1 ") : QStringLiteral("%1 ");
-        QAction* entry = m_windowMenu->addAction(prefix.arg(number++) + menuText(shownCaption(window)));
-        entry->setCheckable(true);
-        entry->setChecked(window == current);
-        connect(entry, &QAction::triggered, this, [this, target = QPointer<QMdiSubWindow>(window)] {
-            if (target) {
-                if (target->isMinimized())
-                    target->showNormal();
-                m_mdiArea->setActiveSubWindow(target);
-            }
-        });
-        m_windowListActions << entry;
-    }
-}
-
-void TMainForm::yieldMenuKeys(QMdiSubWindow* child) const
-{
-    // A child's own window menu closes it with the same key as File > Close;
-    // two owners of one key would leave it doing nothing.
-    QMenu* own = child->systemMenu();
-    if (own == nullptr)
-        return;
-    QList<QKeySequence> taken;
-    for (QAction* command : findChildren<QAction*>())
-        taken += command->shortcuts();
-    for (QAction* action : own->actions()) {
-        QList<QKeySequence> kept = action->shortcuts();
-        kept.removeIf([&](const QKeySequence& key) { return taken.contains(key); });
-        if (kept.size() != action->shortcuts().size())
-            action->setShortcuts(kept);
-    }
-}
-
-void TMainForm::showChild(TMDIChild* child)
-{
-    connect(child, &TMDIChild::itemEditorRequested, this, &TMainForm::openItemEditor);
-    child->setSaveAsHandler([this, child] { return saveAs(child); });
-    yieldMenuKeys(child);
-    addAtNextCascadePosition(m_mdiArea, child);
-    // The list is read after the window is really gone, not while it dies.
-    connect(child, &QObject::destroyed, this, &TMainForm::UpdateMenuItems, Qt::QueuedConnection);
-    child->show();
-    m_mdiArea->setActiveSubWindow(child);
-    UpdateMenuItems();
+    qDeleteAll(m_windowListActions);
+    m_windowListActions = addWindowList(m_windowMenu, m_mdiArea);
 }
 
 TMDIChild* TMainForm::CreateMDIChild(const QString& fileName)
 {
-    auto* child = new TMDIChild(fileName);
-    if (!child->FormCreate()) {
-        delete child;
-        return nullptr;
-    }
-    child->setCaptionName(fileName);
-    child->setCaptionNumber(freeCaptionNumber(child));
-    showChild(child);
-    if (!child->openNote().isEmpty())
-        statusBar()->showMessage(child->openNote());
-    return child;
+    return m_workspace->open(fileName);
 }
 
-int TMainForm::freeCaptionNumber(const TMDIChild* character) const
+const std::optional<VarkanItem>& TMainForm::ClipboardItem() const
 {
-    // One file under two names (a link, a relative path) is still one file.
-    const auto fileOf = [](const TMDIChild* window) {
-        const QFileInfo file(window->fileName());
-        return window->fileName().isEmpty() ? QString()
-               : file.canonicalFilePath().isEmpty() ? file.absoluteFilePath()
-                                                    : file.canonicalFilePath();
-    };
-    const QString file = fileOf(character);
-    QList<int> taken;
-    for (QMdiSubWindow* window : m_mdiArea->subWindowList())
-        if (auto* other = qobject_cast<TMDIChild*>(window); other != nullptr && other != character && fileOf(other) == file)
-            taken << other->captionNumber();
-    int number = 1;
-    while (taken.contains(number))
-        ++number;
-    return number;
-}
-
-void TMainForm::openItemEditor(CharacterSession* session, bool ignoreItemSizes)
-{
-    if (TItemEditForm* open = itemEditorOf(session)) {
-        m_mdiArea->setActiveSubWindow(open);
-        open->raise();
-        return;
-    }
-    auto* editor = new TItemEditForm(session, ignoreItemSizes);
-    // The editor names its character and follows its caption.
-    for (QMdiSubWindow* window : m_mdiArea->subWindowList())
-        if (auto* character = qobject_cast<TMDIChild*>(window); character != nullptr && character->session() == session) {
-            editor->showCharacterCaption(character->caption(), character->isWindowModified());
-            connect(character, &TMDIChild::captionChanged, editor, &TItemEditForm::showCharacterCaption);
-        }
-    yieldMenuKeys(editor);
-    addAtNextCascadePosition(m_mdiArea, editor);
-    editor->show();
-    m_mdiArea->setActiveSubWindow(editor);
-}
-
-TItemEditForm* TMainForm::itemEditorOf(const CharacterSession* session) const
-{
-    for (QMdiSubWindow* window : m_mdiArea->subWindowList())
-        if (auto* editor = qobject_cast<TItemEditForm*>(window); editor != nullptr && editor->session() == session)
-            return editor;
-    return nullptr;
-}
-
-TItemEditForm* TMainForm::itemEditorOf(const TMDIChild* character) const
-{
-    return character != nullptr ? itemEditorOf(character->session()) : nullptr;
-}
-
-TMDIChild* TMainForm::targetCharacterWindow() const
-{
-    // With an item editor active, its character is the one to save.
-    if (TItemEditForm* editor = activeItemEditor()) {
-        for (QMdiSubWindow* window : m_mdiArea->subWindowList())
-            if (auto* character = qobject_cast<TMDIChild*>(window);
-                character != nullptr && character->session() == editor->session())
-                return character;
-        return nullptr;
-    }
-    return qobject_cast<TMDIChild*>(m_mdiArea->currentSubWindow());
-}
-
-TItemEditForm* TMainForm::activeItemEditor() const
-{
-    return qobject_cast<TItemEditForm*>(m_mdiArea->currentSubWindow());
-}
-
-CharacterSession* TMainForm::activeSession() const
-{
-    if (TItemEditForm* editor = activeItemEditor())
-        return editor->session();
-    if (auto* character = qobject_cast<TMDIChild*>(m_mdiArea->currentSubWindow()))
-        return character->session();
-    return nullptr;
+    return m_workspace->clipboard().item();
 }
 
 void TMainForm::EditUndoItemClick()
 {
-    if (CharacterSession* session = activeSession())
-        session->undo();
+    m_workspace->undo();
 }
 
 void TMainForm::EditRedoItemClick()
 {
-    if (CharacterSession* session = activeSession())
-        session->redo();
+    m_workspace->redo();
 }
 
 // The clipboard works on the selection of the character whose item editor
 // is active.
 void TMainForm::CopyClick()
 {
-    if (TItemEditForm* editor = activeItemEditor(); editor != nullptr && editor->session() != nullptr)
-        m_clipboardItem = editor->session()->copySelected();
+    m_workspace->clipboard().copyFrom(m_workspace->activeItemEditor());
 }
 
 void TMainForm::CutClick()
 {
-    if (TItemEditForm* editor = activeItemEditor(); editor != nullptr && editor->session() != nullptr)
-        m_clipboardItem = cutItem(editor, *editor->session());
+    m_workspace->clipboard().cutFrom(m_workspace->activeItemEditor());
 }
 
 void TMainForm::PasteClick()
 {
-    TItemEditForm* editor = activeItemEditor();
-    if (editor != nullptr && editor->session() != nullptr && m_clipboardItem)
-        pasteItem(editor, *editor->session(), *m_clipboardItem);
+    m_workspace->clipboard().pasteInto(m_workspace->activeItemEditor());
 }
 
 void TMainForm::FileNewItemClick()
 {
-    auto* child = new TMDIChild;
-    child->FormCreate();
-    child->setCaptionNumber(freeCaptionNumber(child));
-    showChild(child);
+    m_workspace->openNew();
 }
 
 void TMainForm::FileOpenItemClick()
 {
-    if (OpenDialog.Execute(this))
-        CreateMDIChild(OpenDialog.FileName());
+    m_workspace->openChosen();
 }
 
 void TMainForm::FileCloseItemClick()
@@ -560,99 +329,35 @@ void TMainForm::FileCloseItemClick()
 
 void TMainForm::FileSaveItemClick()
 {
-    TMDIChild* target = targetCharacterWindow();
-    if (target == nullptr)
-        return;
-    // A character never saved has nowhere to go yet: the user says where.
-    if (target->fileName().isEmpty())
-        saveAs(target);
-    else if (target->SaveCharacterData(QString()))
-        showSaved(target);
+    m_workspace->save(m_workspace->activeSession());
 }
 
 void TMainForm::FileSaveAsItemClick()
 {
-    if (TMDIChild* target = targetCharacterWindow())
-        saveAs(target);
-}
-
-bool TMainForm::saveAs(TMDIChild* target)
-{
-    if (!SaveDialog1.Execute(this) || !target->SaveCharacterData(SaveDialog1.FileName()))
-        return false;
-    target->setCaptionNumber(freeCaptionNumber(target));
-    showSaved(target);
-    return true;
-}
-
-void TMainForm::showSaved(TMDIChild* target)
-{
-    QString message = QStringLiteral("Saved ") + target->fileName();
-    const std::size_t problems = countOf(checkCharacter(target->document()), Severity::Problem);
-    if (problems > 0)
-        message += QStringLiteral("; %1 %2: see Check Character")
-                       .arg(problems)
-                       .arg(problems == 1 ? QStringLiteral("problem") : QStringLiteral("problems"));
-    statusBar()->showMessage(message);
+    m_workspace->saveAs(m_workspace->activeSession());
 }
 
 void TMainForm::FileCheckItemClick()
 {
-    TMDIChild* target = targetCharacterWindow();
-    if (target == nullptr)
-        return;
-    target->session()->commitPendingEdits();
-    auto* check = new CheckCharacterDialog(target->session(), QStringLiteral("Check Character: ") + target->caption(),
-                                           this);
-    check->show();
+    m_workspace->check(m_workspace->activeSession());
 }
 
 void TMainForm::FileReviewItemClick()
 {
-    TMDIChild* target = targetCharacterWindow();
-    if (target == nullptr)
-        return;
-    CharacterSession* session = target->session();
-    session->commitPendingEdits();
-    auto* review = new ChangeListDialog(QStringLiteral("Review Changes: ") + target->caption(),
-                                        session->lastSaved(), session->document(), this);
-    review->show();
+    m_workspace->review(m_workspace->activeSession());
 }
 
 void TMainForm::FileCompareItemClick()
 {
-    TMDIChild* target = targetCharacterWindow();
-    if (target == nullptr || !CompareDialog.Execute(this))
-        return;
-    CharacterDocument other;
-    SaveFileRefusal refusal;
-    if (other.Load(localPath(CompareDialog.FileName()), &refusal) != LoadResult::Loaded) {
-        showMessage(this, QStringLiteral("Error"), withReason(QStringLiteral("Failed to open file"), refusal.reason));
-        return;
-    }
-    target->session()->commitPendingEdits();
-    auto* compare = new ChangeListDialog(QStringLiteral("Compared with ") + CompareDialog.FileName(), other,
-                                         target->session()->document(), this);
-    compare->show();
+    m_workspace->compareChosen(m_workspace->activeSession());
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    // Every modified character is asked about before anything closes; a
-    // Cancel, or a save that fails, keeps them all.
-    QList<TMDIChild*> characters;
-    for (QMdiSubWindow* window : m_mdiArea->subWindowList())
-        if (auto* character = qobject_cast<TMDIChild*>(window))
-            characters << character;
-    for (TMDIChild* character : characters) {
-        if (!character->confirmClose()) {
-            for (TMDIChild* asked : characters)
-                asked->forgetCloseConfirmation();
-            event->ignore();
-            return;
-        }
-    }
-    QMainWindow::closeEvent(event);
+    if (m_workspace->confirmCloseAll())
+        QMainWindow::closeEvent(event);
+    else
+        event->ignore();
 }
 
 void TMainForm::FileExitItemClick()
@@ -672,26 +377,7 @@ void TMainForm::WindowTileItemClick()
 
 void TMainForm::WindowArrangeItemClick()
 {
-    // Minimised windows in rows along the bottom, left to right, upward when
-    // a row is full.
-    const QRect area = m_mdiArea->viewport()->rect();
-    int x = 0;
-    int y = area.bottom() + 1;
-    int rowHeight = 0;
-    for (QMdiSubWindow* window : m_mdiArea->subWindowList()) {
-        if (!window->isMinimized())
-            continue;
-        const QSize size = window->size();
-        if (x > 0 && x + size.width() > area.width()) {
-            x = 0;
-            y -= rowHeight;
-            rowHeight = 0;
-        }
-        if (rowHeight == 0)
-            rowHeight = size.height();
-        window->move(x, y - rowHeight);
-        x += size.width();
-    }
+    arrangeMinimized(m_mdiArea);
 }
 
 void TMainForm::WindowMinimizeItemClick()

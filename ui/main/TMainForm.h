@@ -6,7 +6,6 @@
 
 #include "VarkanItem.h"
 
-#include "kit/Dialogs.h"
 #include "main/OpeningSize.h"
 
 class QAction;
@@ -14,13 +13,11 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QToolButton;
-class QUndoGroup;
 
 namespace quillet::ui {
 
-class CharacterSession;
-class TItemEditForm;
 class TMDIChild;
+class Workspace;
 
 // The frame that holds every other window of the program as a child window.
 class TMainForm : public QMainWindow {
@@ -31,6 +28,8 @@ public:
     ~TMainForm() override;
 
     QMdiArea* mdiArea() const { return m_mdiArea; }
+    // The open characters and their windows.
+    Workspace& workspace() const { return *m_workspace; }
 
     // Shows the window centred on its screen, large enough for a character
     // window at its natural size where the screen has room.
@@ -38,12 +37,8 @@ public:
     void showAtOpeningSize(const OpeningSizeMemory& memory = OpeningSizeMemory());
 
     // Creates a character window for the file and captions it with the path;
-    // nullptr when the file could not be opened (the window reported it).
+    // nullptr when the file could not be opened (the user was told).
     TMDIChild* CreateMDIChild(const QString& fileName);
-
-    // The open item editor of a character, or nullptr.
-    TItemEditForm* itemEditorOf(const TMDIChild* character) const;
-    TItemEditForm* itemEditorOf(const CharacterSession* session) const;
 
     // Keeps the commands that need a child window in step with their number.
     void UpdateMenuItems();
@@ -74,54 +69,29 @@ public:
 
     // The one item held by Cut and Copy: private to the program, and kept
     // after the window it came from has closed.
-    const std::optional<VarkanItem>& ClipboardItem() const { return m_clipboardItem; }
+    const std::optional<VarkanItem>& ClipboardItem() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Closing the window (or Exit) asks about every unsaved character first.
     void closeEvent(QCloseEvent* event) override;
-    // Files dropped on the window open as File Open would open them.
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildMenus();
     void buildSpeedPanel();
     void fillWindowList();
-    // Takes the main menus' keys off a child's own window menu.
-    void yieldMenuKeys(QMdiSubWindow* child) const;
-    void showChild(TMDIChild* child);
-    // Save As for a character: the dialog, the save, the status line.
-    bool saveAs(TMDIChild* target);
-    // "Saved <path>", and how many problems the saved character has.
-    void showSaved(TMDIChild* target);
-    // A character's item editor: the open one to the front, or a new one.
-    void openItemEditor(CharacterSession* session, bool ignoreItemSizes);
     // Puts the part of a hint after "|" (or all of it) into the status line.
     void ShowHint(const QString& hint);
-    TMDIChild* targetCharacterWindow() const;
-    // The number after the caption of a character's window: the lowest no
-    // other window on the same file (or of a new character) has.
-    int freeCaptionNumber(const TMDIChild* character) const;
-
-    TItemEditForm* activeItemEditor() const;
-    // The character of the active window, character window or item editor.
-    CharacterSession* activeSession() const;
 
     QMdiArea* m_mdiArea;
-    std::optional<VarkanItem> m_clipboardItem;
+    Workspace* m_workspace;
     QMenu* m_windowMenu = nullptr;
     QList<QAction*> m_windowListActions;
     // The controls that follow the number of child windows.
     QList<QAction*> m_childCommands;
     QList<QToolButton*> m_childButtons;
-    QUndoGroup* m_history = nullptr;
     QAction* m_undoItem = nullptr;
     QAction* m_redoItem = nullptr;
-    FileDialog OpenDialog;
-    FileDialog SaveDialog1;
-    FileDialog CompareDialog;
 };
 
 } // namespace quillet::ui

@@ -1,0 +1,364 @@
+#include "Workspace.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QUndoGroup>
+
+#include "CharacterCheck.h"
+#include "CharacterCodec.h"
+#include "FileIO.h"
+#include "character/ChangeListDialog.h"
+#include "character/CheckCharacterDialog.h"
+#include "character/TMDIChild.h"
+#include "items/TItemEditForm.h"
+#include "kit/SubWindowPlacement.h"
+#include "session/CharacterSession.h"
+
+namespace quillet::ui {
+
+namespace {
+
+const QString SaveFileFilter = QStringLiteral("Varkan II save files (*.vks)|*.vks|All files (*.*)|*.*");
+
+// Why a recovery copy that exists is not offered, for the status line.
+QString recoveryNote(const fileio::RecoveryCopy& copy, const QString& name)
+{
+    QString reason;
+    switch (copy.state) {
+    case fileio::RecoveryState::Damaged:
+        reason = QStringLiteral("it is not whole.");
+        break;
+    case fileio::RecoveryState::FileChanged:
+        reason = QStringLiteral("the file was written by another program since.");
+        break;
+    case fileio::RecoveryState::FileGone:
+        reason = QStringLiteral("the file is gone.");
+        break;
+    case fileio::RecoveryState::NotTrusted:
+        reason = QString::fromStdString(fileio::recoveryTrustText(copy.trust, fileio::recoveryFolder()));
+        break;
+    case fileio::RecoveryState::Offered:
+    case fileio::RecoveryState::Unneeded:
+        return {};
+    }
+    return QStringLiteral("A recovery copy of %1 is kept aside, not offered (%2): %3")
+        .arg(name, QString::fromStdString(fileio::displayPath(copy.file)), reason);
+}
+
+} // namespace
+
+Workspace::Workspace(QMdiArea* area, QWidget* window)
+    : QObject(window),
+      m_area(area),
+      m_window(window),
+      m_history(new QUndoGroup(this)),
+      OpenDialog(FileDialogRequest::Kind::Open, QStringLiteral("Select character save file to open"), SaveFileFilter,
+                 QStringLiteral("vks")),
+      SaveDialog1(FileDialogRequest::Kind::Save, QStringLiteral("Save character as..."), SaveFileFilter,
+                  QStringLiteral("vks")),
+      CompareDialog(FileDialogRequest::Kind::Open, QStringLiteral("Select a save file to compare with"),
+                    QStringLiteral("Save files and backups (*.vks *.bak)|*.vks;*.bak|All files (*.*)|*.*"),
+                    QStringLiteral("vks"))
+{
+}
+
+TMDIChild* Workspace::open(const QString& fileName)
+{
+    auto* session = new CharacterSession(this);
+    const std::string path = localPath(fileName);
+    // A save cut off while rewriting the file in place left its old bytes
+    // aside; the user decides, and saving puts the chosen bytes in place.
+    const auto copy = fileio::findRecoveryCopy(path, CharacterCodec::MaxFileSize);
+    QString note;
+    if (copy && !copy->offered() && copy->state != fileio::RecoveryState::Unneeded)
+        note = recoveryNote(*copy, QFileInfo(fileName).fileName());
+    const bool recovered = copy && copy->offered()
+                           && askYesNo(nullptr, QStringLiteral("Recovery copy"),
+                                       QStringLiteral("Saving this file was cut off, and a copy of it from "
+                                                      "before that save was kept.\nOpen the copy instead? Save "
+                                                      "afterwards to put it back in place."))
+                           && session->loadRecoveryCopy(path) == LoadResult::Loaded;
+    SaveFileRefusal refusal;
+    if (!recovered && session->load(path, &refusal) != LoadResult::Loaded) {
+        showMessage(nullptr, QStringLiteral("Error"), withReason(QStringLiteral("Failed to open file"), refusal.reason));
+        delete session;
+        return nullptr;
+    }
+    TMDIChild* child = show(session, fileName);
+    if (!note.isEmpty())
+        emit message(note);
+    return child;
+}
+
+void Workspace::openChosen()
+{
+    if (OpenDialog.Execute(m_window))
+        open(OpenDialog.FileName());
+}
+
+TMDIChild* Workspace::openNew()
+{
+    return show(new CharacterSession(this), QString());
+}
+
+TMDIChild* Workspace::show(CharacterSession* session, const QString& captionName)
+{
+    auto* child = new TMDIChild(session);
+    child->FormCreate();
+    if (!captionName.isEmpty())
+        child->setCaptionName(captionName);
+    child->setCaptionNumber(freeCaptionNumber(child));
+    m_open.insert(session, Open{child, nullptr, false});
+    m_order << session;
+    m_history->addStack(session->history());
+    connect(child, &TMDIChild::itemEditorRequested, this, &Workspace::openItemEditor);
+    child->installEventFilter(this);
+    // A closed window is no longer counted, though it is deleted later; the
+    // session outlives its views, which refer to it while they go.
+    connect(session, &CharacterSession::closing, this, [this, session] { forget(session); });
+    connect(child, &QObject::destroyed, session, &QObject::deleteLater);
+    // The list is read after the window is really gone, not while it dies.
+    connect(child, &QObject::destroyed, this, &Workspace::windowsChanged, Qt::QueuedConnection);
+    addWindow(child);
+    emit windowsChanged();
+    return child;
+}
+
+void Workspace::forget(CharacterSession* session)
+{
+    m_open.remove(session);
+    m_order.removeOne(session);
+}
+
+void Workspace::addWindow(QMdiSubWindow* child)
+{
+    yieldMenuKeys(child);
+    addAtNextCascadePosition(m_area, child);
+    child->show();
+    m_area->setActiveSubWindow(child);
+}
+
+void Workspace::yieldMenuKeys(QMdiSubWindow* child) const
+{
+    // A child's own window menu closes it with the same key as File > Close;
+    // two owners of one key would leave it doing nothing.
+    QMenu* own = child->systemMenu();
+    if (own == nullptr)
+        return;
+    QList<QKeySequence> taken;
+    for (QAction* command : m_window->findChildren<QAction*>())
+        taken += command->shortcuts();
+    for (QAction* action : own->actions()) {
+        QList<QKeySequence> kept = action->shortcuts();
+        kept.removeIf([&](const QKeySequence& key) { return taken.contains(key); });
+        if (kept.size() != action->shortcuts().size())
+            action->setShortcuts(kept);
+    }
+}
+
+int Workspace::freeCaptionNumber(const TMDIChild* character) const
+{
+    // One file under two names (a link, a relative path) is still one file.
+    const auto fileOf = [](const TMDIChild* window) {
+        const QFileInfo file(window->fileName());
+        return window->fileName().isEmpty() ? QString()
+               : file.canonicalFilePath().isEmpty() ? file.absoluteFilePath()
+                                                    : file.canonicalFilePath();
+    };
+    const QString file = fileOf(character);
+    QList<int> taken;
+    for (const Open& open : m_open)
+        if (open.window != character && fileOf(open.window) == file)
+            taken << open.window->captionNumber();
+    int number = 1;
+    while (taken.contains(number))
+        ++number;
+    return number;
+}
+
+void Workspace::openItemEditor(CharacterSession* session, bool ignoreItemSizes)
+{
+    if (TItemEditForm* open = itemEditor(session)) {
+        m_area->setActiveSubWindow(open);
+        open->raise();
+        return;
+    }
+    auto* editor = new TItemEditForm(session, ignoreItemSizes);
+    // The editor names its character and follows its caption.
+    if (auto found = m_open.find(session); found != m_open.end()) {
+        found->editor = editor;
+        TMDIChild* character = found->window;
+        editor->showCharacterCaption(character->caption(), character->isWindowModified());
+        connect(character, &TMDIChild::captionChanged, editor, &TItemEditForm::showCharacterCaption);
+    }
+    addWindow(editor);
+}
+
+TMDIChild* Workspace::characterWindow(const CharacterSession* session) const
+{
+    const auto found = m_open.constFind(session);
+    return found != m_open.constEnd() ? found->window : nullptr;
+}
+
+TItemEditForm* Workspace::itemEditor(const CharacterSession* session) const
+{
+    const auto found = m_open.constFind(session);
+    return found != m_open.constEnd() ? found->editor.data() : nullptr;
+}
+
+TItemEditForm* Workspace::activeItemEditor() const
+{
+    return qobject_cast<TItemEditForm*>(m_area->currentSubWindow());
+}
+
+CharacterSession* Workspace::activeSession() const
+{
+    if (TItemEditForm* editor = activeItemEditor())
+        return editor->session();
+    if (auto* character = qobject_cast<TMDIChild*>(m_area->currentSubWindow()))
+        return character->session();
+    return nullptr;
+}
+
+void Workspace::followActiveWindow()
+{
+    CharacterSession* session = activeSession();
+    m_history->setActiveStack(session != nullptr ? session->history() : nullptr);
+}
+
+void Workspace::undo()
+{
+    if (CharacterSession* session = activeSession())
+        session->undo();
+}
+
+void Workspace::redo()
+{
+    if (CharacterSession* session = activeSession())
+        session->redo();
+}
+
+bool Workspace::save(CharacterSession* session)
+{
+    TMDIChild* window = characterWindow(session);
+    if (window == nullptr)
+        return false;
+    // A character never saved has nowhere to go yet: the user says where.
+    if (window->fileName().isEmpty())
+        return saveAs(session);
+    if (!window->SaveCharacterData(QString()))
+        return false;
+    showSaved(window);
+    return true;
+}
+
+bool Workspace::saveAs(CharacterSession* session)
+{
+    TMDIChild* window = characterWindow(session);
+    if (window == nullptr || !SaveDialog1.Execute(m_window) || !window->SaveCharacterData(SaveDialog1.FileName()))
+        return false;
+    window->setCaptionNumber(freeCaptionNumber(window));
+    showSaved(window);
+    return true;
+}
+
+void Workspace::showSaved(const TMDIChild* window)
+{
+    QString text = QStringLiteral("Saved ") + window->fileName();
+    const std::size_t problems = countOf(checkCharacter(window->document()), Severity::Problem);
+    if (problems > 0)
+        text += QStringLiteral("; %1 %2: see Check Character")
+                    .arg(problems)
+                    .arg(problems == 1 ? QStringLiteral("problem") : QStringLiteral("problems"));
+    emit message(text);
+}
+
+bool Workspace::confirmClose(CharacterSession* session)
+{
+    const auto found = m_open.find(session);
+    if (found == m_open.end())
+        return true;
+    session->commitPendingEdits();
+    if (found->closeConfirmed || !session->isModified())
+        return found->closeConfirmed = true;
+    TMDIChild* window = found->window;
+    const QString name = session->fileName().empty() ? QLatin1String(CharacterSession::NewCharacterName)
+                                                      : QFileInfo(window->fileName()).fileName();
+    const QString answer =
+        askChoice(window, QStringLiteral("Unsaved changes"), QStringLiteral("Save the changes to %1?").arg(name),
+                  {QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")});
+    bool confirmed = answer == QLatin1String("Discard");
+    // Save as File > Save does, or as Save As for a character never saved.
+    if (answer == QLatin1String("Save"))
+        confirmed = session->fileName().empty() ? saveAs(session) : window->SaveCharacterData(QString());
+    // The save may have run the event loop; the window may be gone.
+    if (const auto still = m_open.find(session); still != m_open.end())
+        still->closeConfirmed = confirmed;
+    return confirmed;
+}
+
+bool Workspace::confirmCloseAll()
+{
+    const QList<CharacterSession*> sessions = m_order;
+    for (CharacterSession* session : sessions) {
+        if (!confirmClose(session)) {
+            for (Open& open : m_open)
+                open.closeConfirmed = false;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Workspace::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Close) {
+        if (auto* character = qobject_cast<TMDIChild*>(watched); character != nullptr && !confirmClose(character->session())) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void Workspace::check(CharacterSession* session)
+{
+    TMDIChild* window = characterWindow(session);
+    if (window == nullptr)
+        return;
+    session->commitPendingEdits();
+    auto* dialog = new CheckCharacterDialog(session, QStringLiteral("Check Character: ") + window->caption(), m_window);
+    dialog->show();
+}
+
+void Workspace::review(CharacterSession* session)
+{
+    TMDIChild* window = characterWindow(session);
+    if (window == nullptr)
+        return;
+    session->commitPendingEdits();
+    auto* dialog = new ChangeListDialog(QStringLiteral("Review Changes: ") + window->caption(), session->lastSaved(),
+                                        session->document(), m_window);
+    dialog->show();
+}
+
+void Workspace::compareChosen(CharacterSession* session)
+{
+    if (characterWindow(session) == nullptr || !CompareDialog.Execute(m_window))
+        return;
+    CharacterDocument other;
+    SaveFileRefusal refusal;
+    if (other.Load(localPath(CompareDialog.FileName()), &refusal) != LoadResult::Loaded) {
+        showMessage(m_window, QStringLiteral("Error"), withReason(QStringLiteral("Failed to open file"), refusal.reason));
+        return;
+    }
+    session->commitPendingEdits();
+    auto* dialog = new ChangeListDialog(QStringLiteral("Compared with ") + CompareDialog.FileName(), other,
+                                        session->document(), m_window);
+    dialog->show();
+}
+
+} // namespace quillet::ui

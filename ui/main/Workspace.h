@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "items/ItemClipboard.h"
+#include "kit/Dialogs.h"
+
+class QMdiArea;
+class QMdiSubWindow;
+class QUndoGroup;
+class QWidget;
+
+namespace quillet::ui {
+
+class CharacterSession;
+class TItemEditForm;
+class TMDIChild;
+
+// Every open character: its session, its window and its item editor, known
+// by the session, and the flows that open, save and close them. The main
+// window only delegates; a second kind of document joins here.
+class Workspace : public QObject {
+    Q_OBJECT
+
+public:
+    // Windows go into `area`; `window` is the frame whose dialogs these are
+    // and whose commands keep their keys from the children's own menus.
+    Workspace(QMdiArea* area, QWidget* window);
+
+    // Opens the file in a new character window, first offering a recovery
+    // copy where one is kept; nullptr when it could not be opened (the user
+    // was told).
+    TMDIChild* open(const QString& fileName);
+    // File > Open: the file the user picks, if any.
+    void openChosen();
+    // A new character in a window of its own.
+    TMDIChild* openNew();
+
+    // File > Save: to the character's own file, or Save As for one never
+    // saved. True when the file was written.
+    bool save(CharacterSession* session);
+    // Save As: the dialog, the save, the caption and the status line.
+    bool saveAs(CharacterSession* session);
+    // Every modified character is asked about before anything closes; a
+    // Cancel, or a save that fails, keeps them all (false).
+    bool confirmCloseAll();
+
+    // The character of the active window, character window or item editor.
+    CharacterSession* activeSession() const;
+    TItemEditForm* activeItemEditor() const;
+    TMDIChild* characterWindow(const CharacterSession* session) const;
+    // The open item editor of a character, or nullptr.
+    TItemEditForm* itemEditor(const CharacterSession* session) const;
+    // A character's item editor: the open one to the front, or a new one.
+    void openItemEditor(CharacterSession* session, bool ignoreItemSizes);
+
+    // What Save would change, how the character differs from another save
+    // file, and what the game would not accept, each in a window of its own.
+    void review(CharacterSession* session);
+    void compareChosen(CharacterSession* session);
+    void check(CharacterSession* session);
+
+    // Undo and redo the active character's last step.
+    void undo();
+    void redo();
+    // The histories of all characters, the active one's active.
+    QUndoGroup* history() const { return m_history; }
+    void followActiveWindow();
+    ItemClipboard& clipboard() { return m_clipboard; }
+    const ItemClipboard& clipboard() const { return m_clipboard; }
+
+signals:
+    // A text for the status line.
+    void message(const QString& text);
+    // A window came or went.
+    void windowsChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Open {
+        TMDIChild* window = nullptr;
+        QPointer<TItemEditForm> editor;
+        // Asked once per close: the frame asks before its children close.
+        bool closeConfirmed = false;
+    };
+
+    TMDIChild* show(CharacterSession* session, const QString& captionName);
+    // Whether the window may close without losing an edit: a modified
+    // character asks to be saved (Save, Discard, Cancel).
+    bool confirmClose(CharacterSession* session);
+    void forget(CharacterSession* session);
+    // "Saved <path>", and how many problems the saved character has.
+    void showSaved(const TMDIChild* window);
+    // The number after the caption of a character's window: the lowest no
+    // other window on the same file (or of a new character) has.
+    int freeCaptionNumber(const TMDIChild* character) const;
+    // Takes the frame's keys off a child's own window menu.
+    void yieldMenuKeys(QMdiSubWindow* child) const;
+    void addWindow(QMdiSubWindow* child);
+
+    QMdiArea* m_area;
+    QWidget* m_window;
+    QUndoGroup* m_history;
+    QHash<const CharacterSession*, Open> m_open;
+    // Opening order, in which they are asked about on close.
+    QList<CharacterSession*> m_order;
+    ItemClipboard m_clipboard;
+    FileDialog OpenDialog;
+    FileDialog SaveDialog1;
+    FileDialog CompareDialog;
+};
+
+} // namespace quillet::ui
