@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "FileIO.h"
 #include "SaveFileBuilder.h"
@@ -224,7 +225,7 @@ TEST(WindowsReplace, ASaveWhileTheGameHoldsTheFileSaysSoAndLeavesItAlone)
     }
     EXPECT_EQ(read(path), onDisk);
     ASSERT_TRUE(doc.Save(utf8(path)).ok());
-    EXPECT_EQ(CharacterDocument::FromBytes(*read(path)).GetLevel(), 42);
+    EXPECT_EQ(CharacterCodec::decode(*read(path)).GetLevel(), 42);
 }
 
 TEST(WindowsReplace, TheFirstBackupIsAWholeCopyAndNeverReplaced)
