@@ -29,7 +29,7 @@ WriteCorrupter& writeCorrupter()
 
 void noteError(WriteFailure* why, DWORD error)
 {
-    noteFailure(why, isInUse(error) ? WriteFailure::Cause::InUse : WriteFailure::Cause::System, errnoOf(error));
+    noteFailure(why, WriteFailure::Cause::System, errnoOf(error));
 }
 
 // Removes temporary files named with `prefix` that no writer holds: a live
@@ -194,7 +194,9 @@ AtomicResult writeAndRename(const fs::path& target, std::span<const std::uint8_t
             error);
     }
     if (!renamed) {
-        noteError(why, error);
+        // Only a rename refused past every retry means the save is held open:
+        // a folder that refuses a new file refuses it at once.
+        noteFailure(why, isInUse(error) ? WriteFailure::Cause::InUse : WriteFailure::Cause::System, errnoOf(error));
         return discard(isInUse(error) ? AtomicResult::InUse : AtomicResult::RenameRefused);
     }
     // A rename keeps the file's index and modification time.
