@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "CharacterRules.h"
 #include "ItemFixtures.h"
@@ -55,7 +56,7 @@ protected:
         doc.appendItem(item(Emerald, ItemContainer::Stash, 0, 2));
         doc.SetItemCount(broken ? 3 : 2);
         path = dir.file(name);
-        writeBytes(path, doc.ToBytes());
+        writeBytes(path, CharacterCodec::encode(doc));
         TMDIChild* window = form.CreateMDIChild(QString::fromStdString(path));
         EXPECT_NE(window, nullptr);
         return window;
@@ -214,7 +215,7 @@ TEST_F(CheckCharacterTest, AnItemNoWindowShowsMovesToAFreePlaceOrGoes)
     doc.appendItem(VarkanItem(raw));
     doc.SetItemCount(5);
     path = dir.file("lost.vks");
-    writeBytes(path, doc.ToBytes());
+    writeBytes(path, CharacterCodec::encode(doc));
     TMDIChild* window = form.CreateMDIChild(QString::fromStdString(path));
     ASSERT_NE(window, nullptr);
     window->ItemEditButtonClick();
@@ -329,7 +330,7 @@ TEST_F(CheckCharacterTest, TheListIsWhatAFreshCheckShowsAfterEveryEditUndoAndRed
     }
     doc.SetItemCount(Items);
     path = dir.file("many.vks");
-    writeBytes(path, doc.ToBytes());
+    writeBytes(path, CharacterCodec::encode(doc));
     TMDIChild* window = form.CreateMDIChild(QString::fromStdString(path));
     ASSERT_NE(window, nullptr);
     ui::CharacterSession* session = window->session();

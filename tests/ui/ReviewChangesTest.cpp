@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "SaveFileBuilder.h"
 #include "UiTestSupport.h"
@@ -28,10 +29,10 @@ protected:
 
     TMDIChild* open()
     {
-        CharacterDocument doc = CharacterDocument::FromBytes(SaveFileBuilder{}.build());
+        CharacterDocument doc = CharacterCodec::decode(SaveFileBuilder{}.build());
         doc.SetStrength(10);
         path = dir.file("hero.vks");
-        writeBytes(path, doc.ToBytes());
+        writeBytes(path, CharacterCodec::encode(doc));
         return form.CreateMDIChild(QString::fromStdString(path));
     }
     // The lines of the list that the last command opened; the window closes.

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "CharacterRules.h"
 #include "ItemFile.h"
@@ -74,7 +75,7 @@ protected:
     // emerald in the inventory at 0,0, optionally with its item editor.
     void open(const std::string& name, bool items = false)
     {
-        CharacterDocument doc = CharacterDocument::FromBytes(SaveFileBuilder{}.withFieldMask(layout::PresenceBits).build());
+        CharacterDocument doc = CharacterCodec::decode(SaveFileBuilder{}.withFieldMask(layout::PresenceBits).build());
         doc.SetCharName("Hero");
         doc.SetLevel(10);
         doc.SetExperience(rules::ExperienceForLevel(10, 0));
@@ -85,7 +86,7 @@ protected:
         doc.appendItem(item(Emerald, ItemContainer::Inventory, 0, 0));
         doc.SetItemCount(2);
         path = dir.file(name);
-        writeBytes(path, doc.ToBytes());
+        writeBytes(path, CharacterCodec::encode(doc));
         character = form.CreateMDIChild(QString::fromStdString(path));
         ASSERT_NE(character, nullptr);
         editor = nullptr;
@@ -104,7 +105,7 @@ protected:
     }
 
     CharacterSession* session() { return character->session(); }
-    std::vector<std::uint8_t> bytes() { return session()->document().ToBytes(); }
+    std::vector<std::uint8_t> bytes() { return CharacterCodec::encode(session()->document()); }
     std::vector<std::uint8_t> savedBytes()
     {
         EXPECT_TRUE(character->SaveCharacterData(QString()));

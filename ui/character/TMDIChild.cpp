@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "ActsPanel.h"
+#include "CharacterCodec.h"
 #include "CharacterSession.h"
 #include "CharacterSheetPanel.h"
 #include "FileIO.h"
@@ -168,7 +169,7 @@ bool TMDIChild::FormCreate()
         const std::string path = localPath(m_fileToLoad);
         // A save cut off while rewriting the file in place left its old bytes
         // aside; the user decides, and saving puts the chosen bytes in place.
-        const auto copy = fileio::findRecoveryCopy(path, CharacterDocument::MaxFileSize);
+        const auto copy = fileio::findRecoveryCopy(path, CharacterCodec::MaxFileSize);
         if (copy && !copy->offered() && copy->state != fileio::RecoveryState::Unneeded)
             m_openNote = recoveryNote(*copy, QFileInfo(m_fileToLoad).fileName());
         const bool recovered = copy && copy->offered()

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSignalBlocker>
 
+#include "CharacterCodec.h"
 #include "CharacterParts.h"
 #include "SnapshotStep.h"
 
@@ -45,7 +46,7 @@ LoadResult CharacterSession::loadRecoveryCopy(const std::string& fileName)
     if (result == LoadResult::Loaded) {
         m_history.clear();
         // What the file holds now is not what was recovered: saving puts it back.
-        m_bytes = m_document.ToBytes();
+        m_bytes = CharacterCodec::encode(m_document);
         m_bytesKnown = true;
         m_savedBytes.clear();
         rebuildItems();
@@ -96,7 +97,7 @@ void CharacterSession::updateFileName(const std::string& before)
 
 void CharacterSession::markSaved()
 {
-    m_bytes = m_document.ToBytes();
+    m_bytes = CharacterCodec::encode(m_document);
     m_bytesKnown = true;
     m_savedBytes = m_bytes;
 }
@@ -104,7 +105,7 @@ void CharacterSession::markSaved()
 const std::vector<std::uint8_t>& CharacterSession::bytes() const
 {
     if (!m_bytesKnown) {
-        m_bytes = m_document.ToBytes();
+        m_bytes = CharacterCodec::encode(m_document);
         m_bytesKnown = true;
     }
     return m_bytes;
@@ -121,7 +122,7 @@ bool CharacterSession::edit(const QString& what, const std::function<void(Charac
 {
     const std::vector<std::uint8_t>& before = bytes();
     change(m_document);
-    std::vector<std::uint8_t> after = m_document.ToBytes();
+    std::vector<std::uint8_t> after = CharacterCodec::encode(m_document);
     // Read from the bytes, not from the document decoded again: one pass
     // over a file of many items, as the plain comparison was.
     const auto parts = CharacterParts::fromInt(differingParts(before, after));
@@ -197,7 +198,7 @@ void CharacterSession::redo()
 std::vector<std::uint8_t> CharacterSession::exchangeContents(std::vector<std::uint8_t> bytes)
 {
     std::vector<std::uint8_t> replaced = takeBytes();
-    const unsigned parts = m_document.replaceContents(bytes);
+    const unsigned parts = CharacterCodec::replaceContents(m_document, bytes);
     m_bytes = std::move(bytes);
     m_bytesKnown = true;
     // Other items are new objects: the cells and the selection point at them

@@ -13,6 +13,7 @@
 #include <QUndoStack>
 
 #include "BaseTypes.h"
+#include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "ItemCells.h"
 #include "VarkanItem.h"
@@ -57,7 +58,7 @@ public:
     // changed back is no modification.
     bool isModified() const { return bytes() != m_savedBytes; }
     // The character as last read or written, to show what a save changes.
-    CharacterDocument lastSaved() const { return CharacterDocument::FromBytes(m_savedBytes); }
+    CharacterDocument lastSaved() const { return CharacterCodec::decode(m_savedBytes); }
     const std::string& fileName() const { return m_document.FileName(); }
 
     // The one way a change reaches the document. Views are told (changed)
@@ -171,7 +172,7 @@ private:
     // The document's bytes as of the last change, made again only when asked
     // for after an item was placed or removed (which always changes them):
     // moving items about stays as quick as the list itself.
-    mutable std::vector<std::uint8_t> m_bytes = CharacterDocument().ToBytes();
+    mutable std::vector<std::uint8_t> m_bytes = CharacterCodec::encode(CharacterDocument());
     mutable bool m_bytesKnown = true;
     std::vector<std::uint8_t> m_savedBytes = m_bytes;
     // isModified() as last told.
