@@ -30,6 +30,7 @@
 #include "main/Workspace.h"
 #include "SaveFileBuilder.h"
 #include "UiTestSupport.h"
+#include "WindowTest.h"
 #include "items/TItemEditForm.h"
 #include "kit/CellGrid.h"
 #include "kit/SlotShape.h"
@@ -82,7 +83,7 @@ QRegion coveredIn(const QWidget* w, const QWidget* ancestor)
     return QRegion(rectIn(w, ancestor), disc ? QRegion::Ellipse : QRegion::Rectangle);
 }
 
-class WindowLayoutTest : public ::testing::Test {
+class WindowLayoutTest : public WindowTest {
 protected:
     void SetUp() override
     {
@@ -162,10 +163,6 @@ protected:
         }
         EXPECT_EQ(previous, last);
     }
-
-    TMainForm form;
-    TempDir dir;
-    FakeDialogs dialogs;
 };
 
 TEST_F(WindowLayoutTest, TheMainWindowOpensOnItsScreenWithRoomForACharacter)
