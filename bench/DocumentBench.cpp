@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "BenchSupport.h"
 #include "RatioReporter.h"
@@ -28,7 +29,7 @@ using bench::benchFolder;
 // All five optional fields, 200 items and a few trailing bytes.
 std::vector<std::uint8_t> typicalFile()
 {
-    std::vector<std::uint8_t> bytes = bench::typicalDocument().ToBytes();
+    std::vector<std::uint8_t> bytes = CharacterCodec::encode(bench::typicalDocument());
     bytes.insert(bytes.end(), {1, 2, 3, 4, 5});
     return bytes;
 }

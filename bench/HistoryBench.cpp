@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
+#include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "session/CharacterSession.h"
 
@@ -131,12 +132,12 @@ void undoRedo(benchmark::State& state, bool itemStep)
     for (int i = 0; i < Steps - 1; ++i)
         history.step(i);
     history.step(itemStep ? 1 : 0);
-    const std::vector<std::uint8_t> after = history.session.document().ToBytes();
+    const std::vector<std::uint8_t> after = CharacterCodec::encode(history.session.document());
     for (auto _ : state) {
         history.session.undo();
         history.session.redo();
     }
-    if (history.session.document().ToBytes() != after)
+    if (CharacterCodec::encode(history.session.document()) != after)
         state.SkipWithError("undo and redo did not come back to the same bytes");
 }
 

@@ -24,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "session/CharacterSession.h"
 #include "character/TMDIChild.h"
@@ -149,7 +150,7 @@ constexpr int Cycles = 1000;
 // The floor: the same number of appends and deletes on the item list alone.
 void BM_ListAppendDelete(benchmark::State& state)
 {
-    CharacterDocument doc = CharacterDocument::FromBytes({});
+    CharacterDocument doc = CharacterCodec::decode({});
     for (int i = 0; i < 200; ++i)
         doc.appendItem(VarkanItem{});
     VarkanItem held;

@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "CharacterCodec.h"
 #include "CharacterDocument.h"
 
 using namespace quillet;
@@ -57,11 +58,11 @@ unsigned decodeEverything(const CharacterDocument& doc)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::span<const std::uint8_t> input(data, size);
-    const CharacterDocument doc = CharacterDocument::FromBytes(input);
+    const CharacterDocument doc = CharacterCodec::decode(input);
     volatile unsigned sink = decodeEverything(doc);
     (void)sink;
 
-    const std::vector<std::uint8_t> output = doc.ToBytes();
+    const std::vector<std::uint8_t> output = CharacterCodec::encode(doc);
     const std::uint32_t mask = doc.GetFieldMask();
     const std::size_t fixedPart =
         layout::MinimumFileSize + layout::OptionalFieldSize * static_cast<std::size_t>(std::popcount(mask & layout::PresenceBits));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Bits.h"
+#include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "ItemFile.h"
 
@@ -126,16 +127,16 @@ int main(int argc, char** argv)
     const CharacterDocument full = withItemsEverywhere(withEveryOptionalField(named));
     CharacterDocument miscounted = withItemsEverywhere(named);
     miscounted.SetItemCount(2);
-    std::vector<std::uint8_t> headerOnly = named.ToBytes();
+    std::vector<std::uint8_t> headerOnly = CharacterCodec::encode(named);
     headerOnly.resize(layout::HeaderSize);
 
     const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> saveSeeds{
-        {"new.vks", CharacterDocument{}.ToBytes()},
-        {"named.vks", named.ToBytes()},
-        {"optional-fields.vks", withEveryOptionalField(named).ToBytes()},
-        {"items-everywhere.vks", full.ToBytes()},
-        {"trailing.vks", withTail(full.ToBytes(), 13)},
-        {"count-disagrees.vks", withTail(miscounted.ToBytes(), 26)},
+        {"new.vks", CharacterCodec::encode(CharacterDocument{})},
+        {"named.vks", CharacterCodec::encode(named)},
+        {"optional-fields.vks", CharacterCodec::encode(withEveryOptionalField(named))},
+        {"items-everywhere.vks", CharacterCodec::encode(full)},
+        {"trailing.vks", withTail(CharacterCodec::encode(full), 13)},
+        {"count-disagrees.vks", withTail(CharacterCodec::encode(miscounted), 26)},
         {"header-only.vks", headerOnly},
     };
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "Bits.h"
+#include "CharacterCodec.h"
 #include "FileIO.h"
 
 namespace quillet {
@@ -48,54 +49,6 @@ std::string SaveResult::text() const
 
 namespace {
 
-// Reads sections in file order. A read past the end delivers what is left and
-// leaves the rest of the destination as it was (zero in a new document).
-class SectionReader {
-public:
-    explicit SectionReader(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
-
-    std::size_t read(std::span<std::uint8_t> into)
-    {
-        const std::size_t n = std::min(into.size(), m_bytes.size() - m_pos);
-        std::copy_n(m_bytes.begin() + static_cast<std::ptrdiff_t>(m_pos), n, into.begin());
-        m_pos += n;
-        return n;
-    }
-
-    template <typename Int>
-    void readOptional(bool present, Int& value)
-    {
-        value = 0;
-        if (!present)
-            return;
-        std::array<std::uint8_t, OptionalFieldSize> field{};
-        read(field);
-        value = static_cast<Int>(bits::getU32(field, 0));
-    }
-
-    std::span<const std::uint8_t> rest() const { return m_bytes.subspan(m_pos); }
-
-private:
-    std::span<const std::uint8_t> m_bytes;
-    std::size_t m_pos = 0;
-};
-
-class SectionWriter {
-public:
-    explicit SectionWriter(std::size_t size) { m_bytes.reserve(size); }
-    void write(std::span<const std::uint8_t> bytes) { m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end()); }
-    void writeU32(std::uint32_t value)
-    {
-        std::array<std::uint8_t, OptionalFieldSize> field{};
-        bits::setU32(field, 0, value);
-        write(field);
-    }
-    std::vector<std::uint8_t> take() { return std::move(m_bytes); }
-
-private:
-    std::vector<std::uint8_t> m_bytes;
-};
-
 std::size_t questWordOffset(Difficulty d, int act, int quest)
 {
     return QuestBlockOffset.at(static_cast<std::size_t>(d)) + ActStride * static_cast<std::size_t>(act)
@@ -117,87 +70,16 @@ std::size_t waypointBit(int act, int waypoint)
 
 } // namespace
 
-CharacterDocument CharacterDocument::FromBytes(std::span<const std::uint8_t> bytes)
-{
-    CharacterDocument doc;
-    SectionReader in(bytes);
-    in.read(doc.m_header);
-    const std::uint32_t mask = doc.GetFieldMask();
-    doc.m_hasStatPoints = mask & StatPointsBit;
-    doc.m_hasSkillPoints = mask & SkillPointsBit;
-    doc.m_hasExperience = mask & ExperienceBit;
-    doc.m_hasGoldPerson = mask & GoldPersonBit;
-    doc.m_hasGoldStash = mask & GoldStashBit;
-    in.readOptional(doc.m_hasStatPoints, doc.m_statPoints);
-    in.readOptional(doc.m_hasSkillPoints, doc.m_skillPoints);
-    in.read(doc.m_vitals);
-    in.readOptional(doc.m_hasExperience, doc.m_experience);
-    in.readOptional(doc.m_hasGoldPerson, doc.m_goldPerson);
-    in.readOptional(doc.m_hasGoldStash, doc.m_goldStash);
-    in.read(doc.m_preSkill);
-    in.read(doc.m_skillLevels);
-    in.read(doc.m_postSkill);
-    std::array<std::uint8_t, ItemCountSize> count{};
-    in.read(count);
-    doc.m_itemCount = bits::getU16(count, 0);
-
-    // Every whole record up to the end is an item, whatever ItemCount says.
-    const std::span<const std::uint8_t> records = in.rest();
-    const std::size_t whole = records.size() / ItemRecordSize;
-    doc.m_items.reserve(whole);
-    for (std::size_t i = 0; i < whole; ++i)
-        doc.m_items.emplace(records.subspan(i * ItemRecordSize, ItemRecordSize));
-    const auto tail = records.subspan(whole * ItemRecordSize);
-    std::copy(tail.begin(), tail.end(), doc.m_trailing.begin());
-    doc.m_trailingLength = tail.size();
-    return doc;
-}
-
-std::size_t CharacterDocument::serializedSize() const
-{
-    const std::size_t optional = OptionalFieldSize
-                                 * static_cast<std::size_t>(m_hasStatPoints + m_hasSkillPoints + m_hasExperience
-                                                            + m_hasGoldPerson + m_hasGoldStash);
-    return MinimumFileSize + optional + ItemRecordSize * m_items.size() + m_trailingLength;
-}
-
-std::vector<std::uint8_t> CharacterDocument::ToBytes() const
-{
-    SectionWriter out(serializedSize());
-    out.write(m_header);
-    if (m_hasStatPoints)
-        out.writeU32(static_cast<std::uint32_t>(m_statPoints));
-    if (m_hasSkillPoints)
-        out.writeU32(static_cast<std::uint32_t>(m_skillPoints));
-    out.write(m_vitals);
-    if (m_hasExperience)
-        out.writeU32(m_experience);
-    if (m_hasGoldPerson)
-        out.writeU32(static_cast<std::uint32_t>(m_goldPerson));
-    if (m_hasGoldStash)
-        out.writeU32(static_cast<std::uint32_t>(m_goldStash));
-    out.write(m_preSkill);
-    out.write(m_skillLevels);
-    out.write(m_postSkill);
-    std::array<std::uint8_t, ItemCountSize> count{};
-    bits::setU16(count, 0, m_itemCount);
-    out.write(count);
-    for (std::size_t i = 0; i < m_items.size(); ++i)
-        out.write(m_items.at(i).Raw());
-    out.write(TrailingBytes());
-    return out.take();
-}
-
 LoadResult CharacterDocument::Load(const std::string& fileName, SaveFileRefusal* refusal)
 {
     try {
-        SaveFileRead read = readSaveFile(fileName, MaxFileSize);
+        SaveFileRead read = readSaveFile(fileName, CharacterCodec::MaxFileSize);
         if (read.refusal) {
             if (refusal != nullptr)
                 *refusal = std::move(*read.refusal);
             return LoadResult::CannotOpen;
         }
-        CharacterDocument loaded = FromBytes(read.bytes);
+        CharacterDocument loaded = CharacterCodec::decode(read.bytes);
         loaded.m_fileName = fileName;
         loaded.m_diskState = read.fingerprint;
         *this = std::move(loaded);
@@ -207,64 +89,14 @@ LoadResult CharacterDocument::Load(const std::string& fileName, SaveFileRefusal*
     }
 }
 
-unsigned CharacterDocument::replaceContents(std::span<const std::uint8_t> bytes)
-{
-    CharacterDocument replacement = FromBytes(bytes);
-    const unsigned parts = replacement.differingParts(*this);
-    // Unchanged items stay where they are, with whatever refers to them.
-    if ((parts & ItemsPart) == 0)
-        replacement.m_items = std::move(m_items);
-    replacement.m_fileName = std::move(m_fileName);
-    replacement.m_diskState = std::move(m_diskState);
-    *this = std::move(replacement);
-    return parts;
-}
-
-unsigned CharacterDocument::differingParts(const CharacterDocument& other) const
-{
-    const auto differ = [](const auto& a, const auto& b, std::size_t from, std::size_t to) {
-        return !std::equal(a.begin() + static_cast<std::ptrdiff_t>(from), a.begin() + static_cast<std::ptrdiff_t>(to),
-                           b.begin() + static_cast<std::ptrdiff_t>(from));
-    };
-    const std::size_t questsFrom = QuestBlockOffset.front();
-    const std::size_t questsTo = QuestBlockOffset.back() + QuestBlockSize;
-    const std::size_t waypointsFrom = WaypointBitsOffset.front();
-    const std::size_t waypointsTo = WaypointBitsOffset.back() + (WaypointBitsOffset[1] - WaypointBitsOffset[0]);
-    static_assert(questsTo <= waypointsFrom && waypointsTo <= HeaderSize);
-    static_assert(CharClassOffset + 2 <= questsFrom);
-
-    unsigned parts = 0;
-    if (differ(m_header, other.m_header, questsFrom, questsTo)
-        || differ(m_header, other.m_header, waypointsFrom, waypointsTo))
-        parts |= ActsPart;
-    if (differ(m_header, other.m_header, 0, questsFrom) || differ(m_header, other.m_header, questsTo, waypointsFrom)
-        || differ(m_header, other.m_header, waypointsTo, HeaderSize) || m_hasStatPoints != other.m_hasStatPoints
-        || m_hasSkillPoints != other.m_hasSkillPoints || m_hasExperience != other.m_hasExperience
-        || m_hasGoldPerson != other.m_hasGoldPerson || m_hasGoldStash != other.m_hasGoldStash
-        || m_statPoints != other.m_statPoints || m_skillPoints != other.m_skillPoints || m_vitals != other.m_vitals
-        || m_experience != other.m_experience || m_goldPerson != other.m_goldPerson
-        || m_goldStash != other.m_goldStash || m_preSkill != other.m_preSkill || m_postSkill != other.m_postSkill)
-        parts |= SheetPart;
-    if (m_skillLevels != other.m_skillLevels || differ(m_header, other.m_header, CharClassOffset, CharClassOffset + 2))
-        parts |= SkillsPart;
-    bool items = m_itemCount != other.m_itemCount || m_items.size() != other.m_items.size()
-                 || TrailingBytes().size() != other.TrailingBytes().size()
-                 || !std::equal(TrailingBytes().begin(), TrailingBytes().end(), other.TrailingBytes().begin());
-    for (std::size_t i = 0; !items && i < m_items.size(); ++i)
-        items = m_items.at(i).Raw() != other.m_items.at(i).Raw();
-    if (items)
-        parts |= ItemsPart;
-    return parts;
-}
-
 LoadResult CharacterDocument::LoadRecoveryCopy(const std::string& fileName)
 {
     try {
         // Judged again here: the file may have changed since the copy was offered.
-        const auto copy = fileio::findRecoveryCopy(fileName, MaxFileSize);
+        const auto copy = fileio::findRecoveryCopy(fileName, CharacterCodec::MaxFileSize);
         if (!copy || !copy->offered())
             return LoadResult::CannotOpen;
-        CharacterDocument loaded = FromBytes(copy->bytes);
+        CharacterDocument loaded = CharacterCodec::decode(copy->bytes);
         loaded.m_fileName = fileName;
         loaded.m_diskState = copy->disk;
         *this = std::move(loaded);
@@ -278,15 +110,15 @@ SaveResult CharacterDocument::Save(const std::string& fileName, SaveBackup backu
 {
     const std::string name = std::filesystem::path(fileName).filename().string();
     // A file this large would not open again.
-    if (serializedSize() > MaxFileSize)
+    if (CharacterCodec::encodedSize(*this) > CharacterCodec::MaxFileSize)
         return {SaveError::WriteFailed, name + ": a save file holds at most " + std::to_string(MaxItems) + " items."};
     fileio::WriteStatus status = fileio::WriteStatus::WriteFailed;
     fileio::DiskFingerprint written;
     fileio::WriteFailure why;
     try {
-        const std::vector<std::uint8_t> bytes = ToBytes();
+        const std::vector<std::uint8_t> bytes = CharacterCodec::encode(*this);
         if (backup == SaveBackup::KeepOriginal) {
-            switch (fileio::backUpOnce(fileName, MaxFileSize, &why)) {
+            switch (fileio::backUpOnce(fileName, CharacterCodec::MaxFileSize, &why)) {
             case fileio::BackupStatus::NotNeeded:
             case fileio::BackupStatus::AlreadyThere:
             case fileio::BackupStatus::Made:

@@ -62,15 +62,8 @@ struct SaveResult {
 // back exactly as it was read. Nothing is validated or recomputed.
 class CharacterDocument {
 public:
-    // The largest file the format describes: every optional field, 65,535
-    // records (all ItemCount can count) and a trailing part one byte short of
-    // a record. Larger files are not save files, and refusing them keeps a
-    // stray pick in the open dialog from exhausting memory. The same limit
-    // holds for writing, so every file saved can be opened again.
+    // All ItemCount can count; the file format holds no more.
     static constexpr std::size_t MaxItems = 65535;
-    static constexpr std::size_t MaxFileSize = layout::MinimumFileSize + 5 * layout::OptionalFieldSize
-                                               + MaxItems * ItemRecordSize + (ItemRecordSize - 1);
-    static_assert(MaxFileSize == 1'770'136);
 
     CharacterDocument() = default; // a new character: all zero
 
@@ -86,20 +79,8 @@ public:
     // On failure the document, FileName included, is unchanged. With
     // KeepOriginal an existing file is first copied to "<fileName>.bak"
     // unless that exists already; if the copy cannot be made nothing is saved.
-    // Bytes above MaxFileSize are never written.
+    // Bytes above CharacterCodec::MaxFileSize are never written.
     SaveResult Save(const std::string& fileName, SaveBackup backup = SaveBackup::None);
-
-    // The same layout without a file. A short input loads what it has and
-    // leaves the rest zero, as a short file does.
-    static CharacterDocument FromBytes(std::span<const std::uint8_t> bytes);
-    std::vector<std::uint8_t> ToBytes() const;
-    // Takes the character from bytes as FromBytes reads them; FileName and
-    // DiskState stay, since they say where the character lives, not what it
-    // is. When the items are the same they are kept, at their addresses.
-    // Gives the CharacterPart bits of what changed.
-    unsigned replaceContents(std::span<const std::uint8_t> bytes);
-    // The CharacterPart bits of the parts whose bytes differ from other's.
-    unsigned differingParts(const CharacterDocument& other) const;
 
     const std::string& FileName() const { return m_fileName; }
 
@@ -222,7 +203,9 @@ public:
     std::span<const std::uint8_t, layout::PostSkillSize> PostSkillBytes() const { return m_postSkill; }
 
 private:
-    std::size_t serializedSize() const;
+    // The byte format reads and writes the blocks whole.
+    friend class CharacterCodec;
+
     void setPresence(bool& flag, std::uint32_t maskBit, bool on);
 
     std::string m_fileName;

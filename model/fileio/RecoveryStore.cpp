@@ -16,6 +16,7 @@
 #include "fileio/AtomicReplace.h"
 #include "fileio/ContentHash.h"
 #include "fileio/Posix.h"
+#include "fileio/RecoveryFormat.h"
 #include "fileio/WriteFailure.h"
 
 namespace quillet::fileio {
@@ -23,111 +24,6 @@ namespace quillet::fileio {
 using namespace detail;
 
 namespace {
-
-// Recovery copies ----------------------------------------------------------
-//
-// One file per target, named by a hash of the target's absolute path, all
-// integers little-endian:
-//   8   "QLTRCV02"
-//   4   N, the path's length, then N bytes of path
-//   8   when the copy was made (seconds since the epoch)
-//   16  size and FNV-1a hash of the bytes kept
-//   16  size and FNV-1a hash of the bytes the cut-off write was putting in place
-//   48  the file when the copy was made: size, modification time (seconds,
-//       nanoseconds), inode, device, FNV-1a hash of its bytes
-//   ... the bytes kept: the target's bytes from before that write
-// The path inside tells a hash collision from the target's own copy. The
-// hashes are FNV-1a because they outlive the program that wrote them.
-
-constexpr std::string_view RecoveryMagic = "QLTRCV02";
-// Copies of the first layout, which recorded nothing of the bytes kept: they
-// still name their target, but can never prove themselves whole.
-constexpr std::string_view FirstRecoveryMagic = "QLTRCV01";
-constexpr std::size_t RecoveryPathAt = RecoveryMagic.size() + 4;
-constexpr std::size_t RecoveryRecordSize = 8 + 16 + 16 + 48;
-
-// A save runs its in-place write straight after the copy is made; a change
-// to the file later than this after the copy came from somewhere else, and
-// that change wins over the copy.
-constexpr std::int64_t RecoveryWindowSeconds = 60;
-
-// Appends `value` as a little-endian integer of `width` bytes.
-void append(std::vector<std::uint8_t>& out, std::uint64_t value, std::size_t width)
-{
-    out.resize(out.size() + width);
-    bits::setLE(out, out.size() - width, width, value);
-}
-
-std::string recoveryFileName(const std::string& absoluteTarget)
-{
-    return hex(fnv1a64(absoluteTarget), 16) + ".recovery";
-}
-
-fs::path recoveryFileFor(const fs::path& folder, const std::string& absoluteTarget)
-{
-    return folder / recoveryFileName(absoluteTarget);
-}
-
-struct ParsedRecovery {
-    std::string path;
-    bool firstLayout = false; // only the path can be trusted to be read
-    std::int64_t madeAt = 0;
-    std::uint64_t keptSize = 0;
-    std::uint64_t keptHash = 0;
-    std::uint64_t newSize = 0;
-    std::uint64_t newHash = 0;
-    FileRecord file;
-    std::span<const std::uint8_t> keptBytes;
-};
-
-// The target path a recovery copy of either layout names, from its start.
-std::optional<std::string> parseRecoveryPath(std::span<const std::uint8_t> file, bool& firstLayout)
-{
-    if (file.size() < RecoveryPathAt)
-        return std::nullopt;
-    const auto magic = file.first(RecoveryMagic.size());
-    const bool current = std::equal(magic.begin(), magic.end(), RecoveryMagic.begin());
-    firstLayout = std::equal(magic.begin(), magic.end(), FirstRecoveryMagic.begin());
-    if (!current && !firstLayout)
-        return std::nullopt;
-    const std::uint64_t pathLength = bits::getLE(file, RecoveryMagic.size(), 4);
-    if (file.size() - RecoveryPathAt < pathLength)
-        return std::nullopt;
-    const auto pathBytes = file.subspan(RecoveryPathAt, static_cast<std::size_t>(pathLength));
-    return std::string(pathBytes.begin(), pathBytes.end());
-}
-
-std::optional<ParsedRecovery> parseRecovery(std::span<const std::uint8_t> file)
-{
-    ParsedRecovery parsed;
-    auto path = parseRecoveryPath(file, parsed.firstLayout);
-    if (!path)
-        return std::nullopt;
-    parsed.path = std::move(*path);
-    if (parsed.firstLayout)
-        return parsed;
-    std::size_t at = RecoveryPathAt + parsed.path.size();
-    if (file.size() - at < RecoveryRecordSize)
-        return std::nullopt;
-    auto next = [&] {
-        const std::uint64_t value = bits::getLE(file, at, 8);
-        at += 8;
-        return value;
-    };
-    parsed.madeAt = static_cast<std::int64_t>(next());
-    parsed.keptSize = next();
-    parsed.keptHash = next();
-    parsed.newSize = next();
-    parsed.newHash = next();
-    parsed.file.size = next();
-    parsed.file.modifiedSeconds = static_cast<std::int64_t>(next());
-    parsed.file.modifiedNanoseconds = static_cast<std::int64_t>(next());
-    parsed.file.inode = next();
-    parsed.file.device = next();
-    parsed.file.hash = next();
-    parsed.keptBytes = file.subspan(at);
-    return parsed;
-}
 
 // The target path a recovery copy names, read from its header alone;
 // `pathLength` is the length expected.
@@ -216,29 +112,6 @@ bool makePrivateFolder(const fs::path& folder, RecoveryTrust& trust)
     return trust == RecoveryTrust::Trusted;
 }
 
-// Whether `now` (the file at the target) is what a cut-off in-place write of
-// the recorded new bytes over the kept ones leaves, judged by what the copy
-// recorded: the same file, written soon after the copy, holding neither
-// version whole, at a size the write could have left (it writes from the
-// start, then cuts the file to the new size; putting the old bytes back cuts
-// it to the old size).
-RecoveryState judgeTarget(const ParsedRecovery& parsed, const DiskFingerprint& disk, std::span<const std::uint8_t> now)
-{
-    const std::uint64_t size = now.size();
-    if (disk.inode != parsed.file.inode || disk.device != parsed.file.device)
-        return RecoveryState::FileChanged; // another file took the name
-    const std::uint64_t hash = fnv1a64(now);
-    if ((size == parsed.file.size && hash == parsed.file.hash) || (size == parsed.keptSize && hash == parsed.keptHash)
-        || (size == parsed.newSize && hash == parsed.newHash))
-        return RecoveryState::Unneeded;
-    if (disk.modifiedSeconds > parsed.madeAt + RecoveryWindowSeconds)
-        return RecoveryState::FileChanged;
-    const std::uint64_t longest = std::max(parsed.keptSize, parsed.newSize);
-    if (size != parsed.newSize && (size < parsed.keptSize || size > longest))
-        return RecoveryState::FileChanged;
-    return RecoveryState::Offered;
-}
-
 } // namespace
 
 namespace detail {
@@ -265,7 +138,7 @@ std::optional<fs::path> writeRecoveryCopy(const std::string& absoluteTarget, std
             noteFailure(why, WriteFailure::Cause::RecoveryFolderUnusable, errno, folderName);
         return std::nullopt;
     }
-    const fs::path copyFile = recoveryFileFor(folderName, absoluteTarget);
+    const fs::path copyFile = fs::path(folderName) / recoveryFileName(absoluteTarget);
 
     // Another file's copy under the same hash is not ours to overwrite.
     if (::access(copyFile.c_str(), F_OK) == 0 && recoveryOwner(copyFile, absoluteTarget.size()) != absoluteTarget) {
@@ -274,21 +147,7 @@ std::optional<fs::path> writeRecoveryCopy(const std::string& absoluteTarget, std
     }
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    std::vector<std::uint8_t> copy;
-    copy.reserve(RecoveryPathAt + absoluteTarget.size() + RecoveryRecordSize + oldBytes.size());
-    copy.insert(copy.end(), RecoveryMagic.begin(), RecoveryMagic.end());
-    append(copy, absoluteTarget.size(), 4);
-    copy.insert(copy.end(), absoluteTarget.begin(), absoluteTarget.end());
-    append(copy, static_cast<std::uint64_t>(now.tv_sec), 8);
-    append(copy, oldBytes.size(), 8);
-    append(copy, fnv1a64(oldBytes), 8);
-    append(copy, newBytes.size(), 8);
-    append(copy, fnv1a64(newBytes), 8);
-    for (const std::uint64_t value : {file.size, static_cast<std::uint64_t>(file.modifiedSeconds),
-                                      static_cast<std::uint64_t>(file.modifiedNanoseconds), file.inode, file.device,
-                                      file.hash})
-        append(copy, value, 8);
-    copy.insert(copy.end(), oldBytes.begin(), oldBytes.end());
+    const std::vector<std::uint8_t> copy = recoveryCopyBytes(absoluteTarget, now.tv_sec, oldBytes, newBytes, file);
 
     WriteFailure copyWhy;
     if (writeAndRename(copyFile, copy, nullptr, 0600, nullptr, &copyWhy) != AtomicResult::Written) {
@@ -328,32 +187,6 @@ std::string displayPath(const std::string& path)
     if (base != "/" && path.starts_with(base) && path.size() > base.size() && path[base.size()] == '/')
         return "~" + path.substr(base.size());
     return path;
-}
-
-std::string recoveryTrustText(RecoveryTrust trust, const std::string& folder)
-{
-    const std::string where = displayPath(folder);
-    switch (trust) {
-    case RecoveryTrust::Trusted:
-        return {};
-    case RecoveryTrust::FolderNotYours:
-        return "The recovery folder " + where + " is not yours.";
-    case RecoveryTrust::FolderIsLink:
-        return "The recovery folder " + where + " is a link.";
-    case RecoveryTrust::FolderNotAFolder:
-        return "The recovery folder " + where + " is not a folder.";
-    case RecoveryTrust::FolderOpenToOthers:
-        return "The recovery folder " + where + " is open to other users.";
-    case RecoveryTrust::CopyNotYours:
-        return "The recovery copy in " + where + " is not yours.";
-    case RecoveryTrust::CopyIsLink:
-        return "The recovery copy in " + where + " is a link.";
-    case RecoveryTrust::CopyNotAFile:
-        return "The recovery copy in " + where + " is not a file.";
-    case RecoveryTrust::CopyOpenToOthers:
-        return "The recovery copy in " + where + " is open to other users.";
-    }
-    return {};
 }
 
 std::optional<RecoveryCopy> findRecoveryCopy(const std::string& path, std::size_t maxBytes)

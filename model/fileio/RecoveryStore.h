@@ -12,18 +12,10 @@
 #include <sys/stat.h>
 
 #include "FileIO.h"
+#include "fileio/RecoveryFormat.h"
 
 namespace quillet::fileio::detail {
 
-// What a copy recorded of the file it was made from.
-struct FileRecord {
-    std::uint64_t size = 0;
-    std::int64_t modifiedSeconds = 0;
-    std::int64_t modifiedNanoseconds = 0;
-    std::uint64_t inode = 0;
-    std::uint64_t device = 0;
-    std::uint64_t hash = 0;
-};
 FileRecord recordOf(const struct stat& st, std::uint64_t hash);
 
 // Writes and verifies the recovery copy of `absoluteTarget`, whose file is

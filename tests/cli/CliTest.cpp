@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "CharacterFields.h"
 
@@ -469,7 +470,7 @@ TEST_F(Cli, OutputThatCannotBeWrittenExitsTwoAndSaysSo)
 // reason the editor gives; from a header's length on a file is read.
 TEST_F(Cli, RefusesWhatIsNotASaveFile)
 {
-    const std::vector<std::uint8_t> save = sorceress().ToBytes();
+    const std::vector<std::uint8_t> save = CharacterCodec::encode(sorceress());
     auto cut = [&](const QString& name, std::size_t length) {
         QFile file(m_dir.filePath(name));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));

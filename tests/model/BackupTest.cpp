@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "SaveFileBuilder.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 CharacterDocument edited(std::int32_t level)
 {
-    CharacterDocument doc = CharacterDocument::FromBytes(SaveFileBuilder{}.withItems(1).build());
+    CharacterDocument doc = CharacterCodec::decode(SaveFileBuilder{}.withItems(1).build());
     doc.SetLevel(level);
     return doc;
 }
@@ -34,7 +35,7 @@ TEST(Backup, TheFirstSaveOverAFileKeepsItsBytesAndLaterSavesLeaveThemAlone)
     EXPECT_EQ(readBytes(dir.file("Hero.vks.bak")), original);
     ASSERT_TRUE(edited(6).Save(hero, SaveBackup::KeepOriginal).ok());
     EXPECT_EQ(readBytes(dir.file("Hero.vks.bak")), original) << "the first backup is never replaced";
-    EXPECT_EQ(readBytes(hero), edited(6).ToBytes());
+    EXPECT_EQ(readBytes(hero), CharacterCodec::encode(edited(6)));
 
     // A new name has nothing to keep; the plain save makes no backup at all.
     ASSERT_TRUE(edited(7).Save(dir.file("Other.vks"), SaveBackup::KeepOriginal).ok());
@@ -54,7 +55,7 @@ TEST(Backup, ALinkedFileIsCopiedAndTheBackupLiesBesideTheLink)
     EXPECT_EQ(readBytes(dir.file("Hero.vks.bak")), original);
     EXPECT_FALSE(std::filesystem::is_symlink(dir.path() / "Hero.vks.bak"));
     EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "Hero.vks"));
-    EXPECT_EQ(readBytes(dir.file("saves/real.vks")), edited(9).ToBytes());
+    EXPECT_EQ(readBytes(dir.file("saves/real.vks")), CharacterCodec::encode(edited(9)));
 }
 
 TEST(Backup, WhenTheBackupCannotBeMadeNothingIsSaved)

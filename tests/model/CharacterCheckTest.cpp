@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CharacterCodec.h"
 #include "CharacterCheck.h"
 #include "CharacterComparison.h"
 #include "FreePlace.h"
@@ -508,7 +509,7 @@ INSTANTIATE_TEST_SUITE_P(CharacterCheck, CharacterCheckCase, ::testing::ValuesIn
 TEST(CharacterCheck, ACountTheFileDisagreesWithSurvivesLoadingAndItsMendSaving)
 {
     const CharacterDocument loaded =
-        CharacterDocument::FromBytes(SaveFileBuilder{}.withItems(2).withItemCount(3).build());
+        CharacterCodec::decode(SaveFileBuilder{}.withItems(2).withItemCount(3).build());
     const auto isCount = [](const Finding& f) { return f.text.starts_with("Item count "); };
     const std::vector<Finding> findings = checkCharacter(loaded);
     const auto count = std::find_if(findings.begin(), findings.end(), isCount);
@@ -518,7 +519,7 @@ TEST(CharacterCheck, ACountTheFileDisagreesWithSurvivesLoadingAndItsMendSaving)
 
     CharacterDocument mended = loaded;
     count->mends[0].apply(mended);
-    const std::vector<Finding> reread = checkCharacter(CharacterDocument::FromBytes(mended.ToBytes()));
+    const std::vector<Finding> reread = checkCharacter(CharacterCodec::decode(CharacterCodec::encode(mended)));
     EXPECT_EQ(std::count_if(reread.begin(), reread.end(), isCount), 0);
     EXPECT_EQ(reread.size(), findings.size() - 1);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "BaseTypes.h"
+#include "CharacterCodec.h"
 #include "CharacterComparison.h"
 #include "CharacterRules.h"
 #include "SaveFileBuilder.h"
@@ -53,16 +54,16 @@ CharacterDocument base()
 // A byte of the file flipped, for bytes no setter reaches.
 void flipByte(CharacterDocument& doc, std::size_t offset, std::uint8_t bits = 0x01)
 {
-    auto bytes = doc.ToBytes();
+    auto bytes = CharacterCodec::encode(doc);
     bytes.at(offset) ^= bits;
-    doc = CharacterDocument::FromBytes(bytes);
+    doc = CharacterCodec::decode(bytes);
 }
 
 void appendBytes(CharacterDocument& doc, std::vector<std::uint8_t> extra)
 {
-    auto bytes = doc.ToBytes();
+    auto bytes = CharacterCodec::encode(doc);
     bytes.insert(bytes.end(), extra.begin(), extra.end());
-    doc = CharacterDocument::FromBytes(bytes);
+    doc = CharacterCodec::decode(bytes);
 }
 
 std::vector<std::string> lines(const std::vector<Change>& changes)
@@ -280,7 +281,7 @@ TEST(CharacterComparison, SameCharacterHasNoChanges)
     EXPECT_TRUE(compareCharacters(base(), base()).empty());
     const auto bytes =
         quillet::testing::SaveFileBuilder{}.withFieldMask(layout::PresenceBits).withItems(3).withTrailing(5).build();
-    EXPECT_TRUE(compareCharacters(CharacterDocument::FromBytes(bytes), CharacterDocument::FromBytes(bytes)).empty());
+    EXPECT_TRUE(compareCharacters(CharacterCodec::decode(bytes), CharacterCodec::decode(bytes)).empty());
 }
 
 TEST(CharacterComparison, AreasComeInTheirOrderWithTheirParts)
@@ -342,10 +343,10 @@ TEST(CharacterComparison, TrailingBytesComparedWhereBothHaveThem)
     CharacterDocument before = base();
     appendBytes(before, {1, 2, 3, 4});
     CharacterDocument after = before;
-    auto bytes = after.ToBytes();
+    auto bytes = CharacterCodec::encode(after);
     bytes[bytes.size() - 3] ^= 1;
     bytes.pop_back();
-    after = CharacterDocument::FromBytes(bytes);
+    after = CharacterCodec::decode(bytes);
     // Items start at 653 in base(), two records of 27: trailing at 707.
     EXPECT_EQ(lines(compareCharacters(before, after)),
               (std::vector<std::string>{"Other bytes changed: 708", "Trailing bytes: 4 → 3"}));
@@ -356,13 +357,13 @@ TEST(CharacterComparison, EveryByteOfAFileIsAccountedFor)
 {
     const auto bytes =
         quillet::testing::SaveFileBuilder{}.withFieldMask(layout::PresenceBits).withItems(2).withTrailing(5).build();
-    const CharacterDocument before = CharacterDocument::FromBytes(bytes);
+    const CharacterDocument before = CharacterCodec::decode(bytes);
     for (std::size_t offset = 0; offset < bytes.size(); ++offset) {
         for (std::uint8_t bit = 1; bit != 0; bit = static_cast<std::uint8_t>(bit << 1)) {
             auto changed = bytes;
             changed[offset] ^= bit;
             SCOPED_TRACE(::testing::Message() << "offset " << offset << " bit " << int(bit));
-            ASSERT_FALSE(compareCharacters(before, CharacterDocument::FromBytes(changed)).empty());
+            ASSERT_FALSE(compareCharacters(before, CharacterCodec::decode(changed)).empty());
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Bits.h"
+#include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "SaveFileBuilder.h"
 
@@ -21,78 +22,32 @@ using quillet::testing::writeBytes;
 
 namespace {
 
-struct RoundTripCase {
-    const char* name;
-    SaveFileBuilder file;
-    std::size_t expectedItems;
-    std::size_t expectedTrailing;
-};
-
 const std::uint32_t AllPresent = PresenceBits;
-
-std::vector<RoundTripCase> roundTripCases()
-{
-    return {
-        {"noOptionalFields", SaveFileBuilder{}.withItems(2), 2, 0},
-        {"allFiveOptionalFields", SaveFileBuilder{}.withFieldMask(AllPresent).withItems(4), 4, 0},
-        {"trailingBytes", SaveFileBuilder{}.withFieldMask(GoldStashBit).withItems(3).withTrailing(26), 3, 26},
-        {"foreignFieldMaskBits", SaveFileBuilder{}.withFieldMask(~PresenceBits | ExperienceBit).withItems(1), 1, 0},
-        {"itemCountDisagrees", SaveFileBuilder{}.withItems(3).withItemCount(2).withTrailing(10), 3, 10},
-        {"exactly645Bytes", SaveFileBuilder{}, 0, 0},
-        {"countWithoutRecords", SaveFileBuilder{}.withItemCount(65535), 0, 0},
-    };
-}
 
 } // namespace
 
 TEST(CharacterDocument, UntouchedFilesComeBackByteForByte)
 {
-    for (const RoundTripCase& c : roundTripCases()) {
-        SCOPED_TRACE(c.name);
-        const std::vector<std::uint8_t> original = c.file.build();
-        TempDir dir;
-        writeBytes(dir.file("in.vks"), original);
+    // Every part the codec keeps: optional fields, foreign mask bits, items
+    // against a count that disagrees, and trailing bytes.
+    const auto original = SaveFileBuilder{}
+                              .withFieldMask(~PresenceBits | StatPointsBit | GoldStashBit)
+                              .withItems(3)
+                              .withItemCount(2)
+                              .withTrailing(26)
+                              .build();
+    TempDir dir;
+    writeBytes(dir.file("in.vks"), original);
 
-        CharacterDocument doc;
-        ASSERT_EQ(doc.Load(dir.file("in.vks")), LoadResult::Loaded);
-        EXPECT_EQ(doc.FileName(), dir.file("in.vks"));
-        EXPECT_EQ(doc.itemListCount(), c.expectedItems);
-        EXPECT_EQ(doc.TrailingBytes().size(), c.expectedTrailing);
-        EXPECT_EQ(doc.GetItemCount(), c.file.itemCount);
+    CharacterDocument doc;
+    ASSERT_EQ(doc.Load(dir.file("in.vks")), LoadResult::Loaded);
+    EXPECT_EQ(doc.FileName(), dir.file("in.vks"));
+    EXPECT_EQ(doc.itemListCount(), 3U);
 
-        const SaveResult saved = doc.Save(dir.file("out.vks"));
-        ASSERT_TRUE(saved.ok()) << saved.text();
-        EXPECT_EQ(readBytes(dir.file("out.vks")), original);
-        EXPECT_EQ(doc.FileName(), dir.file("out.vks"));
-        EXPECT_EQ(CharacterDocument::FromBytes(original).ToBytes(), original);
-    }
-}
-
-TEST(CharacterDocument, OptionalFieldsFollowTheirPresenceBits)
-{
-    const auto bytes = SaveFileBuilder{}.withFieldMask(StatPointsBit | GoldPersonBit).build();
-    const CharacterDocument doc = CharacterDocument::FromBytes(bytes);
-    EXPECT_TRUE(doc.HasStatPoints());
-    EXPECT_FALSE(doc.HasSkillPoints());
-    EXPECT_FALSE(doc.HasExperience());
-    EXPECT_TRUE(doc.HasGoldPerson());
-    EXPECT_FALSE(doc.HasGoldStash());
-    EXPECT_EQ(doc.GetStatPoints(), bits::getI32(bytes, HeaderSize));
-    EXPECT_EQ(doc.GetSkillPoints(), 0);
-    EXPECT_EQ(doc.GetMaxLife(), bits::getI32(bytes, HeaderSize + 4 + MaxLifeOffset));
-    EXPECT_EQ(doc.GetGoldPerson(), bits::getI32(bytes, HeaderSize + 4 + VitalsSize));
-    EXPECT_EQ(doc.GetExperience(), 0U);
-    EXPECT_EQ(doc.GetGoldStash(), 0);
-    EXPECT_EQ(doc.GetSkillLevel(0), bytes[HeaderSize + 8 + VitalsSize + PreSkillSize]);
-}
-
-TEST(CharacterDocument, PresentFieldHoldingZeroIsKept)
-{
-    auto bytes = SaveFileBuilder{}.withFieldMask(ExperienceBit).build();
-    bits::setU32(bytes, HeaderSize + VitalsSize, 0);
-    const CharacterDocument doc = CharacterDocument::FromBytes(bytes);
-    EXPECT_TRUE(doc.HasExperience());
-    EXPECT_EQ(doc.ToBytes(), bytes);
+    const SaveResult saved = doc.Save(dir.file("out.vks"));
+    ASSERT_TRUE(saved.ok()) << saved.text();
+    EXPECT_EQ(readBytes(dir.file("out.vks")), original);
+    EXPECT_EQ(doc.FileName(), dir.file("out.vks"));
 }
 
 // Each setter on a new document must change exactly its own bytes, at the
@@ -132,7 +87,7 @@ TEST(CharacterDocument, EveryFieldIsWrittenAtItsOffsetAndWidth)
         {"SkillLevels slot 29", 581 + 28 + 2 + 29, {0xFF}, [](auto& d) { d.SetSkillLevel(29, 255); }, [](auto& d) { return d.GetSkillLevel(29) == 255; }},
         {"ItemCount", 643, {0x34, 0x12}, [](auto& d) { d.SetItemCount(0x1234); }, [](auto& d) { return d.GetItemCount() == 0x1234; }},
     };
-    const std::vector<std::uint8_t> blank = CharacterDocument{}.ToBytes();
+    const std::vector<std::uint8_t> blank = CharacterCodec::encode(CharacterDocument{});
     ASSERT_EQ(blank, std::vector<std::uint8_t>(MinimumFileSize, 0));
     for (const Case& c : cases) {
         CharacterDocument doc;
@@ -140,38 +95,8 @@ TEST(CharacterDocument, EveryFieldIsWrittenAtItsOffsetAndWidth)
         EXPECT_TRUE(c.readsBack(doc)) << c.name;
         std::vector<std::uint8_t> expected = blank;
         std::copy(c.expected.begin(), c.expected.end(), expected.begin() + static_cast<std::ptrdiff_t>(c.offset));
-        EXPECT_EQ(doc.ToBytes(), expected) << c.name;
+        EXPECT_EQ(CharacterCodec::encode(doc), expected) << c.name;
     }
-}
-
-TEST(CharacterDocument, OptionalFieldsAreWrittenInFileOrderWhenPresent)
-{
-    CharacterDocument doc;
-    doc.SetHasStatPoints(true);
-    doc.SetHasSkillPoints(true);
-    doc.SetHasExperience(true);
-    doc.SetHasGoldPerson(true);
-    doc.SetHasGoldStash(true);
-    doc.SetStatPoints(-1);
-    doc.SetSkillPoints(2);
-    doc.SetExperience(0xFFFFFFFF);
-    doc.SetGoldPerson(4);
-    doc.SetGoldStash(5);
-    doc.SetLevel(7);
-    const auto bytes = doc.ToBytes();
-    ASSERT_EQ(bytes.size(), 665U);
-    EXPECT_EQ(bits::getU32(bytes, FieldMaskOffset), PresenceBits);
-    EXPECT_EQ(bits::getI32(bytes, 581), -1);
-    EXPECT_EQ(bits::getI32(bytes, 585), 2);
-    EXPECT_EQ(bits::getI32(bytes, 589 + LevelOffset), 7);
-    EXPECT_EQ(bits::getU32(bytes, 617), 0xFFFFFFFFU);
-    EXPECT_EQ(bits::getI32(bytes, 621), 4);
-    EXPECT_EQ(bits::getI32(bytes, 625), 5);
-
-    const CharacterDocument reread = CharacterDocument::FromBytes(bytes);
-    EXPECT_EQ(reread.GetExperience(), 0xFFFFFFFFU);
-    EXPECT_EQ(reread.GetStatPoints(), -1);
-    EXPECT_EQ(reread.GetGoldStash(), 5);
 }
 
 TEST(CharacterDocument, EachPresenceFlagWritesOnlyItsOwnFieldMaskBit)
@@ -188,11 +113,11 @@ TEST(CharacterDocument, EachPresenceFlagWritesOnlyItsOwnFieldMaskBit)
         {"GoldPerson", GoldPersonBit, &CharacterDocument::SetHasGoldPerson, &CharacterDocument::HasGoldPerson},
         {"GoldStash", GoldStashBit, &CharacterDocument::SetHasGoldStash, &CharacterDocument::HasGoldStash},
     };
-    const auto maskIn = [](const CharacterDocument& doc) { return bits::getU32(doc.ToBytes(), FieldMaskOffset); };
+    const auto maskIn = [](const CharacterDocument& doc) { return bits::getU32(CharacterCodec::encode(doc), FieldMaskOffset); };
     // From a file with none of the fields and from one with all of them, and
     // with every foreign bit both clear and set.
     for (const std::uint32_t start : {std::uint32_t{0}, PresenceBits, ~PresenceBits, 0xFFFFFFFFu}) {
-        const CharacterDocument loaded = CharacterDocument::FromBytes(SaveFileBuilder{}.withFieldMask(start).build());
+        const CharacterDocument loaded = CharacterCodec::decode(SaveFileBuilder{}.withFieldMask(start).build());
         ASSERT_EQ(maskIn(loaded), start);
         for (const auto& c : cases) {
             SCOPED_TRACE(::testing::Message() << c.name << " from 0x" << std::hex << start);
@@ -203,7 +128,7 @@ TEST(CharacterDocument, EachPresenceFlagWritesOnlyItsOwnFieldMaskBit)
                 const std::uint32_t mask = maskIn(doc);
                 EXPECT_EQ(mask, on ? (start | c.bit) : (start & ~c.bit)) << on;
                 // The field itself follows: the mask and the layout agree.
-                EXPECT_EQ((CharacterDocument::FromBytes(doc.ToBytes()).*c.has)(), on);
+                EXPECT_EQ((CharacterCodec::decode(CharacterCodec::encode(doc)).*c.has)(), on);
             }
         }
     }
@@ -260,30 +185,15 @@ TEST(CharacterDocument, CharacterName)
     auto bytes = SaveFileBuilder{}.build();
     for (std::size_t i = 0; i < CharNameSize; ++i)
         bytes[CharNameOffset + i] = static_cast<std::uint8_t>('a' + i);
-    EXPECT_EQ(CharacterDocument::FromBytes(bytes).GetCharName(), "abcdefghijklmnop") << "no NUL: all 16";
+    EXPECT_EQ(CharacterCodec::decode(bytes).GetCharName(), "abcdefghijklmnop") << "no NUL: all 16";
 
     doc.SetCharName(std::string("\xC4rger", 5)); // 8-bit text stays bytes
     EXPECT_EQ(doc.GetCharName(), std::string("\xC4rger", 5));
 }
 
-TEST(CharacterDocument, ShortFilesLoadWhatTheyHold)
+// A header-only file without presence bits saves as the 645-byte minimum.
+TEST(CharacterDocument, ShortFileSavesWhole)
 {
-    const auto full = SaveFileBuilder{}.withFieldMask(AllPresent).withItems(2).build();
-    for (std::size_t length : {std::size_t{0}, std::size_t{100}, HeaderSize, std::size_t{600}, std::size_t{660}}) {
-        SCOPED_TRACE(length);
-        const std::vector<std::uint8_t> shortFile(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length));
-        const CharacterDocument doc = CharacterDocument::FromBytes(shortFile);
-        EXPECT_EQ(doc.itemListCount(), 0U);
-        EXPECT_TRUE(doc.TrailingBytes().empty());
-        const auto written = doc.ToBytes();
-        // What was read is in place; what was missing is zero.
-        ASSERT_GE(written.size(), length);
-        EXPECT_TRUE(std::equal(shortFile.begin(), shortFile.end(), written.begin()));
-        EXPECT_TRUE(std::all_of(written.begin() + static_cast<std::ptrdiff_t>(length), written.end(),
-                                [](std::uint8_t b) { return b == 0; }));
-    }
-
-    // A header-only file without presence bits saves as the 645-byte minimum.
     auto headerOnly = SaveFileBuilder{}.build();
     headerOnly.resize(HeaderSize);
     TempDir dir;
@@ -296,36 +206,9 @@ TEST(CharacterDocument, ShortFilesLoadWhatTheyHold)
     EXPECT_EQ(readBytes(dir.file("short.vks")).size(), MinimumFileSize);
 }
 
-TEST(CharacterDocument, ItemListKeepsFileOrderAndAppendsAtTheEnd)
-{
-    const auto original = SaveFileBuilder{}.withItems(3).withItemCount(7).withTrailing(5).build();
-    CharacterDocument doc = CharacterDocument::FromBytes(original);
-    ASSERT_EQ(doc.itemListCount(), 3U);
-    const VarkanItem* second = &doc.Item(1);
-
-    ItemRecord added{};
-    added.fill(0xAB);
-    doc.appendItem(VarkanItem(added));
-    EXPECT_EQ(&doc.Item(1), second) << "items keep their address while listed";
-    doc.deleteItem(0);
-    EXPECT_EQ(&doc.Item(0), second);
-    EXPECT_EQ(doc.indexOfItem(second), 0U);
-    EXPECT_EQ(doc.GetItemCount(), 7) << "the list never recomputes the count";
-
-    const auto bytes = doc.ToBytes();
-    const std::size_t records = MinimumFileSize;
-    ASSERT_EQ(bytes.size(), MinimumFileSize + 3 * ItemRecordSize + 5);
-    // Records 2 and 3 of the file, then the new one, then the trailing bytes.
-    EXPECT_TRUE(std::equal(original.begin() + records + ItemRecordSize, original.begin() + records + 3 * ItemRecordSize,
-                           bytes.begin() + records));
-    EXPECT_TRUE(std::all_of(bytes.begin() + records + 2 * ItemRecordSize, bytes.begin() + records + 3 * ItemRecordSize,
-                            [](std::uint8_t b) { return b == 0xAB; }));
-    EXPECT_TRUE(std::equal(original.end() - 5, original.end(), bytes.end() - 5));
-}
-
 TEST(CharacterDocument, CopiesOwnTheirItems)
 {
-    CharacterDocument doc = CharacterDocument::FromBytes(SaveFileBuilder{}.withItems(1).build());
+    CharacterDocument doc = CharacterCodec::decode(SaveFileBuilder{}.withItems(1).build());
     CharacterDocument copy = doc;
     copy.Item(0).SetQuantity(77);
     EXPECT_NE(doc.Item(0).GetQuantity(), 77U);
@@ -346,7 +229,7 @@ TEST(CharacterDocument, OnlySaveFilesOpenAndEveryRefusalSaysWhy)
     writeBytes(dir.file("RING.ITEM"), save);
     const std::string large = dir.file("large.vks");
     writeBytes(large, {});
-    std::filesystem::resize_file(large, CharacterDocument::MaxFileSize + 1);
+    std::filesystem::resize_file(large, CharacterCodec::MaxFileSize + 1);
 
     const struct {
         std::string path;
@@ -388,7 +271,7 @@ TEST(CharacterDocument, OnlySaveFilesOpenAndEveryRefusalSaysWhy)
         ASSERT_EQ(doc.Load(path, &refusal), LoadResult::Loaded);
         EXPECT_EQ(refusal.reason, "untouched");
         EXPECT_EQ(doc.FileName(), path);
-        const auto written = doc.ToBytes();
+        const auto written = CharacterCodec::encode(doc);
         ASSERT_GE(written.size(), length);
         EXPECT_TRUE(std::equal(save.begin(), save.begin() + static_cast<std::ptrdiff_t>(length), written.begin()));
     }
@@ -421,86 +304,10 @@ TEST(CharacterDocument, SaveKeepsPermissionsAndSymbolicLinks)
     ASSERT_TRUE(doc.Save(dir.file("link.vks")).ok());
 
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.vks")));
-    EXPECT_EQ(CharacterDocument::FromBytes(readBytes(dir.file("real.vks"))).GetLevel(), 42);
+    EXPECT_EQ(CharacterCodec::decode(readBytes(dir.file("real.vks"))).GetLevel(), 42);
     struct stat st {};
     ASSERT_EQ(::stat(dir.file("real.vks").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640U);
     EXPECT_EQ(dir.entries().size(), 2U) << "no temporary file left behind";
 }
 
-TEST(CharacterDocument, ReplacedContentsKeepWhereTheCharacterLives)
-{
-    TempDir dir;
-    const auto onDisk = SaveFileBuilder{}.withItems(1).build();
-    writeBytes(dir.file("hero.vks"), onDisk);
-    CharacterDocument doc;
-    ASSERT_EQ(doc.Load(dir.file("hero.vks")), LoadResult::Loaded);
-    const auto disk = doc.DiskState();
-
-    const auto other = SaveFileBuilder{}.withFieldMask(AllPresent).withItems(3).withTrailing(5).build();
-    doc.replaceContents(other);
-    EXPECT_EQ(doc.ToBytes(), other);
-    EXPECT_EQ(doc.FileName(), dir.file("hero.vks"));
-    ASSERT_TRUE(doc.DiskState().has_value());
-    EXPECT_TRUE(doc.DiskState() == disk);
-}
-
-TEST(CharacterDocument, DifferingPartsNameWhatAViewShows)
-{
-    const auto base = SaveFileBuilder{}.withFieldMask(AllPresent).withItems(2).withTrailing(4).build();
-    const struct {
-        const char* name;
-        std::function<void(CharacterDocument&)> edit;
-        unsigned parts;
-    } cases[] = {
-        {"level", [](CharacterDocument& d) { d.SetLevel(d.GetLevel() + 1); }, SheetPart},
-        {"name", [](CharacterDocument& d) { d.SetCharName("Other"); }, SheetPart},
-        {"gold in stash", [](CharacterDocument& d) { d.SetGoldStash(d.GetGoldStash() + 1); }, SheetPart},
-        {"skill", [](CharacterDocument& d) { d.SetSkillLevel(29, static_cast<std::uint8_t>(d.GetSkillLevel(29) + 1)); }, SkillsPart},
-        {"class names the skills", [](CharacterDocument& d) { d.SetCharClass(static_cast<std::uint16_t>(d.GetCharClass() + 1)); },
-         SheetPart | SkillsPart},
-        {"quest", [](CharacterDocument& d) { d.SetQuestWord(Difficulty::Hell, 3, 5, 0x1234); }, ActsPart},
-        {"waypoint", [](CharacterDocument& d) { d.SetWaypoint(Difficulty::Hell, 2, 8, !d.GetWaypoint(Difficulty::Hell, 2, 8)); },
-         ActsPart},
-        {"act", [](CharacterDocument& d) { d.SetActAccessByte(Difficulty::Normal, 1, static_cast<std::uint8_t>(d.GetActAccessByte(Difficulty::Normal, 1) + 1)); },
-         ActsPart},
-        {"item count", [](CharacterDocument& d) { d.SetItemCount(9); }, ItemsPart},
-        {"item", [](CharacterDocument& d) { d.Item(1).SetQuantity(d.Item(1).GetQuantity() + 1); }, ItemsPart},
-        {"item added", [](CharacterDocument& d) { d.appendItem(VarkanItem{}); }, ItemsPart},
-        {"nothing", [](CharacterDocument&) {}, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const CharacterDocument before = CharacterDocument::FromBytes(base);
-        CharacterDocument after = CharacterDocument::FromBytes(base);
-        c.edit(after);
-        EXPECT_EQ(after.differingParts(before), c.parts);
-        CharacterDocument replaced = CharacterDocument::FromBytes(base);
-        EXPECT_EQ(replaced.replaceContents(after.ToBytes()), c.parts);
-    }
-    // No byte of the file goes unnoticed: a view that is not told would
-    // show a stale value.
-    const CharacterDocument before = CharacterDocument::FromBytes(base);
-    for (std::size_t at = 0; at < base.size(); ++at) {
-        auto changed = base;
-        changed[at] ^= 0x5A;
-        EXPECT_NE(CharacterDocument::FromBytes(changed).differingParts(before), 0U) << "byte " << at;
-    }
-}
-
-TEST(CharacterDocument, ReplacingKeepsItemsThatDoNotChange)
-{
-    CharacterDocument doc = CharacterDocument::FromBytes(SaveFileBuilder{}.withItems(3).build());
-    const VarkanItem* second = &doc.Item(1);
-    doc.Item(1).SetRows(4); // set by an editor, not stored
-
-    CharacterDocument levelled = CharacterDocument::FromBytes(doc.ToBytes());
-    levelled.SetLevel(doc.GetLevel() + 1);
-    EXPECT_EQ(doc.replaceContents(levelled.ToBytes()), SheetPart);
-    EXPECT_EQ(&doc.Item(1), second);
-    EXPECT_EQ(doc.Item(1).Rows(), 4U);
-
-    levelled.Item(2).SetQuantity(levelled.Item(2).GetQuantity() + 1);
-    EXPECT_EQ(doc.replaceContents(levelled.ToBytes()), ItemsPart);
-    EXPECT_EQ(doc.ToBytes(), levelled.ToBytes());
-}

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CharacterCodec.h"
 #include "CharacterFields.h"
 #include "SaveFileBuilder.h"
 
@@ -66,9 +67,9 @@ TEST(CharacterFields, EveryFieldRoundTripsThroughTheBytesAndTouchesOnlyItsOwn)
     const auto bytes = SaveFileBuilder{}.build();
     for (const CharacterField& field : characterFields()) {
         SCOPED_TRACE(field.caption);
-        CharacterDocument doc = CharacterDocument::FromBytes(bytes);
+        CharacterDocument doc = CharacterCodec::decode(bytes);
         setPresent(field, doc, true);
-        const std::vector<std::uint8_t> before = doc.ToBytes();
+        const std::vector<std::uint8_t> before = CharacterCodec::encode(doc);
         const FieldValue value = otherValue(field, doc);
         field.set(doc, value);
 
@@ -79,8 +80,8 @@ TEST(CharacterFields, EveryFieldRoundTripsThroughTheBytesAndTouchesOnlyItsOwn)
         else
             EXPECT_EQ(read, value);
 
-        const std::vector<std::uint8_t> after = doc.ToBytes();
-        const CharacterDocument reloaded = CharacterDocument::FromBytes(after);
+        const std::vector<std::uint8_t> after = CharacterCodec::encode(doc);
+        const CharacterDocument reloaded = CharacterCodec::decode(after);
         EXPECT_EQ(field.get(reloaded), read);
         EXPECT_TRUE(isPresent(field, reloaded));
         if (field.presenceBit != 0) {

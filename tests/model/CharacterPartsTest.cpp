@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CharacterCodec.h"
 #include "CharacterParts.h"
 #include "SaveFileBuilder.h"
 
@@ -58,24 +59,24 @@ TEST(CharacterParts, FromTheBytesAsTheDocumentFindsThem)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const CharacterDocument before = CharacterDocument::FromBytes(c.base);
-        CharacterDocument after = CharacterDocument::FromBytes(c.base);
+        const CharacterDocument before = CharacterCodec::decode(c.base);
+        CharacterDocument after = CharacterCodec::decode(c.base);
         c.edit(after);
-        const std::vector<std::uint8_t> afterBytes = after.ToBytes();
-        EXPECT_EQ(differingParts(before.ToBytes(), afterBytes), c.parts);
-        EXPECT_EQ(differingParts(afterBytes, before.ToBytes()), c.parts);
-        EXPECT_EQ(after.differingParts(before), c.parts);
+        const std::vector<std::uint8_t> afterBytes = CharacterCodec::encode(after);
+        EXPECT_EQ(differingParts(CharacterCodec::encode(before), afterBytes), c.parts);
+        EXPECT_EQ(differingParts(afterBytes, CharacterCodec::encode(before)), c.parts);
+        EXPECT_EQ(CharacterCodec::differingParts(after, before), c.parts);
     }
 }
 
 TEST(CharacterParts, EveryByteBelongsToThePartTheDocumentGivesIt)
 {
     const auto base = SaveFileBuilder{}.withFieldMask(PresenceBits).withItems(2).withTrailing(4).build();
-    const CharacterDocument before = CharacterDocument::FromBytes(base);
+    const CharacterDocument before = CharacterCodec::decode(base);
     for (std::size_t at = 0; at < base.size(); ++at) {
         auto changed = base;
         changed[at] ^= 0x5A;
-        const unsigned parts = CharacterDocument::FromBytes(changed).differingParts(before);
+        const unsigned parts = CharacterCodec::differingParts(CharacterCodec::decode(changed), before);
         // A flipped field mask moves every later section, which the document
         // reads as other values; only the parts it names must agree then.
         if (at >= FieldMaskOffset && at < FieldMaskOffset + 4)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Bits.h"
+#include "CharacterCodec.h"
 #include "CharacterRules.h"
 #include "SaveFileBuilder.h"
 
@@ -63,6 +64,7 @@ TEST(CharacterRules, GoldLimitStepsEveryFiveLevels)
 
 namespace {
 
+using quillet::CharacterCodec;
 using quillet::CharacterDocument;
 using quillet::Difficulty;
 using quillet::testing::SaveFileBuilder;
@@ -71,12 +73,12 @@ using quillet::testing::SaveFileBuilder;
 // or a presence bit changed by mistake shows in the bytes.
 CharacterDocument patterned()
 {
-    return CharacterDocument::FromBytes(SaveFileBuilder{}.withFieldMask(quillet::layout::PresenceBits).build());
+    return CharacterCodec::decode(SaveFileBuilder{}.withFieldMask(quillet::layout::PresenceBits).build());
 }
 
 std::uint32_t fieldMaskOf(const CharacterDocument& doc)
 {
-    return quillet::bits::getU32(doc.ToBytes(), quillet::layout::FieldMaskOffset);
+    return quillet::bits::getU32(CharacterCodec::encode(doc), quillet::layout::FieldMaskOffset);
 }
 
 constexpr Difficulty AllDifficulties[] = {Difficulty::Normal, Difficulty::Nightmare, Difficulty::Hell};
@@ -108,7 +110,7 @@ TEST(CharacterRules, ExperienceMovesTheLevelFromWhereItStands)
         CharacterDocument doc = patterned();
         doc.SetLevel(c.level);
         applyExperience(doc, c.experience);
-        const CharacterDocument saved = CharacterDocument::FromBytes(doc.ToBytes());
+        const CharacterDocument saved = CharacterCodec::decode(CharacterCodec::encode(doc));
         EXPECT_EQ(saved.GetLevel(), c.expectedLevel);
         EXPECT_EQ(saved.HasExperience(), c.experience != 0);
         EXPECT_EQ(saved.GetExperience(), c.experience);
@@ -140,7 +142,7 @@ TEST(CharacterRules, LevelPullsTheExperienceIntoItsRange)
         doc.SetExperience(c.experience);
         doc.SetHasExperience(c.experience != 0);
         applyLevel(doc, c.typed);
-        const CharacterDocument saved = CharacterDocument::FromBytes(doc.ToBytes());
+        const CharacterDocument saved = CharacterCodec::decode(CharacterCodec::encode(doc));
         EXPECT_EQ(saved.GetLevel(), c.level);
         EXPECT_EQ(saved.GetExperience(), c.expected);
         EXPECT_EQ(saved.HasExperience(), c.expected != 0);
@@ -183,7 +185,7 @@ TEST(CharacterRules, GoldAboveTheLevelsLimitIsCut)
             doc.SetGoldStash(before.GetGoldStash());
             doc.SetHasGoldStash(true);
         }
-        EXPECT_EQ(doc.ToBytes(), before.ToBytes());
+        EXPECT_EQ(CharacterCodec::encode(doc), CharacterCodec::encode(before));
     }
 }
 
@@ -207,7 +209,7 @@ TEST(CharacterRules, PointsAreKeptOnlyWhenPositive)
         EXPECT_EQ(stat ? doc.GetStatPoints() : doc.GetSkillPoints(), c.points) << "stored as typed";
         const std::uint32_t bit = stat ? quillet::layout::StatPointsBit : quillet::layout::SkillPointsBit;
         EXPECT_EQ(fieldMaskOf(doc), c.kept ? fieldMaskOf(before) : fieldMaskOf(before) & ~bit);
-        const CharacterDocument saved = CharacterDocument::FromBytes(doc.ToBytes());
+        const CharacterDocument saved = CharacterCodec::decode(CharacterCodec::encode(doc));
         EXPECT_EQ(stat ? saved.HasStatPoints() : saved.HasSkillPoints(), c.kept);
         EXPECT_EQ(stat ? saved.GetSkillPoints() : saved.GetStatPoints(),
                   stat ? before.GetSkillPoints() : before.GetStatPoints())
@@ -227,7 +229,7 @@ TEST(CharacterRules, MaxSkillsRaisesEverySlotAndNothingElse)
         EXPECT_EQ(doc.GetSkillLevel(slot), MaxSkillLevel) << slot;
         doc.SetSkillLevel(slot, before.GetSkillLevel(slot));
     }
-    EXPECT_EQ(doc.ToBytes(), before.ToBytes());
+    EXPECT_EQ(CharacterCodec::encode(doc), CharacterCodec::encode(before));
 }
 
 TEST(CharacterRules, ShownDifficultyReadsBitsTwoAndThree)
@@ -263,7 +265,7 @@ TEST(CharacterRules, DifficultyAllowedWritesTheProgressFlagsAndNothingElse)
                 ASSERT_EQ(shownDifficulty(doc.GetProgressFlags()), index) << "what was chosen is shown again";
             }
             doc.SetProgressFlags(before.GetProgressFlags());
-            ASSERT_EQ(doc.ToBytes(), before.ToBytes());
+            ASSERT_EQ(CharacterCodec::encode(doc), CharacterCodec::encode(before));
         }
     }
 }
@@ -315,7 +317,7 @@ TEST(CharacterRules, SetAllWaypointsSetsThirtyBitsAndOpensActsTwoToFour)
             doc.SetWaypointBits(d, c.bits);
             for (int act = 1; act < 4; ++act)
                 doc.SetActAccessByte(d, act, c.access);
-            EXPECT_EQ(doc.ToBytes(), before.ToBytes()) << "the other difficulties stay";
+            EXPECT_EQ(CharacterCodec::encode(doc), CharacterCodec::encode(before)) << "the other difficulties stay";
         }
     }
 }
@@ -346,7 +348,7 @@ TEST(CharacterRules, CowLevelKeepsTheOtherBitsOfActFoursWords)
             doc.SetQuestWord(d, 3, 1, c.terrorsEnd);
             doc.SetQuestWord(d, 3, 2, c.hellsForge);
             doc.SetQuestWord(d, 0, 3, c.searchForCain);
-            EXPECT_EQ(doc.ToBytes(), before.ToBytes()) << "no other word or difficulty changes";
+            EXPECT_EQ(CharacterCodec::encode(doc), CharacterCodec::encode(before)) << "no other word or difficulty changes";
         }
     }
 }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "FileIO.h"
 #include "SaveFileBuilder.h"
@@ -69,7 +70,7 @@ TEST(DiskState, LoadAndSaveRecordTheFileAsItIsOnDisk)
     settle(hero);
 
     EXPECT_FALSE(CharacterDocument{}.DiskState().has_value());
-    EXPECT_FALSE(CharacterDocument::FromBytes(old).DiskState().has_value());
+    EXPECT_FALSE(CharacterCodec::decode(old).DiskState().has_value());
 
     CharacterDocument doc;
     ASSERT_EQ(doc.Load(hero), LoadResult::Loaded);
@@ -83,7 +84,7 @@ TEST(DiskState, LoadAndSaveRecordTheFileAsItIsOnDisk)
     ASSERT_TRUE(doc.Save(hero).ok());
     expectDescribes(*doc.DiskState(), hero);
     EXPECT_TRUE(doc.DiskState()->recentlyModified);
-    EXPECT_EQ(doc.DiskState()->hash, fileio::contentHash(doc.ToBytes()));
+    EXPECT_EQ(doc.DiskState()->hash, fileio::contentHash(CharacterCodec::encode(doc)));
     EXPECT_EQ(doc.ChangedOnDisk(), DiskChange::Unchanged);
 
     // A failed save keeps what the document knew.
@@ -101,12 +102,12 @@ TEST(DiskState, LoadAndSaveRecordTheFileAsItIsOnDisk)
 
     // A recovered document holds bytes the file does not, and knows the
     // cut-off file it was loaded over.
-    const std::vector<std::uint8_t> saved = doc.ToBytes();
+    const std::vector<std::uint8_t> saved = CharacterCodec::encode(doc);
     const std::vector<std::uint8_t> longer = SaveFileBuilder{}.withItems(5).build();
     ASSERT_TRUE(fileio::keepRecoveryCopy(hero, saved, longer));
     writeBytes(hero, std::vector<std::uint8_t>(longer.begin(), longer.begin() + static_cast<std::ptrdiff_t>(saved.size() + 10)));
     ASSERT_EQ(doc.LoadRecoveryCopy(hero), LoadResult::Loaded);
-    EXPECT_EQ(doc.ToBytes(), saved);
+    EXPECT_EQ(CharacterCodec::encode(doc), saved);
     expectDescribes(*doc.DiskState(), hero);
     EXPECT_EQ(doc.ChangedOnDisk(), DiskChange::Unchanged);
     writeBytes(hero, old);

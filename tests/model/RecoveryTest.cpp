@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "Bits.h"
+#include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "FileIO.h"
 #include "SaveFileBuilder.h"
@@ -27,7 +28,7 @@ using fileio::RecoveryTrust;
 
 namespace {
 
-constexpr std::size_t Cap = CharacterDocument::MaxFileSize;
+constexpr std::size_t Cap = CharacterCodec::MaxFileSize;
 constexpr uid_t Nobody = 65534;
 
 // Moves the file's modification time by `seconds` from now.
@@ -227,7 +228,7 @@ TEST(Recovery, TheCopyIsOfferedOnlyWhenWholeAndTheFileHoldsTheCutOffWrite)
         CharacterDocument doc;
         EXPECT_EQ(doc.LoadRecoveryCopy(path) == LoadResult::Loaded, c.expected == RecoveryState::Offered);
         if (c.expected == RecoveryState::Offered) {
-            EXPECT_EQ(doc.ToBytes(), old);
+            EXPECT_EQ(CharacterCodec::encode(doc), old);
             ASSERT_TRUE(doc.DiskState().has_value());
             EXPECT_EQ(doc.DiskState()->hash, fileio::contentHash(readBytes(path)));
             EXPECT_EQ(doc.ChangedOnDisk(), fileio::DiskChange::Unchanged);
@@ -290,7 +291,7 @@ TEST(Recovery, TheCopyIsPrivateFoundThroughLinksAndGoneAfterASave)
 
     CharacterDocument doc;
     ASSERT_EQ(doc.LoadRecoveryCopy(path), LoadResult::Loaded);
-    EXPECT_EQ(doc.ToBytes(), old);
+    EXPECT_EQ(CharacterCodec::encode(doc), old);
     EXPECT_EQ(doc.FileName(), path);
 
     // Saving puts the recovered bytes in place, and the copy has done its work.
@@ -298,7 +299,7 @@ TEST(Recovery, TheCopyIsPrivateFoundThroughLinksAndGoneAfterASave)
     EXPECT_EQ(readBytes(path), old);
     EXPECT_TRUE(state.recoveryCopies().empty());
     EXPECT_EQ(doc.LoadRecoveryCopy(path), LoadResult::CannotOpen);
-    EXPECT_EQ(doc.ToBytes(), old) << "a failed load leaves the document alone";
+    EXPECT_EQ(CharacterCodec::encode(doc), old) << "a failed load leaves the document alone";
 }
 
 TEST(Recovery, TheFolderIsTheUsersStateFolder)
@@ -360,7 +361,7 @@ TEST(Recovery, WhatASaveCutOffInPlaceLeavesIsOfferedAndPutBack)
                 ::fsync(fd);
                 ::_exit(0);
             });
-            return CharacterDocument::FromBytes(next).Save(path).ok() ? "saved" : "failed";
+            return CharacterCodec::decode(next).Save(path).ok() ? "saved" : "failed";
         });
         ASSERT_EQ(readBytes(path), left) << "the crash was not simulated";
 

@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "FileIO.h"
 #include "ItemFile.h"
@@ -52,7 +53,7 @@ std::string lines(const char* first, const std::string& cause)
 CharacterDocument editedDocument()
 {
     CharacterDocument doc =
-        CharacterDocument::FromBytes(SaveFileBuilder{}.withFieldMask(layout::PresenceBits).withItems(5).withTrailing(3).build());
+        CharacterCodec::decode(SaveFileBuilder{}.withFieldMask(layout::PresenceBits).withItems(5).withTrailing(3).build());
     doc.SetLevel(55);
     return doc;
 }
@@ -236,7 +237,7 @@ TEST(SaveFailure, WriteStoppedAtAnyPointLeavesTheOldFileIntact)
 {
     // All five optional fields, items and trailing bytes: the write can stop
     // inside every kind of section.
-    const std::vector<std::uint8_t> expectedBytes = editedDocument().ToBytes();
+    const std::vector<std::uint8_t> expectedBytes = CharacterCodec::encode(editedDocument());
     const auto run = stopWriteAtEveryOffset(
         SaveFileBuilder{}.withItems(2).build(), expectedBytes.size(),
         [](const std::string& path) { return saveAndDescribe(editedDocument(), path); },
@@ -309,7 +310,7 @@ TEST(SaveFailure, PlacesThatCannotBeWritten)
     // ... but a writable file in it is still saved, in place, under a
     // recovery copy that goes once the new bytes are verified.
     EXPECT_EQ(saveInChild({-1, true}, dir.file("ro/hero.vks")), "ok|" + dir.file("ro/hero.vks"));
-    EXPECT_EQ(readBytes(dir.file("ro/hero.vks")), editedDocument().ToBytes());
+    EXPECT_EQ(readBytes(dir.file("ro/hero.vks")), CharacterCodec::encode(editedDocument()));
     EXPECT_EQ(namesIn(dir.file("ro")), std::vector<std::string>{"hero.vks"});
     EXPECT_TRUE(state.recoveryCopies().empty());
 
@@ -388,7 +389,7 @@ TEST(SaveFailure, AFullDiskSaysSoEvenWithTheBackupInPlace)
         writeBytes(path, old);
         writeBytes(path + ".bak", old);
         fillDisk(disk + "/filler");
-        const SaveResult r = CharacterDocument::FromBytes(largeSave()).Save(path, SaveBackup::KeepOriginal);
+        const SaveResult r = CharacterCodec::decode(largeSave()).Save(path, SaveBackup::KeepOriginal);
         return r.text() + (readBytes(path) == old ? ", old kept" : ", changed");
     });
     if (said == NoPrivateMount)
@@ -417,7 +418,7 @@ TEST(SaveFailure, SymbolicLinkStaysALinkWhetherTheSaveFailsOrNot)
     EXPECT_EQ(saveInChild({}, link), "ok|" + link);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(std::filesystem::read_symlink(link), "../saves/hero.vks");
-    EXPECT_EQ(readBytes(dir.file("saves/hero.vks")), editedDocument().ToBytes());
+    EXPECT_EQ(readBytes(dir.file("saves/hero.vks")), CharacterCodec::encode(editedDocument()));
     EXPECT_EQ(namesIn(dir.file("saves")), std::vector<std::string>{"hero.vks"});
 }
 
@@ -440,7 +441,7 @@ TEST(SaveFailure, FullDiskLeavesTheOldFileIntact)
         const std::string path = disk + "/hero.vks";
         auto attempt = [&](const std::vector<std::uint8_t>& old, const std::vector<std::uint8_t>& next) {
             writeBytes(path, old);
-            std::string line = saveAndDescribe(CharacterDocument::FromBytes(next), path);
+            std::string line = saveAndDescribe(CharacterCodec::decode(next), path);
             line += readBytes(path) == old ? " old kept" : readBytes(path) == next ? " new written" : " damaged";
             for (const std::string& name : namesIn(disk))
                 line += " " + name;
@@ -464,10 +465,10 @@ TEST(SaveFailure, FailedSaveLeavesTheDocumentUnchanged)
     writeBytes(dir.file("hero.vks"), SaveFileBuilder{}.build());
     CharacterDocument doc;
     ASSERT_EQ(doc.Load(dir.file("hero.vks")), LoadResult::Loaded);
-    const auto before = doc.ToBytes();
+    const auto before = CharacterCodec::encode(doc);
     EXPECT_EQ(doc.Save(dir.file("missing/other.vks")).text(), lines(CouldNotWrite, "other.vks: No such file or directory."));
     EXPECT_EQ(doc.FileName(), dir.file("hero.vks"));
-    EXPECT_EQ(doc.ToBytes(), before);
+    EXPECT_EQ(CharacterCodec::encode(doc), before);
 }
 
 TEST(SaveFailure, InPlaceWriteStoppedAtAnyPointPutsTheOldBytesBack)
@@ -481,12 +482,12 @@ TEST(SaveFailure, InPlaceWriteStoppedAtAnyPointPutsTheOldBytesBack)
         const StateHome state;
         const std::vector<std::uint8_t> old = SaveFileBuilder{}.withItems(2).build();
         auto next = [] {
-            CharacterDocument doc = CharacterDocument::FromBytes(
+            CharacterDocument doc = CharacterCodec::decode(
                 SaveFileBuilder{}.withFieldMask(layout::PresenceBits).withItems(12).withTrailing(3).build());
             doc.SetLevel(56);
             return doc;
         };
-        const std::vector<std::uint8_t> expectedBytes = next().ToBytes();
+        const std::vector<std::uint8_t> expectedBytes = CharacterCodec::encode(next());
         const auto run = stopWriteAtEveryOffset(
             old, expectedBytes.size(), [&](const std::string& path) { return saveAndDescribe(next(), path); }, nullptr,
             {.hardLinked = true, .state = &state});
@@ -547,7 +548,7 @@ TEST(SaveFailure, LongNamesOnAFullDiskAreReplacedWholeOrNotAtAll)
                 fillDisk(disk + "/filler");
                 const auto save = [&] {
                     return runInChild({-1, unprivileged},
-                                      [&] { return saveAndDescribe(CharacterDocument::FromBytes(largeSave()), path); });
+                                      [&] { return saveAndDescribe(CharacterCodec::decode(largeSave()), path); });
                 };
                 const std::string full = save();
                 if (full == NoUnprivilegedUser)
@@ -618,7 +619,7 @@ TEST(SaveFailure, AFileThatCannotBeReplacedIsRewrittenUnderARecoveryCopy)
             const std::vector<std::string> names = namesIn(folder);
             auto save = [&](const std::vector<std::uint8_t>& next) {
                 const std::string r = runInChild({-1, c.unprivileged},
-                                                 [&] { return saveAndDescribe(CharacterDocument::FromBytes(next), path); });
+                                                 [&] { return saveAndDescribe(CharacterCodec::decode(next), path); });
                 if (r == NoUnprivilegedUser)
                     return r;
                 return r.substr(0, r.find('|')) + ", " + fate(path, old, next)
@@ -653,8 +654,8 @@ TEST(SaveFailure, EveryNameOfAHardLinkedFileSeesTheNewBytes)
         if (said == NoUnprivilegedUser)
             GTEST_SKIP() << "running as root without the right to drop privileges";
         EXPECT_EQ(said, "ok|" + dir.file("a.vks"));
-        EXPECT_EQ(readBytes(dir.file("a.vks")), editedDocument().ToBytes());
-        EXPECT_EQ(readBytes(dir.file("b.vks")), editedDocument().ToBytes());
+        EXPECT_EQ(readBytes(dir.file("a.vks")), CharacterCodec::encode(editedDocument()));
+        EXPECT_EQ(readBytes(dir.file("b.vks")), CharacterCodec::encode(editedDocument()));
         EXPECT_EQ(std::filesystem::hard_link_count(dir.file("a.vks")), 2u);
         EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.vks", "b.vks"}));
         EXPECT_TRUE(state.recoveryCopies().empty());
@@ -717,13 +718,13 @@ TEST(SaveFailure, NothingIsWrittenThatCouldNotBeReadBack)
     // trailing part of 26 bytes.
     const std::vector<std::uint8_t> atCap =
         SaveFileBuilder{}.withFieldMask(layout::PresenceBits).withItems(CharacterDocument::MaxItems).withTrailing(26).build();
-    ASSERT_EQ(atCap.size(), CharacterDocument::MaxFileSize);
+    ASSERT_EQ(atCap.size(), CharacterCodec::MaxFileSize);
 
-    CharacterDocument doc = CharacterDocument::FromBytes(atCap);
+    CharacterDocument doc = CharacterCodec::decode(atCap);
     ASSERT_TRUE(doc.Save(path).ok());
     CharacterDocument reopened;
     ASSERT_EQ(reopened.Load(path), LoadResult::Loaded);
-    EXPECT_EQ(reopened.ToBytes(), atCap);
+    EXPECT_EQ(CharacterCodec::encode(reopened), atCap);
 
     // One more record: refused before anything (backup included) is written.
     doc.appendItem(VarkanItem{});
@@ -775,14 +776,14 @@ TEST(SaveFailure, AKilledSaveLeavesOldOrNewBytesAndTheNextSaveClearsUp)
     TempDir dir;
     const std::string path = dir.file("hero.vks");
     const std::vector<std::uint8_t> original = SaveFileBuilder{}.withItems(10000).build();
-    CharacterDocument a = CharacterDocument::FromBytes(original);
+    CharacterDocument a = CharacterCodec::decode(original);
     CharacterDocument b = a;
     a.SetLevel(1);
     b.SetLevel(2);
     b.deleteItem(0);
     CharacterDocument c = a;
     c.SetLevel(3);
-    const std::vector<std::vector<std::uint8_t>> allowed{original, a.ToBytes(), b.ToBytes()};
+    const std::vector<std::vector<std::uint8_t>> allowed{original, CharacterCodec::encode(a), CharacterCodec::encode(b)};
 
     // Kills fall anywhere within about two saves.
     writeBytes(path, original);
@@ -819,14 +820,14 @@ TEST(SaveFailure, AKilledSaveLeavesOldOrNewBytesAndTheNextSaveClearsUp)
             leftovers += !strangers(dir.path(), known).empty();
             if (!whole) {
                 // Only an in-place write can be cut off, and then its copy is offered.
-                const auto copy = fileio::findRecoveryCopy(path, CharacterDocument::MaxFileSize);
+                const auto copy = fileio::findRecoveryCopy(path, CharacterCodec::MaxFileSize);
                 ASSERT_TRUE(v.hardLinked) << "run " << run << ": a replaced file was left with " << now.size() << " bytes";
                 ASSERT_TRUE(copy && copy->offered()) << "run " << run << ": damaged, and no recovery copy offered";
                 EXPECT_NE(std::find(allowed.begin(), allowed.end(), copy->bytes), allowed.end());
                 ++recovered;
             }
             ASSERT_TRUE(CharacterDocument(c).Save(path).ok());
-            EXPECT_EQ(readBytes(path), c.ToBytes());
+            EXPECT_EQ(readBytes(path), CharacterCodec::encode(c));
             EXPECT_EQ(strangers(dir.path(), known), std::vector<std::string>{}) << "run " << run;
             EXPECT_TRUE(state.recoveryCopies().empty()) << "run " << run;
         }

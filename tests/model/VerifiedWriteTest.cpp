@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "FileIO.h"
 #include "ItemFile.h"
@@ -87,7 +88,7 @@ auto named(const std::string& path)
 
 CharacterDocument edited()
 {
-    CharacterDocument doc = CharacterDocument::FromBytes(SaveFileBuilder{}.withItems(4).withTrailing(2).build());
+    CharacterDocument doc = CharacterCodec::decode(SaveFileBuilder{}.withItems(4).withTrailing(2).build());
     doc.SetLevel(42);
     return doc;
 }
@@ -131,7 +132,7 @@ std::vector<Writer> writers()
              const SaveResult r = doc.Save(path);
              return std::string(r.ok() ? "ok" : r.text()) + "|" + doc.FileName();
          },
-         std::string(WriteFailed) + "\ntarget: the bytes read back were not the ones written.|", "ok|", edited().ToBytes()},
+         std::string(WriteFailed) + "\ntarget: the bytes read back were not the ones written.|", "ok|", CharacterCodec::encode(edited())},
         {"item export", [](const std::string& path) { return itemWriteText(writeItemFile(path, exportedItem())); },
          "write failed", "written", itemFileBytes(exportedItem())},
     };

@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <QPushButton>
 
+#include "CharacterCodec.h"
 #include "character/TMDIChild.h"
 #include "items/TItemEditForm.h"
 #include "main/Workspace.h"
@@ -15,7 +16,7 @@ namespace quillet::testing {
 ui::TMDIChild* WindowTest::openSave(const CharacterDocument& doc, const std::string& name)
 {
     path = dir.file(name);
-    writeBytes(path, doc.ToBytes());
+    writeBytes(path, CharacterCodec::encode(doc));
     ui::TMDIChild* window = form.CreateMDIChild(QString::fromStdString(path));
     EXPECT_NE(window, nullptr) << name;
     return window;

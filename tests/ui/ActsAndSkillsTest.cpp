@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "Bits.h"
+#include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "character/TMDIChild.h"
 #include "main/TMainForm.h"
@@ -50,10 +51,10 @@ protected:
     // A file whose header bytes are all patterned, so stray writes show.
     TMDIChild* open(const std::function<void(CharacterDocument&)>& edit = {})
     {
-        CharacterDocument doc = CharacterDocument::FromBytes(SaveFileBuilder{}.withFieldMask(layout::PresenceBits).build());
+        CharacterDocument doc = CharacterCodec::decode(SaveFileBuilder{}.withFieldMask(layout::PresenceBits).build());
         if (edit)
             edit(doc);
-        original = doc.ToBytes();
+        original = CharacterCodec::encode(doc);
         return window = openSave(doc);
     }
 
@@ -265,5 +266,5 @@ TEST_F(ActsAndSkillsTest, SkillsFollowTheClassAndKeepTheirLevels)
     bytes = saved();
     for (std::size_t slot = 0; slot < 30; ++slot)
         EXPECT_EQ(bytes[skillsAt + slot], 20) << slot;
-    EXPECT_EQ(CharacterDocument::FromBytes(bytes).GetSkillPoints(), 9);
+    EXPECT_EQ(CharacterCodec::decode(bytes).GetSkillPoints(), 9);
 }

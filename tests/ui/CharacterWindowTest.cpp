@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "Bits.h"
+#include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "CharacterFields.h"
 #include "FileIO.h"
@@ -43,7 +44,7 @@ protected:
     // Writes the document to a file and opens it as the user would.
     TMDIChild* open(const std::function<void(CharacterDocument&)>& edit = {})
     {
-        CharacterDocument doc = CharacterDocument::FromBytes(SaveFileBuilder{}.withItems(2).build());
+        CharacterDocument doc = CharacterCodec::decode(SaveFileBuilder{}.withItems(2).build());
         if (edit)
             edit(doc);
         return openSave(doc);
@@ -53,7 +54,7 @@ protected:
     CharacterDocument savedFile(TMDIChild* window)
     {
         window->SaveCharacterData(QString());
-        return CharacterDocument::FromBytes(readBytes(path));
+        return CharacterCodec::decode(readBytes(path));
     }
 
     QLineEdit* box(TMDIChild* window, const char* name) { return control<QLineEdit>(window, name); }
@@ -125,7 +126,7 @@ TEST_F(CharacterWindowTest, EachNumberBoxShowsAndEditsItsOwnField)
                 field.set(d, value += 7);
         }
     });
-    const CharacterDocument loaded = CharacterDocument::FromBytes(readBytes(path));
+    const CharacterDocument loaded = CharacterCodec::decode(readBytes(path));
     const auto showsItsField = [&](const auto& boxes) {
         for (const auto& [name, id] : boxes)
             EXPECT_EQ(box(window, name)->text(), QString::number(fieldNumber(characterField(id), loaded))) << name;
@@ -198,6 +199,41 @@ TEST_F(CharacterWindowTest, ExperienceAndLevelFollowEachOther)
         EXPECT_TRUE(dialogs.messages.empty());
         window->close();
     }
+}
+
+// The box the focus moves to shows what leaving the last box changed, also
+// when text was typed in it before (typed as stored, which applies nothing),
+// so leaving it in turn puts back nothing stale.
+TEST_F(CharacterWindowTest, TheBoxEnteredShowsWhatLeavingTheLastOneChanged)
+{
+    TMDIChild* window = open([](CharacterDocument& d) {
+        d.SetLevel(3);
+        d.SetExperience(2000);
+        d.SetHasExperience(true);
+    });
+    typeAndLeave(box(window, "ExperienceEdit"), "2000", elsewhere(window));
+    typeAndLeave(box(window, "LevelEdit"), "2", box(window, "ExperienceEdit"));
+    EXPECT_EQ(box(window, "ExperienceEdit")->text(), "1500");
+    leaveTo(elsewhere(window));
+    const CharacterDocument saved = savedFile(window);
+    EXPECT_EQ(saved.GetLevel(), 2);
+    EXPECT_EQ(saved.GetExperience(), 1500u);
+    window->close();
+}
+
+// Every keystroke reaches the character and refills the sheet, but not the
+// box being typed in: it keeps its cursor, its own undo, and a letter the
+// game will store as '?'.
+TEST_F(CharacterWindowTest, TheNameBeingTypedIsNotRefilledUnderTheKeys)
+{
+    TMDIChild* window = open();
+    QLineEdit* name = box(window, "CharNameEdit");
+    typeInto(name, QStringLiteral("Zo\u00eb\u20ac"));
+    EXPECT_EQ(window->document().GetCharName(), "Zo\xeb?");
+    EXPECT_EQ(name->text(), QStringLiteral("Zo\u00eb\u20ac"));
+    EXPECT_EQ(name->cursorPosition(), 4);
+    EXPECT_TRUE(name->isUndoAvailable());
+    window->close();
 }
 
 TEST_F(CharacterWindowTest, GoldIsHeldToTheLimitOfTheLevel)
@@ -361,7 +397,7 @@ TEST_F(CharacterWindowTest, PassingThroughABoxOrAListChangesNothing)
 {
     TMDIChild* window = open(breakTheRules);
     choose(control<QComboBox>(window, "SkillComboBox"), 3); // the skill box shows a level
-    const std::vector<std::uint8_t> before = window->document().ToBytes();
+    const std::vector<std::uint8_t> before = CharacterCodec::encode(window->document());
     ASSERT_EQ(before, readBytes(path));
     QWidget* next = control<QPushButton>(window, "ItemEditButton");
 
@@ -383,7 +419,7 @@ TEST_F(CharacterWindowTest, PassingThroughABoxOrAListChangesNothing)
             } else {
                 typeAndLeave(edit, typed, next);
             }
-            EXPECT_EQ(window->document().ToBytes(), before);
+            EXPECT_EQ(CharacterCodec::encode(window->document()), before);
             EXPECT_EQ(steps(window), 0);
             EXPECT_EQ(edit->text(), shown);
             if (action == Refused || action == Emptied) {
@@ -407,7 +443,7 @@ TEST_F(CharacterWindowTest, PassingThroughABoxOrAListChangesNothing)
         leaveTo(next);
         if (shown >= 0)
             choose(list, shown);
-        EXPECT_EQ(window->document().ToBytes(), before);
+        EXPECT_EQ(CharacterCodec::encode(window->document()), before);
         EXPECT_EQ(steps(window), 0);
         EXPECT_EQ(list->currentIndex(), shown);
     }
@@ -536,7 +572,7 @@ TEST_F(CharacterWindowTest, SavingKeepsTheOriginalOnceAndRefusesWithoutIt)
     typeAndLeave(box(window, "LevelEdit"), "5", elsewhere(window));
     window->SaveCharacterData(QString());
     EXPECT_EQ(readBytes(path + ".bak"), original);
-    EXPECT_EQ(CharacterDocument::FromBytes(readBytes(path)).GetLevel(), 5);
+    EXPECT_EQ(CharacterCodec::decode(readBytes(path)).GetLevel(), 5);
     EXPECT_TRUE(dialogs.messages.empty());
 
     // Another file whose backup name is taken by a folder: nothing is saved.
@@ -572,7 +608,7 @@ TEST_F(CharacterWindowTest, OpeningOffersTheCopyKeptByASaveThatWasCutOff)
         ASSERT_NE(window, nullptr);
         ASSERT_EQ(dialogs.questions.size(), 1u);
         EXPECT_EQ(dialogs.questions[0].caption, "Recovery copy");
-        EXPECT_EQ(window->document().ToBytes(), accept ? old : cut);
+        EXPECT_EQ(CharacterCodec::encode(window->document()), accept ? old : cut);
         EXPECT_EQ(window->document().FileName(), path);
         // Declined, the copy stays for another time; accepted and saved, it is done.
         if (accept)
@@ -601,7 +637,7 @@ TEST_F(CharacterWindowTest, ARestoredCopyAsksBeforeReplacingWhatTheGameWroteSinc
     dialogs.yesNoAnswers = {true};
     TMDIChild* window = form.CreateMDIChild(QString::fromStdString(path));
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(window->document().ToBytes(), old);
+    ASSERT_EQ(CharacterCodec::encode(window->document()), old);
 
     // The game saves the character before the player does.
     const std::vector<std::uint8_t> gameSave = SaveFileBuilder{}.withItems(1).build();
@@ -646,7 +682,7 @@ TEST_F(CharacterWindowTest, ACopyThatCannotBeTrustedIsNotOfferedAndTheStatusLine
         TMDIChild* window = form.CreateMDIChild(QString::fromStdString(path));
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(dialogs.questions.empty());
-        EXPECT_EQ(window->document().ToBytes(), cut);
+        EXPECT_EQ(CharacterCodec::encode(window->document()), cut);
         const QString status = form.statusBar()->currentMessage();
         EXPECT_TRUE(status.startsWith("A recovery copy of hero.vks is kept aside, not offered")) << status.toStdString();
         EXPECT_TRUE(status.endsWith(QLatin1String(c.because))) << status.toStdString();
@@ -694,12 +730,12 @@ TEST_F(CharacterWindowTest, ANewCharacterIsTheEmptyOneNamedNewHeroAsAnOpenedFile
     CharacterDocument named;
     named.SetCharName("NewHero");
     path = dir.file("newhero.vks");
-    writeBytes(path, named.ToBytes());
+    writeBytes(path, CharacterCodec::encode(named));
     ASSERT_EQ(readBytes(path).size(), 645u);
     TMDIChild* opened = form.CreateMDIChild(QString::fromStdString(path));
     ASSERT_NE(opened, nullptr);
 
-    EXPECT_EQ(created->document().ToBytes(), named.ToBytes());
+    EXPECT_EQ(CharacterCodec::encode(created->document()), CharacterCodec::encode(named));
     EXPECT_FALSE(created->session()->isModified());
     EXPECT_EQ(shownState(created), shownState(opened));
     for (const char* name : {"CharSelectLevelEdit", "SkillPointsEdit", "StatPointsEdit", "StrengthEdit", "ManaEdit",
@@ -731,8 +767,8 @@ TEST_F(CharacterWindowTest, ANewCharacterIsTheEmptyOneNamedNewHeroAsAnOpenedFile
     };
     play(created);
     play(opened);
-    EXPECT_NE(created->document().ToBytes(), named.ToBytes());
-    EXPECT_EQ(created->document().ToBytes(), opened->document().ToBytes());
+    EXPECT_NE(CharacterCodec::encode(created->document()), CharacterCodec::encode(named));
+    EXPECT_EQ(CharacterCodec::encode(created->document()), CharacterCodec::encode(opened->document()));
     EXPECT_EQ(shownState(created), shownState(opened));
     EXPECT_TRUE(dialogs.messages.empty());
 }

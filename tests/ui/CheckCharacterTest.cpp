@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "CharacterRules.h"
 #include "ItemFixtures.h"
@@ -200,7 +201,7 @@ TEST_F(CheckCharacterTest, AnItemNoWindowShowsMovesToAFreePlaceOrGoes)
     doc.appendItem(VarkanItem(raw));
     doc.SetItemCount(5);
     path = dir.file("lost.vks");
-    writeBytes(path, doc.ToBytes());
+    writeBytes(path, CharacterCodec::encode(doc));
     TMDIChild* window = form.CreateMDIChild(QString::fromStdString(path));
     ASSERT_NE(window, nullptr);
     window->ItemEditButtonClick();
@@ -315,7 +316,7 @@ TEST_F(CheckCharacterTest, TheListIsWhatAFreshCheckShowsAfterEveryEditUndoAndRed
     }
     doc.SetItemCount(Items);
     path = dir.file("many.vks");
-    writeBytes(path, doc.ToBytes());
+    writeBytes(path, CharacterCodec::encode(doc));
     TMDIChild* window = form.CreateMDIChild(QString::fromStdString(path));
     ASSERT_NE(window, nullptr);
     ui::CharacterSession* session = window->session();

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "character/TMDIChild.h"
 #include "main/TMainForm.h"
@@ -322,7 +323,7 @@ TEST_F(ItemEditorTest, SavingTheCharacterTakesAValueStillBeingTypedInTheEditor)
     clickCell("StashGrid", 0, 0);
     typeInto(box("QuantityEdit"), "321");
     control<QAction>(&form, "FileSaveItem")->trigger();
-    const CharacterDocument saved = CharacterDocument::FromBytes(readBytes(path));
+    const CharacterDocument saved = CharacterCodec::decode(readBytes(path));
     ASSERT_EQ(saved.itemListCount(), 1u);
     EXPECT_EQ(saved.Item(0).GetQuantity(), 321u);
 }

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "Bits.h"
+#include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "session/CharacterSession.h"
 #include "character/TMDIChild.h"
@@ -205,7 +206,7 @@ TEST_F(ItemOperationsTest, AnItemIsReplacedOnlyWhenTheUserSaysSo)
         clickCell("StashGrid", 0, 0);
         menu("CopyItem");
         clickCell("InventoryGrid", 2, 0);
-        const std::vector<std::uint8_t> before = doc().ToBytes();
+        const std::vector<std::uint8_t> before = CharacterCodec::encode(doc());
 
         dialogs.choices.push_back(c.answer);
         if (std::string(c.way) == "Load")
@@ -224,7 +225,7 @@ TEST_F(ItemOperationsTest, AnItemIsReplacedOnlyWhenTheUserSaysSo)
         VarkanItem* there = at(ItemContainer::Inventory, 2, 0);
         ASSERT_NE(there, nullptr);
         if (std::string(c.answer) == "Cancel") {
-            EXPECT_EQ(doc().ToBytes(), before);
+            EXPECT_EQ(CharacterCodec::encode(doc()), before);
             EXPECT_EQ(there->GetBaseType(), Ring);
             EXPECT_EQ(character->session()->history()->count(), 0);
         } else {
@@ -232,7 +233,7 @@ TEST_F(ItemOperationsTest, AnItemIsReplacedOnlyWhenTheUserSaysSo)
             EXPECT_EQ(editor->SelectedItem(), there);
             EXPECT_EQ(character->session()->history()->count(), 1);
             menu("EditUndoItem");
-            EXPECT_EQ(doc().ToBytes(), before);
+            EXPECT_EQ(CharacterCodec::encode(doc()), before);
             EXPECT_EQ(at(ItemContainer::Inventory, 2, 0)->GetBaseType(), Ring);
         }
         character->close();
@@ -377,7 +378,7 @@ TEST_F(ItemOperationsTest, GemmedItemsStayWhereTheyAre)
 TEST_F(ItemOperationsTest, NothingIsPlacedBeforeAPlaceIsSelected)
 {
     open({item(Dagger, ItemContainer::Stash, 0, 0)});
-    const std::vector<std::uint8_t> before = doc().ToBytes();
+    const std::vector<std::uint8_t> before = CharacterCodec::encode(doc());
     click("LoadButton");
     form.mdiArea()->setActiveSubWindow(editor);
     clickCell("StashGrid", 0, 0);
@@ -387,13 +388,13 @@ TEST_F(ItemOperationsTest, NothingIsPlacedBeforeAPlaceIsSelected)
     editor = form.workspace().itemEditor(character->session());
     menu("PasteItem");
     EXPECT_TRUE(dialogs.requests.empty());
-    EXPECT_EQ(doc().ToBytes(), before);
+    EXPECT_EQ(CharacterCodec::encode(doc()), before);
 
     // A character window active: the clipboard commands do nothing.
     form.mdiArea()->setActiveSubWindow(character);
     for (const char* name : {"CutItem", "CopyItem", "PasteItem"})
         control<QAction>(&form, name)->trigger();
-    EXPECT_EQ(doc().ToBytes(), before);
+    EXPECT_EQ(CharacterCodec::encode(doc()), before);
     EXPECT_TRUE(form.ClipboardItem().has_value());
 }
 
@@ -425,12 +426,12 @@ TEST_F(ItemOperationsTest, ItemsMoveBetweenCharactersThroughTheClipboard)
     // Save through the main window while the editor is active: its character is saved.
     menu("FileSaveItem");
 
-    const CharacterDocument giverFile = CharacterDocument::FromBytes(readBytes(dir.file("giver.vks")));
+    const CharacterDocument giverFile = CharacterCodec::decode(readBytes(dir.file("giver.vks")));
     EXPECT_EQ(giverFile.GetItemCount(), 1);
     ASSERT_EQ(giverFile.itemListCount(), 1u);
     EXPECT_EQ(giverFile.Item(0).GetBaseType(), Dagger);
 
-    const CharacterDocument takerFile = CharacterDocument::FromBytes(readBytes(dir.file("taker.vks")));
+    const CharacterDocument takerFile = CharacterCodec::decode(readBytes(dir.file("taker.vks")));
     EXPECT_EQ(takerFile.GetItemCount(), 3);
     ASSERT_EQ(takerFile.itemListCount(), 3u);
     ItemContainer c{};
@@ -474,12 +475,12 @@ TEST_F(ItemOperationsTest, ACharacterHoldsNoMoreThanItsCountCanSay)
     clickCell("StashGrid", 0, 0);
     menu("CopyItem");
     clickCell("StashGrid", 3, 0); // an empty place: the item would be one more
-    const std::vector<std::uint8_t> before = doc().ToBytes();
+    const std::vector<std::uint8_t> before = CharacterCodec::encode(doc());
     menu("PasteItem");
     loadFile(itemFile(Emerald, "gem.ite"));
     const QString full = "Error: This character cannot hold more items";
     EXPECT_EQ(messageTexts(), (std::vector<QString>{full, full}));
-    EXPECT_EQ(doc().ToBytes(), before);
+    EXPECT_EQ(CharacterCodec::encode(doc()), before);
     EXPECT_EQ(at(ItemContainer::Stash, 3, 0), nullptr);
 
     // Replacing the selected item adds none, so it is allowed.

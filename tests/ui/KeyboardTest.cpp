@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "ItemFixtures.h"
 #include "SaveFileBuilder.h"
@@ -116,7 +117,7 @@ TEST_F(KeyboardTest, FileKeysRunTheirCommands)
     openWithEditor();
     typeAndLeave(control<QLineEdit>(character, "StrengthEdit"), "44", control<QLineEdit>(character, "CharNameEdit"));
     press(QKeySequence::Save);
-    EXPECT_EQ(CharacterDocument::FromBytes(readBytes(dir.file("hero.vks"))).GetStrength(), 44);
+    EXPECT_EQ(CharacterCodec::decode(readBytes(dir.file("hero.vks"))).GetStrength(), 44);
     const QString other = QString::fromStdString(dir.file("other.vks"));
     dialogs.answers.push_back(other);
     press(QKeySequence::SaveAs);
@@ -153,7 +154,7 @@ TEST_F(KeyboardTest, EditingKeysActOnItemsOnAGridAndOnTextInABox)
 
     // The description box of the selected dagger.
     clickCell("StashGrid", 0, 0);
-    const std::vector<std::uint8_t> before = doc().ToBytes();
+    const std::vector<std::uint8_t> before = CharacterCodec::encode(doc());
     const int steps = character->session()->history()->count();
     QLineEdit* box = control<QLineEdit>(editor, "ItemDescriptionEdit");
     ASSERT_TRUE(box->isEnabled());
@@ -170,7 +171,7 @@ TEST_F(KeyboardTest, EditingKeysActOnItemsOnAGridAndOnTextInABox)
     press(QKeySequence::Undo);
     EXPECT_NE(box->text(), "keenkeen") << "undo took back typing in the box";
     EXPECT_TRUE(box->hasFocus());
-    EXPECT_EQ(doc().ToBytes(), before) << "no item was cut, pasted or undone";
+    EXPECT_EQ(CharacterCodec::encode(doc()), before) << "no item was cut, pasted or undone";
     EXPECT_EQ(character->session()->history()->count(), steps);
     EXPECT_EQ(form.ClipboardItem()->GetBaseType(), Dagger) << "the held item is still the cut one";
 }

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "session/CharacterSession.h"
 #include "character/TMDIChild.h"
@@ -55,9 +56,9 @@ protected:
 
     std::string writeSave(const std::string& name, std::int32_t level)
     {
-        CharacterDocument doc = CharacterDocument::FromBytes(SaveFileBuilder{}.build());
+        CharacterDocument doc = CharacterCodec::decode(SaveFileBuilder{}.build());
         doc.SetLevel(level);
-        writeBytes(dir.file(name), doc.ToBytes());
+        writeBytes(dir.file(name), CharacterCodec::encode(doc));
         return dir.file(name);
     }
 };
@@ -186,14 +187,14 @@ TEST_F(MainFormTest, SaveAndSaveAs)
     EXPECT_EQ(hero->caption(), target);
     CharacterDocument named;
     named.SetCharName("NewHero");
-    EXPECT_EQ(readBytes(target.toStdString()), named.ToBytes());
+    EXPECT_EQ(readBytes(target.toStdString()), CharacterCodec::encode(named));
     EXPECT_EQ(readBytes(target.toStdString()).size(), 645u);
     EXPECT_EQ(status(), "Saved " + target);
     form.statusBar()->clearMessage();
 
     typeAndLeave(control<QLineEdit>(hero, "LevelEdit"), "4", control<QLineEdit>(hero, "CharNameEdit"));
     control<QToolButton>(&form, "SaveBtn")->click();
-    EXPECT_EQ(CharacterDocument::FromBytes(readBytes(target.toStdString())).GetLevel(), 4);
+    EXPECT_EQ(CharacterCodec::decode(readBytes(target.toStdString())).GetLevel(), 4);
     EXPECT_EQ(dialogs.requests.size(), 3u) << "a saved character's Save never asks";
     EXPECT_EQ(status(), "Saved " + target);
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "SaveFileBuilder.h"
 #include "UiTestSupport.h"
@@ -27,7 +28,7 @@ class ReviewChangesTest : public WindowTest {
 protected:
     TMDIChild* open()
     {
-        CharacterDocument doc = CharacterDocument::FromBytes(SaveFileBuilder{}.build());
+        CharacterDocument doc = CharacterCodec::decode(SaveFileBuilder{}.build());
         doc.SetStrength(10);
         return openSave(doc);
     }

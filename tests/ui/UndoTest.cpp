@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "CharacterRules.h"
 #include "ItemFile.h"
@@ -74,7 +75,7 @@ protected:
     // emerald in the inventory at 0,0, optionally with its item editor.
     void open(const std::string& name, bool items = false)
     {
-        CharacterDocument doc = CharacterDocument::FromBytes(SaveFileBuilder{}.withFieldMask(layout::PresenceBits).build());
+        CharacterDocument doc = CharacterCodec::decode(SaveFileBuilder{}.withFieldMask(layout::PresenceBits).build());
         doc.SetCharName("Hero");
         doc.SetLevel(10);
         doc.SetExperience(rules::ExperienceForLevel(10, 0));
@@ -101,7 +102,7 @@ protected:
     }
 
     CharacterSession* session() { return character->session(); }
-    std::vector<std::uint8_t> bytes() { return session()->document().ToBytes(); }
+    std::vector<std::uint8_t> bytes() { return CharacterCodec::encode(session()->document()); }
     std::vector<std::uint8_t> savedBytes()
     {
         EXPECT_TRUE(character->SaveCharacterData(QString()));

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "SaveFileBuilder.h"
 #include "UiTestSupport.h"
@@ -36,7 +37,7 @@ class UnsavedChangesTest : public WindowTest {
 protected:
     TMDIChild* open(const char* name, int level = 7)
     {
-        CharacterDocument doc = CharacterDocument::FromBytes(SaveFileBuilder{}.withItems(1).build());
+        CharacterDocument doc = CharacterCodec::decode(SaveFileBuilder{}.withItems(1).build());
         doc.SetLevel(level);
         doc.SetStrength(10);
         return openSave(doc, name);
@@ -106,7 +107,7 @@ TEST_F(UnsavedChangesTest, ClosingAModifiedCharacterAsks)
         EXPECT_EQ(dialogs.questions[0].text, "Save the changes to hero.vks?");
         EXPECT_EQ(dialogs.offered.back(), QStringList({"Save", "Discard", "Cancel"}));
         EXPECT_EQ(!window.isNull(), c.staysOpen);
-        EXPECT_EQ(CharacterDocument::FromBytes(readBytes(path)).GetLevel(), c.levelOnDisk);
+        EXPECT_EQ(CharacterCodec::decode(readBytes(path)).GetLevel(), c.levelOnDisk);
         if (window) {
             dialogs.choices = {QStringLiteral("Discard")};
             window->close();
@@ -136,7 +137,7 @@ TEST_F(UnsavedChangesTest, ANewCharacterIsSavedAsAskedOrStays)
     hero->close();
     settle();
     EXPECT_FALSE(hero);
-    EXPECT_EQ(CharacterDocument::FromBytes(readBytes(target.toStdString())).GetLevel(), 3);
+    EXPECT_EQ(CharacterCodec::decode(readBytes(target.toStdString())).GetLevel(), 3);
 }
 
 TEST_F(UnsavedChangesTest, ModifiedWindowsAndSecondWindowsOnAFileShowIt)
@@ -247,9 +248,9 @@ TEST_F(UnsavedChangesTest, SaveAsksBeforeReplacingAFileChangedOnDisk)
         const std::string path = dir.file("hero.vks");
         typeLevel(window, "9");
         if (c.rewrite) {
-            CharacterDocument game = CharacterDocument::FromBytes(readBytes(path));
+            CharacterDocument game = CharacterCodec::decode(readBytes(path));
             game.SetLevel(40);
-            writeBytes(path, game.ToBytes());
+            writeBytes(path, CharacterCodec::encode(game));
         }
         if (c.remove)
             std::filesystem::remove(path);
@@ -266,7 +267,7 @@ TEST_F(UnsavedChangesTest, SaveAsksBeforeReplacingAFileChangedOnDisk)
             EXPECT_EQ(dialogs.offered.back(), QStringList({"Save Anyway", "Cancel"}));
         }
         EXPECT_EQ(saved, c.levelOnDisk == 9);
-        EXPECT_EQ(CharacterDocument::FromBytes(readBytes(path)).GetLevel(), c.levelOnDisk);
+        EXPECT_EQ(CharacterCodec::decode(readBytes(path)).GetLevel(), c.levelOnDisk);
         dialogs.choices = {QStringLiteral("Discard")};
         window->close();
         settle();

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "character/CheckCharacterDialog.h"
 #include "character/TMDIChild.h"
@@ -94,14 +95,14 @@ protected:
 
     TMDIChild* openCharacter(const char* name)
     {
-        CharacterDocument doc = CharacterDocument::FromBytes(SaveFileBuilder{}.build());
+        CharacterDocument doc = CharacterCodec::decode(SaveFileBuilder{}.build());
         const VarkanItem items[] = {item(Sallet, ItemContainer::Inventory, 0, 0), item(Emerald, ItemContainer::Cube, 3, 2),
                                     item(HandAxe, ItemContainer::Stash, 1, 5)};
         for (const VarkanItem& it : items)
             doc.appendItem(it);
         doc.SetItemCount(static_cast<std::uint16_t>(std::size(items)));
         const std::string path = dir.file(name);
-        writeBytes(path, doc.ToBytes());
+        writeBytes(path, CharacterCodec::encode(doc));
         TMDIChild* window = form.CreateMDIChild(QString::fromStdString(path));
         EXPECT_NE(window, nullptr);
         QApplication::processEvents();

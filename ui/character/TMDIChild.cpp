@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QHBoxLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ActsPanel.h"
@@ -28,11 +27,13 @@ TMDIChild::TMDIChild(CharacterSession* session, QWidget* parent) : QMdiSubWindow
     setWindowIcon(programIcon());
     m_exits = new ExitEvents(this);
     connect(m_session, &CharacterSession::commitRequested, m_exits, &ExitEvents::commitActiveControl);
-    m_modifiedCheck = new QTimer(this);
-    m_modifiedCheck->setSingleShot(true);
-    m_modifiedCheck->setInterval(0);
-    connect(m_modifiedCheck, &QTimer::timeout, this, &TMDIChild::showModified);
-    connect(m_session, &CharacterSession::changed, m_modifiedCheck, qOverload<>(&QTimer::start));
+    connect(m_session, &CharacterSession::modifiedChanged, this, &TMDIChild::showModified);
+    // Saved under another name, the window is named by it, the first of it.
+    connect(m_session, &CharacterSession::fileNameChanged, this, [this](const QString& name) {
+        m_captionName = name;
+        m_captionNumber = 1;
+        showCaption();
+    });
     buildControls();
     m_captionName = QLatin1String(CharacterSession::NewCharacterName);
     showCaption();
@@ -79,11 +80,8 @@ void TMDIChild::showCaption()
     emit captionChanged(caption(), isWindowModified());
 }
 
-void TMDIChild::showModified()
+void TMDIChild::showModified(bool modified)
 {
-    const bool modified = m_session->isModified();
-    if (modified == isWindowModified())
-        return;
     setWindowModified(modified);
     emit captionChanged(caption(), modified);
 }
@@ -103,8 +101,7 @@ void TMDIChild::buildControls()
     m_acts = new ActsPanel(m_session, sheet);
     connect(m_sheet, &CharacterSheetPanel::itemEditorRequested, this,
             [this](bool ignoreSizes) { emit itemEditorRequested(m_session, ignoreSizes); });
-    // Changes made elsewhere (the item editor, the clipboard) refill what
-    // they touched.
+    // Every change, the views' own ones too, refills what it touched.
     connect(m_session, &CharacterSession::changed, this, [this](CharacterParts parts) {
         m_sheet->refresh(parts);
         m_skills->refresh(parts);
@@ -133,7 +130,7 @@ void TMDIChild::FormCreate()
     hide();
     fillFromDocument();
     // A recovered copy differs from its file until it is saved.
-    showModified();
+    showModified(m_session->isModified());
 }
 
 void TMDIChild::fillFromDocument()
@@ -165,15 +162,8 @@ bool TMDIChild::SaveCharacterData(const QString& fileName)
         const SaveResult result = m_session->save(localPath(path));
         if (result.error == SaveError::None || result.error == SaveError::WriteFailed)
             m_sheet->showCharName();
-        if (result.ok()) {
-            if (path != m_captionName) {
-                m_captionName = path;
-                m_captionNumber = 1;
-                showCaption();
-            }
-            showModified();
+        if (result.ok())
             return true;
-        }
         showMessage(this, QStringLiteral("Error saving the character"), QString::fromStdString(result.text()));
     } catch (const std::exception&) {
         showMessage(this, QStringLiteral("Error saving the character"), QStringLiteral("An unknown error has occured"));

@@ -3,8 +3,6 @@
 #include <QMdiSubWindow>
 #include <QString>
 
-class QTimer;
-
 #include "CharacterDocument.h"
 
 namespace quillet::ui {
@@ -64,14 +62,11 @@ private:
     void buildControls();
     void fillFromDocument();
     void showCaption();
-    // The modified mark as the session says now.
-    void showModified();
+    // The modified mark, as the session tells it.
+    void showModified(bool modified);
 
     QString m_captionName;
     int m_captionNumber = 1;
-    // Edits come in bursts (an item moved is two); the mark is checked once
-    // after them, as that compares the whole character with its file.
-    QTimer* m_modifiedCheck = nullptr;
     CharacterSession* m_session;
     ExitEvents* m_exits = nullptr;
     CharacterSheetPanel* m_sheet = nullptr;

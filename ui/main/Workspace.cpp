@@ -8,6 +8,7 @@
 #include <QUndoGroup>
 
 #include "CharacterCheck.h"
+#include "CharacterCodec.h"
 #include "FileIO.h"
 #include "character/ChangeListDialog.h"
 #include "character/CheckCharacterDialog.h"
@@ -70,7 +71,7 @@ TMDIChild* Workspace::open(const QString& fileName)
     const std::string path = localPath(fileName);
     // A save cut off while rewriting the file in place left its old bytes
     // aside; the user decides, and saving puts the chosen bytes in place.
-    const auto copy = fileio::findRecoveryCopy(path, CharacterDocument::MaxFileSize);
+    const auto copy = fileio::findRecoveryCopy(path, CharacterCodec::MaxFileSize);
     QString note;
     if (copy && !copy->offered() && copy->state != fileio::RecoveryState::Unneeded)
         note = recoveryNote(*copy, QFileInfo(fileName).fileName());

@@ -4,8 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include <QFile>
 #include <QSignalBlocker>
 
+#include "CharacterCodec.h"
 #include "CharacterParts.h"
 #include "SnapshotStep.h"
 
@@ -14,6 +16,9 @@ namespace quillet::ui {
 CharacterSession::CharacterSession(QObject* parent) : QObject(parent)
 {
     m_history.setUndoLimit(HistoryLimit);
+    m_modifiedCheck.setSingleShot(true);
+    m_modifiedCheck.setInterval(0);
+    connect(&m_modifiedCheck, &QTimer::timeout, this, &CharacterSession::checkModified);
     // A new character is the empty one with the name its window shows, as if
     // a file of those bytes had been opened: nothing to save until it changes.
     m_document.SetCharName(NewCharacterName);
@@ -22,25 +27,31 @@ CharacterSession::CharacterSession(QObject* parent) : QObject(parent)
 
 LoadResult CharacterSession::load(const std::string& fileName, SaveFileRefusal* refusal)
 {
+    const std::string before = this->fileName();
     const LoadResult result = m_document.Load(fileName, refusal);
     if (result == LoadResult::Loaded) {
         m_history.clear();
         markSaved();
         rebuildItems();
+        updateModified();
+        updateFileName(before);
     }
     return result;
 }
 
 LoadResult CharacterSession::loadRecoveryCopy(const std::string& fileName)
 {
+    const std::string before = this->fileName();
     const LoadResult result = m_document.LoadRecoveryCopy(fileName);
     if (result == LoadResult::Loaded) {
         m_history.clear();
         // What the file holds now is not what was recovered: saving puts it back.
-        m_bytes = m_document.ToBytes();
+        m_bytes = CharacterCodec::encode(m_document);
         m_bytesKnown = true;
         m_savedBytes.clear();
         rebuildItems();
+        updateModified();
+        updateFileName(before);
     }
     return result;
 }
@@ -48,15 +59,45 @@ LoadResult CharacterSession::loadRecoveryCopy(const std::string& fileName)
 SaveResult CharacterSession::save(const std::string& fileName)
 {
     commitPendingEdits();
+    const std::string before = this->fileName();
     const SaveResult result = m_document.Save(fileName, SaveBackup::KeepOriginal);
-    if (result.ok())
+    if (result.ok()) {
         markSaved();
+        updateModified();
+    }
+    updateFileName(before);
     return result;
+}
+
+void CharacterSession::updateModified()
+{
+    // Until the bytes are made again, the check waits for the burst to end.
+    if (!m_bytesKnown) {
+        m_modifiedCheck.start();
+        return;
+    }
+    checkModified();
+}
+
+void CharacterSession::checkModified()
+{
+    m_modifiedCheck.stop();
+    const bool modified = isModified();
+    if (modified == m_modified)
+        return;
+    m_modified = modified;
+    emit modifiedChanged(modified);
+}
+
+void CharacterSession::updateFileName(const std::string& before)
+{
+    if (fileName() != before)
+        emit fileNameChanged(QFile::decodeName(QByteArray::fromStdString(fileName())));
 }
 
 void CharacterSession::markSaved()
 {
-    m_bytes = m_document.ToBytes();
+    m_bytes = CharacterCodec::encode(m_document);
     m_bytesKnown = true;
     m_savedBytes = m_bytes;
 }
@@ -64,7 +105,7 @@ void CharacterSession::markSaved()
 const std::vector<std::uint8_t>& CharacterSession::bytes() const
 {
     if (!m_bytesKnown) {
-        m_bytes = m_document.ToBytes();
+        m_bytes = CharacterCodec::encode(m_document);
         m_bytesKnown = true;
     }
     return m_bytes;
@@ -81,7 +122,7 @@ bool CharacterSession::edit(const QString& what, const std::function<void(Charac
 {
     const std::vector<std::uint8_t>& before = bytes();
     change(m_document);
-    std::vector<std::uint8_t> after = m_document.ToBytes();
+    std::vector<std::uint8_t> after = CharacterCodec::encode(m_document);
     // Read from the bytes, not from the document decoded again: one pass
     // over a file of many items, as the plain comparison was.
     const auto parts = CharacterParts::fromInt(differingParts(before, after));
@@ -93,6 +134,7 @@ bool CharacterSession::edit(const QString& what, const std::function<void(Charac
     if (parts.testFlag(ItemsPart))
         rebuildItems();
     emit changed(parts);
+    updateModified();
     return true;
 }
 
@@ -156,7 +198,7 @@ void CharacterSession::redo()
 std::vector<std::uint8_t> CharacterSession::exchangeContents(std::vector<std::uint8_t> bytes)
 {
     std::vector<std::uint8_t> replaced = takeBytes();
-    const unsigned parts = m_document.replaceContents(bytes);
+    const unsigned parts = CharacterCodec::replaceContents(m_document, bytes);
     m_bytes = std::move(bytes);
     m_bytesKnown = true;
     // Other items are new objects: the cells and the selection point at them
@@ -165,6 +207,7 @@ std::vector<std::uint8_t> CharacterSession::exchangeContents(std::vector<std::ui
         rebuildItems();
     // Only what differs refills: undoing a level leaves the item editor be.
     emit changed(CharacterParts::fromInt(parts));
+    updateModified();
     return replaced;
 }
 
@@ -264,6 +307,7 @@ void CharacterSession::putAtSelection(VarkanItem item, const QString& what)
     m_selectedItem = &putItemAtPlace(m_document, m_cells, m_selection, replaced, std::move(item));
     record(what, std::move(before));
     emit changed(ItemsPart);
+    updateModified();
 }
 
 void CharacterSession::removeSelected(const QString& what)
@@ -276,6 +320,7 @@ void CharacterSession::removeSelected(const QString& what)
     removeItem(m_document, m_cells, item);
     record(what, std::move(before));
     emit changed(ItemsPart);
+    updateModified();
 }
 
 std::optional<VarkanItem> CharacterSession::copySelected() const

@@ -10,11 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "ItemFixtures.h"
 #include "SaveFileBuilder.h"
 #include "SaveFileLayout.h"
-#include "session/CharacterSession.h"
+#include "CharacterSession.h"
 
 using namespace quillet;
 using namespace quillet::testing;
@@ -30,7 +31,7 @@ protected:
     // quantity, and an empty inventory.
     void open(int items)
     {
-        CharacterDocument doc = CharacterDocument::FromBytes(SaveFileBuilder{}.withFieldMask(layout::PresenceBits).build());
+        CharacterDocument doc = CharacterCodec::decode(SaveFileBuilder{}.withFieldMask(layout::PresenceBits).build());
         doc.SetCharName("Hero");
         for (int i = 0; i < items; ++i) {
             VarkanItem emerald = item(Emerald, ItemContainer::Stash, i % 4, i % 6);
@@ -39,12 +40,12 @@ protected:
         }
         doc.SetItemCount(static_cast<std::uint16_t>(items));
         const std::string path = dir.file("hero.vks");
-        writeBytes(path, doc.ToBytes());
+        writeBytes(path, CharacterCodec::encode(doc));
         ASSERT_EQ(session.load(path), LoadResult::Loaded);
         session.openItems(false);
     }
 
-    Bytes bytes() const { return session.document().ToBytes(); }
+    Bytes bytes() const { return CharacterCodec::encode(session.document()); }
 
     void setLevel(int level)
     {
