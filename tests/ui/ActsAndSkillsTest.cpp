@@ -20,6 +20,7 @@
 #include "main/TMainForm.h"
 #include "SaveFileBuilder.h"
 #include "UiTestSupport.h"
+#include "WindowTest.h"
 
 using namespace quillet;
 using namespace quillet::testing;
@@ -45,22 +46,16 @@ std::size_t questWordOffset(int difficulty, int act, int quest)
     return 138 + 96 * difficulty + 16 * (act - 1) + 2 * quest + 2;
 }
 
-class ActsAndSkillsTest : public ::testing::Test {
+class ActsAndSkillsTest : public WindowTest {
 protected:
-    void SetUp() override { showActive(form); }
-
     // A file whose header bytes are all patterned, so stray writes show.
     TMDIChild* open(const std::function<void(CharacterDocument&)>& edit = {})
     {
         CharacterDocument doc = CharacterCodec::decode(SaveFileBuilder{}.withFieldMask(layout::PresenceBits).build());
         if (edit)
             edit(doc);
-        path = dir.file("hero.vks");
         original = CharacterCodec::encode(doc);
-        writeBytes(path, original);
-        window = form.CreateMDIChild(QString::fromStdString(path));
-        EXPECT_NE(window, nullptr);
-        return window;
+        return window = openSave(doc);
     }
 
     std::vector<std::uint8_t> saved()
@@ -80,12 +75,8 @@ protected:
         choose(list("QuestSelectionComboBox"), quest - 1);
     }
 
-    FakeDialogs dialogs;
-    TempDir dir;
-    std::string path;
     std::vector<std::uint8_t> original;
     TMDIChild* window = nullptr;
-    TMainForm form;
 };
 
 } // namespace

@@ -28,6 +28,7 @@
 #include "main/TMainForm.h"
 #include "SaveFileBuilder.h"
 #include "UiTestSupport.h"
+#include "WindowTest.h"
 
 using namespace quillet;
 using namespace quillet::testing;
@@ -38,21 +39,15 @@ namespace {
 
 const QString NotInteger = QStringLiteral("'%1' is not a valid integer value.");
 
-class CharacterWindowTest : public ::testing::Test {
+class CharacterWindowTest : public WindowTest {
 protected:
-    void SetUp() override { showActive(form); }
-
     // Writes the document to a file and opens it as the user would.
     TMDIChild* open(const std::function<void(CharacterDocument&)>& edit = {})
     {
         CharacterDocument doc = CharacterCodec::decode(SaveFileBuilder{}.withItems(2).build());
         if (edit)
             edit(doc);
-        path = dir.file("hero.vks");
-        writeBytes(path, CharacterCodec::encode(doc));
-        TMDIChild* window = form.CreateMDIChild(QString::fromStdString(path));
-        EXPECT_NE(window, nullptr);
-        return window;
+        return openSave(doc);
     }
 
     // Saves through the window and loads what reached the disk.
@@ -65,11 +60,6 @@ protected:
     QLineEdit* box(TMDIChild* window, const char* name) { return control<QLineEdit>(window, name); }
     static int steps(TMDIChild* window) { return window->session()->history()->count(); }
     QWidget* elsewhere(TMDIChild* window) { return control<QLineEdit>(window, "CharNameEdit"); }
-
-    FakeDialogs dialogs;
-    TempDir dir;
-    std::string path;
-    TMainForm form;
 };
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "ItemFixtures.h"
 #include "SaveFileBuilder.h"
 #include "UiTestSupport.h"
+#include "WindowTest.h"
 #include "session/CharacterSession.h"
 #include "character/CheckCharacterDialog.h"
 #include "character/FindingListModel.h"
@@ -38,10 +39,8 @@ using quillet::ui::TMDIChild;
 
 namespace {
 
-class CheckCharacterTest : public ::testing::Test {
+class CheckCharacterTest : public WindowTest {
 protected:
-    void SetUp() override { showActive(form); }
-
     // Level 10 with its select-screen level, two items in the stash;
     // broken lets experience, gold and the item count go wrong.
     TMDIChild* open(const std::string& name, bool broken)
@@ -56,11 +55,7 @@ protected:
         doc.appendItem(item(HandAxe, ItemContainer::Stash, 0, 0));
         doc.appendItem(item(Emerald, ItemContainer::Stash, 0, 2));
         doc.SetItemCount(broken ? 3 : 2);
-        path = dir.file(name);
-        writeBytes(path, CharacterCodec::encode(doc));
-        TMDIChild* window = form.CreateMDIChild(QString::fromStdString(path));
-        EXPECT_NE(window, nullptr);
-        return window;
+        return openSave(doc, name);
     }
     CheckCharacterDialog* check(TMDIChild* window)
     {
@@ -96,16 +91,6 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(cell).center());
         settle();
     }
-    static void settle()
-    {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    FakeDialogs dialogs;
-    TempDir dir;
-    std::string path;
-    TMainForm form;
 };
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "SaveFileBuilder.h"
 #include "ItemFixtures.h"
 #include "UiTestSupport.h"
+#include "WindowTest.h"
 #include "items/TItemEditForm.h"
 #include "kit/CellGrid.h"
 #include "kit/SlotShape.h"
@@ -38,24 +39,16 @@ namespace {
 
 const QColor Black(0, 0, 0), Navy(0, 0, 128), Silver(192, 192, 192), Yellow(255, 255, 0), Gray(128, 128, 128);
 
-class ItemEditorTest : public ::testing::Test {
+class ItemEditorTest : public WindowTest {
 protected:
-    void SetUp() override { showActive(form); }
-
     TItemEditForm* openEditor(const std::vector<VarkanItem>& items, bool ignoreSizes = false)
     {
         CharacterDocument doc;
         for (const VarkanItem& it : items)
             doc.appendItem(it);
         doc.SetItemCount(static_cast<std::uint16_t>(items.size()));
-        path = dir.file("hero.vks");
-        EXPECT_TRUE(doc.Save(path).ok());
-        character = form.CreateMDIChild(QString::fromStdString(path));
-        control<QCheckBox>(character, "IgnoreItemSizeCheckBox")->setChecked(ignoreSizes);
-        control<QPushButton>(character, "ItemEditButton")->click();
-        editor = form.workspace().itemEditor(character->session());
-        EXPECT_NE(editor, nullptr);
-        return editor;
+        character = openSave(doc);
+        return editor = openItemEditor(character, ignoreSizes);
     }
 
     CellGrid* grid(const char* name) { return control<CellGrid>(editor, name); }
@@ -74,10 +67,6 @@ protected:
     QLineEdit* box(const char* name) { return control<QLineEdit>(editor, name); }
     QCheckBox* check(const char* name) { return control<QCheckBox>(editor, name); }
 
-    FakeDialogs dialogs;
-    TempDir dir;
-    std::string path;
-    TMainForm form;
     TMDIChild* character = nullptr;
     TItemEditForm* editor = nullptr;
 };

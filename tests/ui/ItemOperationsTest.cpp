@@ -30,6 +30,7 @@
 #include "SaveFileBuilder.h"
 #include "ItemFixtures.h"
 #include "UiTestSupport.h"
+#include "WindowTest.h"
 #include "items/TItemEditForm.h"
 #include "kit/CellGrid.h"
 #include "kit/SlotShape.h"
@@ -46,10 +47,8 @@ namespace {
 
 constexpr unsigned Ring = 0x119; // 1 x 1
 
-class ItemOperationsTest : public ::testing::Test {
+class ItemOperationsTest : public WindowTest {
 protected:
-    void SetUp() override { showActive(form); }
-
     // Opens a character with these items and its item editor.
     TItemEditForm* open(const std::vector<VarkanItem>& items, const std::string& name = "hero.vks",
                         bool ignoreSizes = false)
@@ -58,13 +57,8 @@ protected:
         for (const VarkanItem& it : items)
             doc.appendItem(it);
         doc.SetItemCount(static_cast<std::uint16_t>(items.size()));
-        EXPECT_TRUE(doc.Save(dir.file(name)).ok());
-        character = form.CreateMDIChild(QString::fromStdString(dir.file(name)));
-        control<QCheckBox>(character, "IgnoreItemSizeCheckBox")->setChecked(ignoreSizes);
-        control<QPushButton>(character, "ItemEditButton")->click();
-        editor = form.workspace().itemEditor(character->session());
-        EXPECT_NE(editor, nullptr);
-        return editor;
+        character = openSave(doc, name);
+        return editor = openItemEditor(character, ignoreSizes);
     }
 
     // An item file of that base type; the sizes stored in it are wrong on purpose.
@@ -105,9 +99,6 @@ protected:
         return texts;
     }
 
-    FakeDialogs dialogs;
-    TempDir dir;
-    TMainForm form;
     TMDIChild* character = nullptr;
     TItemEditForm* editor = nullptr;
 };

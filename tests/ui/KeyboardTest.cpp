@@ -22,6 +22,7 @@
 #include "ItemFixtures.h"
 #include "SaveFileBuilder.h"
 #include "UiTestSupport.h"
+#include "WindowTest.h"
 #include "session/CharacterSession.h"
 #include "character/TMDIChild.h"
 #include "items/EquippedFigure.h"
@@ -42,21 +43,17 @@ using quillet::ui::TMDIChild;
 
 namespace {
 
-class KeyboardTest : public ::testing::Test {
+class KeyboardTest : public WindowTest {
 protected:
-    void SetUp() override { showActive(form); }
-
     // A character with a dagger in the stash and its item editor.
     void openWithEditor()
     {
         CharacterDocument doc;
         doc.appendItem(item(Dagger, ItemContainer::Stash, 0, 0));
         doc.SetItemCount(1);
-        ASSERT_TRUE(doc.Save(dir.file("hero.vks")).ok());
-        character = form.CreateMDIChild(QString::fromStdString(dir.file("hero.vks")));
+        character = openSave(doc);
         ASSERT_NE(character, nullptr);
-        control<QPushButton>(character, "ItemEditButton")->click();
-        editor = form.workspace().itemEditor(character->session());
+        editor = openItemEditor(character);
         ASSERT_NE(editor, nullptr);
     }
 
@@ -89,13 +86,9 @@ protected:
         auto* g = control<CellGrid>(editor, grid);
         QTest::mouseClick(g, Qt::LeftButton, {}, g->cellRect(column, row).center());
     }
-    int children() { return static_cast<int>(form.mdiArea()->subWindowList().size()); }
     const CharacterDocument& doc() { return character->document(); }
     VarkanItem* at(ItemContainer c, int column, int row) { return editor->Cells().At(c, column, row); }
 
-    FakeDialogs dialogs;
-    TempDir dir;
-    TMainForm form;
     TMDIChild* character = nullptr;
     TItemEditForm* editor = nullptr;
 };

@@ -34,6 +34,7 @@
 #include "kit/WindowCaption.h"
 #include "SaveFileBuilder.h"
 #include "UiTestSupport.h"
+#include "WindowTest.h"
 
 using namespace quillet;
 using namespace quillet::testing;
@@ -48,13 +49,10 @@ const char* const ChildCommands[] = {"FileCloseItem", "FileSaveItem", "FileSaveA
                                      "WindowArrangeItem", "WindowMinimizeItem"};
 const char* const ChildButtons[] = {"SaveBtn", "CutBtn", "CopyBtn", "PasteBtn"};
 
-class MainFormTest : public ::testing::Test {
+class MainFormTest : public WindowTest {
 protected:
-    void SetUp() override { showActive(form); }
-
     QAction* action(const char* name) { return control<QAction>(&form, name); }
     QString status() { return form.statusBar()->currentMessage(); }
-    int children() { return static_cast<int>(form.mdiArea()->subWindowList().size()); }
 
     std::string writeSave(const std::string& name, std::int32_t level)
     {
@@ -63,10 +61,6 @@ protected:
         writeBytes(dir.file(name), CharacterCodec::encode(doc));
         return dir.file(name);
     }
-
-    FakeDialogs dialogs;
-    TempDir dir;
-    TMainForm form;
 };
 
 } // namespace

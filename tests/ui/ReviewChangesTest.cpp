@@ -11,6 +11,7 @@
 #include "CharacterDocument.h"
 #include "SaveFileBuilder.h"
 #include "UiTestSupport.h"
+#include "WindowTest.h"
 #include "character/ChangeListDialog.h"
 #include "character/TMDIChild.h"
 #include "main/TMainForm.h"
@@ -23,17 +24,13 @@ using quillet::ui::TMDIChild;
 
 namespace {
 
-class ReviewChangesTest : public ::testing::Test {
+class ReviewChangesTest : public WindowTest {
 protected:
-    void SetUp() override { showActive(form); }
-
     TMDIChild* open()
     {
         CharacterDocument doc = CharacterCodec::decode(SaveFileBuilder{}.build());
         doc.SetStrength(10);
-        path = dir.file("hero.vks");
-        writeBytes(path, CharacterCodec::encode(doc));
-        return form.CreateMDIChild(QString::fromStdString(path));
+        return openSave(doc);
     }
     // The lines of the list that the last command opened; the window closes.
     QStringList shown()
@@ -50,11 +47,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
         return lines;
     }
-
-    FakeDialogs dialogs;
-    TempDir dir;
-    std::string path;
-    TMainForm form;
 };
 
 TEST_F(ReviewChangesTest, ListsWhatSaveWouldChangeAndNothingOnceSaved)

@@ -27,6 +27,7 @@
 #include "ItemFixtures.h"
 #include "SaveFileBuilder.h"
 #include "UiTestSupport.h"
+#include "WindowTest.h"
 #include "session/CharacterSession.h"
 #include "character/TMDIChild.h"
 #include "items/TItemEditForm.h"
@@ -68,10 +69,8 @@ QStringList shown(QWidget* window)
     return lines;
 }
 
-class UndoTest : public ::testing::Test {
+class UndoTest : public WindowTest {
 protected:
-    void SetUp() override { showActive(form); }
-
     // A character at level 10 with a hand axe in the stash at 0,0 and an
     // emerald in the inventory at 0,0, optionally with its item editor.
     void open(const std::string& name, bool items = false)
@@ -86,14 +85,11 @@ protected:
         doc.appendItem(item(HandAxe, ItemContainer::Stash, 0, 0));
         doc.appendItem(item(Emerald, ItemContainer::Inventory, 0, 0));
         doc.SetItemCount(2);
-        path = dir.file(name);
-        writeBytes(path, CharacterCodec::encode(doc));
-        character = form.CreateMDIChild(QString::fromStdString(path));
+        character = openSave(doc, name);
         ASSERT_NE(character, nullptr);
         editor = nullptr;
         if (items) {
-            control<QPushButton>(character, "ItemEditButton")->click();
-            editor = form.workspace().itemEditor(character->session());
+            editor = openItemEditor(character);
             ASSERT_NE(editor, nullptr);
         }
     }
@@ -137,10 +133,6 @@ protected:
     }
     VarkanItem* at(ItemContainer c, int column, int row) { return editor->Cells().At(c, column, row); }
 
-    FakeDialogs dialogs;
-    TempDir dir;
-    TMainForm form;
-    std::string path;
     TMDIChild* character = nullptr;
     TItemEditForm* editor = nullptr;
 };

@@ -18,6 +18,7 @@
 #include "CharacterDocument.h"
 #include "SaveFileBuilder.h"
 #include "UiTestSupport.h"
+#include "WindowTest.h"
 #include "session/CharacterSession.h"
 #include "character/TMDIChild.h"
 #include "items/TItemEditForm.h"
@@ -32,20 +33,14 @@ using quillet::ui::TMDIChild;
 
 namespace {
 
-class UnsavedChangesTest : public ::testing::Test {
+class UnsavedChangesTest : public WindowTest {
 protected:
-    void SetUp() override { showActive(form); }
-
     TMDIChild* open(const char* name, int level = 7)
     {
         CharacterDocument doc = CharacterCodec::decode(SaveFileBuilder{}.withItems(1).build());
         doc.SetLevel(level);
         doc.SetStrength(10);
-        const std::string path = dir.file(name);
-        writeBytes(path, CharacterCodec::encode(doc));
-        TMDIChild* window = form.CreateMDIChild(QString::fromStdString(path));
-        EXPECT_NE(window, nullptr);
-        return window;
+        return openSave(doc, name);
     }
     void typeLevel(TMDIChild* window, const char* level)
     {
@@ -57,17 +52,7 @@ protected:
         typeAndLeave(control<QLineEdit>(window, "StrengthEdit"), QString::fromLatin1(strength),
                      control<QLineEdit>(window, "CharNameEdit"));
     }
-    // Closed windows are deleted once the event loop gets to them.
-    static void settle()
-    {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     int characters() const { return static_cast<int>(form.mdiArea()->subWindowList().size()); }
-
-    FakeDialogs dialogs;
-    TempDir dir;
-    TMainForm form;
 };
 
 TEST_F(UnsavedChangesTest, ModifiedMeansDifferentBytes)

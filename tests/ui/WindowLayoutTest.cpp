@@ -31,6 +31,7 @@
 #include "main/Workspace.h"
 #include "SaveFileBuilder.h"
 #include "UiTestSupport.h"
+#include "WindowTest.h"
 #include "items/TItemEditForm.h"
 #include "kit/CellGrid.h"
 #include "kit/SlotShape.h"
@@ -83,7 +84,7 @@ QRegion coveredIn(const QWidget* w, const QWidget* ancestor)
     return QRegion(rectIn(w, ancestor), disc ? QRegion::Ellipse : QRegion::Rectangle);
 }
 
-class WindowLayoutTest : public ::testing::Test {
+class WindowLayoutTest : public WindowTest {
 protected:
     void SetUp() override
     {
@@ -163,10 +164,6 @@ protected:
         }
         EXPECT_EQ(previous, last);
     }
-
-    TMainForm form;
-    TempDir dir;
-    FakeDialogs dialogs;
 };
 
 TEST_F(WindowLayoutTest, TheMainWindowOpensOnItsScreenWithRoomForACharacter)

@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 
 #include "ActsPanel.h"
-#include "CharacterCodec.h"
 #include "CharacterSession.h"
 #include "CharacterSheetPanel.h"
 #include "FileIO.h"

@@ -1,0 +1,47 @@
+#include "WindowTest.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMdiArea>
+#include <QPushButton>
+
+#include "CharacterCodec.h"
+#include "character/TMDIChild.h"
+#include "items/TItemEditForm.h"
+#include "main/Workspace.h"
+#include "session/CharacterSession.h"
+
+namespace quillet::testing {
+
+ui::TMDIChild* WindowTest::openSave(const CharacterDocument& doc, const std::string& name)
+{
+    path = dir.file(name);
+    writeBytes(path, CharacterCodec::encode(doc));
+    ui::TMDIChild* window = form.CreateMDIChild(QString::fromStdString(path));
+    EXPECT_NE(window, nullptr) << name;
+    return window;
+}
+
+ui::TItemEditForm* WindowTest::openItemEditor(ui::TMDIChild* character, bool ignoreItemSizes)
+{
+    if (character == nullptr)
+        return nullptr;
+    control<QCheckBox>(character, "IgnoreItemSizeCheckBox")->setChecked(ignoreItemSizes);
+    control<QPushButton>(character, "ItemEditButton")->click();
+    ui::TItemEditForm* editor = form.workspace().itemEditor(character->session());
+    EXPECT_NE(editor, nullptr);
+    return editor;
+}
+
+int WindowTest::children() const
+{
+    return static_cast<int>(form.mdiArea()->subWindowList().size());
+}
+
+void WindowTest::settle()
+{
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace quillet::testing
