@@ -15,6 +15,7 @@
 
 #include "CharacterCodec.h"
 #include "CharacterDocument.h"
+#include "CharacterFile.h"
 #include "character/TMDIChild.h"
 #include "main/TMainForm.h"
 #include "SaveFileBuilder.h"
@@ -48,7 +49,7 @@ protected:
             doc.appendItem(it);
         doc.SetItemCount(static_cast<std::uint16_t>(items.size()));
         path = dir.file("hero.vks");
-        EXPECT_TRUE(doc.Save(path).ok());
+        EXPECT_TRUE(CharacterFile().save(doc, path).ok());
         character = form.CreateMDIChild(QString::fromStdString(path));
         control<QCheckBox>(character, "IgnoreItemSizeCheckBox")->setChecked(ignoreSizes);
         control<QPushButton>(character, "ItemEditButton")->click();

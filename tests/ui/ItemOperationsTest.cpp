@@ -22,6 +22,7 @@
 #include "Bits.h"
 #include "CharacterCodec.h"
 #include "CharacterDocument.h"
+#include "CharacterFile.h"
 #include "session/CharacterSession.h"
 #include "character/TMDIChild.h"
 #include "ItemFile.h"
@@ -57,7 +58,7 @@ protected:
         for (const VarkanItem& it : items)
             doc.appendItem(it);
         doc.SetItemCount(static_cast<std::uint16_t>(items.size()));
-        EXPECT_TRUE(doc.Save(dir.file(name)).ok());
+        EXPECT_TRUE(CharacterFile().save(doc, dir.file(name)).ok());
         character = form.CreateMDIChild(QString::fromStdString(dir.file(name)));
         control<QCheckBox>(character, "IgnoreItemSizeCheckBox")->setChecked(ignoreSizes);
         control<QPushButton>(character, "ItemEditButton")->click();

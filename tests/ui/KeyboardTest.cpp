@@ -19,6 +19,7 @@
 
 #include "CharacterCodec.h"
 #include "CharacterDocument.h"
+#include "CharacterFile.h"
 #include "ItemFixtures.h"
 #include "SaveFileBuilder.h"
 #include "UiTestSupport.h"
@@ -51,7 +52,7 @@ protected:
         CharacterDocument doc;
         doc.appendItem(item(Dagger, ItemContainer::Stash, 0, 0));
         doc.SetItemCount(1);
-        ASSERT_TRUE(doc.Save(dir.file("hero.vks")).ok());
+        ASSERT_TRUE(CharacterFile().save(doc, dir.file("hero.vks")).ok());
         character = form.CreateMDIChild(QString::fromStdString(dir.file("hero.vks")));
         ASSERT_NE(character, nullptr);
         control<QPushButton>(character, "ItemEditButton")->click();

@@ -29,6 +29,8 @@
 #include "items/TItemEditForm.h"
 #include "kit/Icons.h"
 #include "CharacterCheck.h"
+#include "CharacterFile.h"
+#include "SaveFileAdmission.h"
 #include "kit/SubWindowPlacement.h"
 #include "kit/WindowCaption.h"
 
@@ -626,7 +628,7 @@ void TMainForm::FileCompareItemClick()
         return;
     CharacterDocument other;
     SaveFileRefusal refusal;
-    if (other.Load(localPath(CompareDialog.FileName()), &refusal) != LoadResult::Loaded) {
+    if (CharacterFile().load(localPath(CompareDialog.FileName()), other, &refusal) != LoadResult::Loaded) {
         showMessage(this, QStringLiteral("Error"), withReason(QStringLiteral("Failed to open file"), refusal.reason));
         return;
     }
