@@ -17,6 +17,7 @@
 
 #include "CharacterCheck.h"
 #include "CharacterDocument.h"
+#include "CharacterFile.h"
 #include "session/CharacterSession.h"
 #include "character/CheckCharacterDialog.h"
 #include "BenchSupport.h"
@@ -49,7 +50,7 @@ std::string characterFile(int items)
         doc.appendItem(item);
     }
     doc.SetItemCount(static_cast<std::uint16_t>(items));
-    if (!doc.Save(path).ok())
+    if (!CharacterFile().save(doc, path).ok())
         std::abort();
     return path;
 }

@@ -16,6 +16,7 @@
 
 #include "CharacterCodec.h"
 #include "CharacterDocument.h"
+#include "CharacterFile.h"
 #include "BenchSupport.h"
 #include "RatioReporter.h"
 #include "SaveFileLayout.h"
@@ -72,7 +73,7 @@ void BM_Load(benchmark::State& state)
     const std::string path = sourcePath();
     for (auto _ : state) {
         CharacterDocument doc;
-        if (doc.Load(path) != LoadResult::Loaded)
+        if (CharacterFile().load(path, doc) != LoadResult::Loaded)
             state.SkipWithError("load failed");
         benchmark::DoNotOptimize(doc.itemListCount());
     }
@@ -99,11 +100,12 @@ void BM_RawWrite(benchmark::State& state)
 void BM_Save(benchmark::State& state)
 {
     CharacterDocument doc;
-    if (doc.Load(sourcePath()) != LoadResult::Loaded)
+    CharacterFile file;
+    if (file.load(sourcePath(), doc) != LoadResult::Loaded)
         state.SkipWithError("load failed");
     const std::string target = (benchFolder() / "saved.vks").string();
     for (auto _ : state) {
-        if (!doc.Save(target).ok())
+        if (!file.save(doc, target).ok())
             state.SkipWithError("save failed");
     }
 }

@@ -23,6 +23,7 @@
 
 #include "BenchSupport.h"
 #include "CharacterDocument.h"
+#include "CharacterFile.h"
 #include "kit/Dialogs.h"
 #include "main/FileOpener.h"
 #include "main/SingleInstance.h"
@@ -49,7 +50,7 @@ QStringList saveFiles(int count)
     QStringList files;
     for (int i = 0; i < count; ++i) {
         const std::string path = (bench::benchFolder() / ("hero" + std::to_string(i) + ".vks")).string();
-        if (!doc.Save(path).ok())
+        if (!CharacterFile().save(doc, path).ok())
             std::abort();
         files << QString::fromStdString(path);
     }

@@ -20,6 +20,7 @@
 #include "BenchSupport.h"
 #include "CharacterCodec.h"
 #include "CharacterDocument.h"
+#include "CharacterFile.h"
 #include "session/CharacterSession.h"
 
 using namespace quillet;
@@ -50,7 +51,7 @@ const std::string& largeFile()
         }
         doc.SetItemCount(static_cast<std::uint16_t>(Items));
         const std::string p = (bench::benchFolder() / "large.vks").string();
-        if (!doc.Save(p).ok())
+        if (!CharacterFile().save(doc, p).ok())
             std::abort();
         return p;
     }();

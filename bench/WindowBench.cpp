@@ -26,6 +26,7 @@
 
 #include "CharacterCodec.h"
 #include "CharacterDocument.h"
+#include "CharacterFile.h"
 #include "session/CharacterSession.h"
 #include "character/TMDIChild.h"
 #include "main/TMainForm.h"
@@ -50,7 +51,7 @@ QString typicalFile()
     static const QString path = [] {
         CharacterDocument doc = bench::typicalDocument();
         const std::string p = (benchFolder() / "typical.vks").string();
-        if (!doc.Save(p).ok())
+        if (!CharacterFile().save(doc, p).ok())
             std::abort();
         return QString::fromStdString(p);
     }();
@@ -110,7 +111,7 @@ QString characterWithItems(int count)
         doc.appendItem(item);
     }
     doc.SetItemCount(static_cast<std::uint16_t>(count));
-    if (!doc.Save(p).ok())
+    if (!CharacterFile().save(doc, p).ok())
         std::abort();
     return QString::fromStdString(p);
 }

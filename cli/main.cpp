@@ -20,8 +20,10 @@
 #include "CharacterCheck.h"
 #include "CharacterComparison.h"
 #include "CharacterDocument.h"
+#include "CharacterFile.h"
 #include "CharacterReport.h"
 #include "CheckReport.h"
+#include "SaveFileAdmission.h"
 #include "TerminalText.h"
 
 namespace {
@@ -63,7 +65,7 @@ std::optional<quillet::CharacterDocument> load(const QByteArray& file, QString* 
 {
     quillet::CharacterDocument doc;
     quillet::SaveFileRefusal refusal;
-    if (doc.Load(file.toStdString(), &refusal) != quillet::LoadResult::Loaded) {
+    if (quillet::CharacterFile().load(file.toStdString(), doc, &refusal) != quillet::LoadResult::Loaded) {
         const QString why = quillet::cli::fileNameText(QByteArray::fromStdString(refusal.reason));
         QTextStream(stderr) << "quillet-cli: cannot read " << quillet::cli::fileNameText(file) << '\n'
                             << "quillet-cli: " << why << '\n';

@@ -141,8 +141,6 @@ unsigned CharacterCodec::replaceContents(CharacterDocument& document, std::span<
     // Unchanged items stay where they are, with whatever refers to them.
     if ((parts & ItemsPart) == 0)
         replacement.m_items = std::move(document.m_items);
-    replacement.m_fileName = std::move(document.m_fileName);
-    replacement.m_diskState = std::move(document.m_diskState);
     document = std::move(replacement);
     return parts;
 }

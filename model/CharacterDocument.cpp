@@ -1,51 +1,13 @@
 #include "CharacterDocument.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <new>
 
 #include "Bits.h"
-#include "CharacterCodec.h"
-#include "FileIO.h"
 
 namespace quillet {
 
 using namespace layout;
-
-namespace {
-
-std::string_view firstLine(SaveError error)
-{
-    switch (error) {
-    case SaveError::None:
-        return {};
-    case SaveError::CouldNotWritePath:
-        return "Could not write to the specified path";
-    case SaveError::HeaderWriteFailed:
-        return "Failed to write character header.  File may be corrupted";
-    case SaveError::WriteFailed:
-        return "Error writing to file";
-    case SaveError::BackupFailed:
-        return "Could not make a backup copy of the existing file";
-    case SaveError::BackupNameTooLong:
-        return "Could not make a backup copy of the existing file\nThe name is too long to add .bak.";
-    case SaveError::BackupNameTaken:
-        return "Could not make a backup copy of the existing file\nA link or folder already has that name.";
-    }
-    return "Error writing to file";
-}
-
-} // namespace
-
-std::string SaveResult::text() const
-{
-    std::string out(firstLine(error));
-    if (error != SaveError::None && !cause.empty())
-        out += "\n" + cause;
-    return out;
-}
 
 namespace {
 
@@ -69,91 +31,6 @@ std::size_t waypointBit(int act, int waypoint)
 }
 
 } // namespace
-
-LoadResult CharacterDocument::Load(const std::string& fileName, SaveFileRefusal* refusal)
-{
-    try {
-        SaveFileRead read = readSaveFile(fileName, CharacterCodec::MaxFileSize);
-        if (read.refusal) {
-            if (refusal != nullptr)
-                *refusal = std::move(*read.refusal);
-            return LoadResult::CannotOpen;
-        }
-        CharacterDocument loaded = CharacterCodec::decode(read.bytes);
-        loaded.m_fileName = fileName;
-        loaded.m_diskState = read.fingerprint;
-        *this = std::move(loaded);
-        return LoadResult::Loaded;
-    } catch (const std::bad_alloc&) {
-        return LoadResult::CannotOpen;
-    }
-}
-
-LoadResult CharacterDocument::LoadRecoveryCopy(const std::string& fileName)
-{
-    try {
-        // Judged again here: the file may have changed since the copy was offered.
-        const auto copy = fileio::findRecoveryCopy(fileName, CharacterCodec::MaxFileSize);
-        if (!copy || !copy->offered())
-            return LoadResult::CannotOpen;
-        CharacterDocument loaded = CharacterCodec::decode(copy->bytes);
-        loaded.m_fileName = fileName;
-        loaded.m_diskState = copy->disk;
-        *this = std::move(loaded);
-        return LoadResult::Loaded;
-    } catch (const std::bad_alloc&) {
-        return LoadResult::CannotOpen;
-    }
-}
-
-SaveResult CharacterDocument::Save(const std::string& fileName, SaveBackup backup)
-{
-    const std::string name = std::filesystem::path(fileName).filename().string();
-    // A file this large would not open again.
-    if (CharacterCodec::encodedSize(*this) > CharacterCodec::MaxFileSize)
-        return {SaveError::WriteFailed, name + ": a save file holds at most " + std::to_string(MaxItems) + " items."};
-    fileio::WriteStatus status = fileio::WriteStatus::WriteFailed;
-    fileio::DiskFingerprint written;
-    fileio::WriteFailure why;
-    try {
-        const std::vector<std::uint8_t> bytes = CharacterCodec::encode(*this);
-        if (backup == SaveBackup::KeepOriginal) {
-            switch (fileio::backUpOnce(fileName, CharacterCodec::MaxFileSize, &why)) {
-            case fileio::BackupStatus::NotNeeded:
-            case fileio::BackupStatus::AlreadyThere:
-            case fileio::BackupStatus::Made:
-                break;
-            case fileio::BackupStatus::Failed:
-                return {SaveError::BackupFailed, fileio::failureText(why, fileName + ".bak")};
-            case fileio::BackupStatus::NameTooLong:
-                return {SaveError::BackupNameTooLong};
-            case fileio::BackupStatus::NameTaken:
-                return {SaveError::BackupNameTaken};
-            }
-        }
-        status = fileio::replaceFileContents(fileName, bytes, &written, &why);
-    } catch (const std::bad_alloc&) {
-        return {SaveError::WriteFailed, name + ": " + std::strerror(ENOMEM) + "."}; // nothing reached the disk
-    }
-    switch (status) {
-    case fileio::WriteStatus::Written:
-        m_fileName = fileName;
-        m_diskState = written;
-        return {};
-    case fileio::WriteStatus::CannotCreate:
-        return {SaveError::CouldNotWritePath, fileio::failureText(why, fileName)};
-    case fileio::WriteStatus::WriteFailed:
-        return {SaveError::WriteFailed, fileio::failureText(why, fileName)};
-    case fileio::WriteStatus::LeftDamaged:
-        return {SaveError::HeaderWriteFailed, fileio::failureText(why, fileName)};
-    }
-    return {SaveError::WriteFailed, fileio::failureText(why, fileName)};
-}
-
-fileio::DiskChange CharacterDocument::ChangedOnDisk() const
-{
-    return m_diskState ? fileio::diskChanged(m_fileName, *m_diskState) : fileio::DiskChange::Unchanged;
-}
 
 std::string CharacterDocument::GetCharName() const
 {

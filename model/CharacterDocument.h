@@ -3,15 +3,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "FileIO.h"
 #include "ItemList.h"
-#include "SaveFileAdmission.h"
 #include "SaveFileLayout.h"
 #include "VarkanItem.h"
 
@@ -23,77 +20,21 @@ enum class Difficulty : std::uint8_t { Normal = 0, Nightmare = 1, Hell = 2 };
 // The highest difficulty a character may play, as the progress flags store it.
 enum class HighestDifficulty : std::uint8_t { Normal = 0, Nightmare = 1, Hell = 3 };
 
-enum class LoadResult { Loaded, CannotOpen };
-
-// HeaderWriteFailed is kept for the one failure that leaves the file damaged:
-// rewritten in place, cut short and not put back (its recovery copy remains).
-enum class SaveError {
-    None,
-    CouldNotWritePath,
-    HeaderWriteFailed,
-    WriteFailed,
-    BackupFailed,
-    BackupNameTooLong,
-    BackupNameTaken,
-};
-
-// Whether a save first keeps the file it replaces as "<name>.bak".
-enum class SaveBackup { None, KeepOriginal };
-
 // The parts of a character a view shows apart: the sheet (everything not
 // below), the skill levels (and the class that names them), the acts with
 // their quests and waypoints, and the items (with their count).
 enum CharacterPart : unsigned { SheetPart = 0x1, SkillsPart = 0x2, ActsPart = 0x4, ItemsPart = 0x8 };
 
-struct SaveResult {
-    SaveError error = SaveError::None;
-    // The real cause, when one is known: the file name and the system's
-    // reason, a full disk, what now stands at the name, or what is wrong
-    // with the recovery folder.
-    std::string cause;
-    bool ok() const { return error == SaveError::None; }
-    // The text the user is shown for a failure, the cause on its second
-    // line; empty on success.
-    std::string text() const;
-};
-
-// The in-memory image of one save file. It holds every byte of the file,
-// including the ones it does not understand, so an untouched file is written
-// back exactly as it was read. Nothing is validated or recomputed.
+// The in-memory image of one save file: every byte of it, including the ones
+// the program does not understand, held as fields. Nothing is validated or
+// recomputed. CharacterCodec reads and writes the bytes, and CharacterFile
+// ties a document to the file it came from.
 class CharacterDocument {
 public:
     // All ItemCount can count; the file format holds no more.
     static constexpr std::size_t MaxItems = 65535;
 
     CharacterDocument() = default; // a new character: all zero
-
-    // Only a file readSaveFile admits is loaded. On CannotOpen the document
-    // is left as it was and `refusal`, when given, says why.
-    LoadResult Load(const std::string& fileName, SaveFileRefusal* refusal = nullptr);
-    // Loads the recovery copy kept for fileName by a save that was cut off
-    // while rewriting it in place, when the copy is offered (see
-    // fileio::findRecoveryCopy); FileName becomes fileName, so a save puts
-    // the recovered bytes back, and DiskState is the file as it is now, so
-    // a later write by someone else is not overwritten without a question.
-    LoadResult LoadRecoveryCopy(const std::string& fileName);
-    // On failure the document, FileName included, is unchanged. With
-    // KeepOriginal an existing file is first copied to "<fileName>.bak"
-    // unless that exists already; if the copy cannot be made nothing is saved.
-    // Bytes above CharacterCodec::MaxFileSize are never written.
-    SaveResult Save(const std::string& fileName, SaveBackup backup = SaveBackup::None);
-
-    const std::string& FileName() const { return m_fileName; }
-
-    // What was on disk at FileName when the document last read it (Load) or
-    // wrote it (Save), or the cut-off file a recovery copy was loaded over.
-    // None for a new document and one made from bytes.
-    const std::optional<fileio::DiskFingerprint>& DiskState() const { return m_diskState; }
-    // Whether FileName still holds what DiskState saw: ask before a save
-    // (the game may have written the file since) or when the window comes
-    // back into focus. Changed means other bytes, Missing no file; equal
-    // bytes with a new time or inode are Unchanged. Without a DiskState
-    // there is nothing to compare, and the answer is Unchanged.
-    fileio::DiskChange ChangedOnDisk() const;
 
     // Header fields.
     std::string GetCharName() const; // bytes before the first NUL, all 16 if none
@@ -208,8 +149,6 @@ private:
 
     void setPresence(bool& flag, std::uint32_t maskBit, bool on);
 
-    std::string m_fileName;
-    std::optional<fileio::DiskFingerprint> m_diskState;
     std::array<std::uint8_t, layout::HeaderSize> m_header{};
     bool m_hasStatPoints = false;
     bool m_hasSkillPoints = false;

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "CharacterDocument.h"
+#include "CharacterFile.h"
 #include "character/TMDIChild.h"
 #include "main/TMainForm.h"
 #include "main/Workspace.h"
@@ -106,7 +107,7 @@ int main(int argc, char** argv)
     std::error_code ec;
     std::filesystem::current_path(folder.path().toStdString(), ec);
     const std::string path = "Ilsabet.vks";
-    if (ec || !sampleCharacter().Save(path).ok())
+    if (ec || !CharacterFile().save(sampleCharacter(), path).ok())
         return 1;
 
     // Sizes and places as the program chooses them for a user.

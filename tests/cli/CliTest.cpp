@@ -18,7 +18,9 @@
 
 #include "CharacterCodec.h"
 #include "CharacterDocument.h"
+#include "CharacterFile.h"
 #include "CharacterFields.h"
+#include "SaveFileAdmission.h"
 
 using namespace quillet;
 
@@ -125,7 +127,7 @@ protected:
     QString write(const QString& name, CharacterDocument doc)
     {
         const QString path = m_dir.filePath(name);
-        EXPECT_TRUE(doc.Save(path.toStdString()).ok());
+        EXPECT_TRUE(CharacterFile().save(doc, path.toStdString()).ok());
         return path;
     }
 
@@ -523,7 +525,7 @@ TEST_F(Cli, RefusesWhatIsNotASaveFile)
 TEST_F(Cli, FileNamesAreTakenAsTheirBytes)
 {
     const std::string latin1 = QFile::encodeName(m_dir.path()).toStdString() + "/caf\xe9.vks";
-    ASSERT_TRUE(sorceress().Save(latin1).ok());
+    ASSERT_TRUE(CharacterFile().save(sorceress(), latin1).ok());
     // QTemporaryDir cannot name it to remove it.
     const auto cleanUp = qScopeGuard([&] { ::unlink(latin1.c_str()); });
     // QProcess passes arguments as UTF-8; the shell hands over the bytes.

@@ -8,6 +8,7 @@
 
 #include "CharacterCodec.h"
 #include "CharacterDocument.h"
+#include "CharacterFile.h"
 #include "SaveFileBuilder.h"
 
 using namespace quillet;
@@ -31,15 +32,15 @@ TEST(Backup, TheFirstSaveOverAFileKeepsItsBytesAndLaterSavesLeaveThemAlone)
     const std::vector<std::uint8_t> original = SaveFileBuilder{}.withItems(3).build();
     writeBytes(hero, original);
 
-    ASSERT_TRUE(edited(5).Save(hero, SaveBackup::KeepOriginal).ok());
+    ASSERT_TRUE(CharacterFile().save(edited(5), hero, SaveBackup::KeepOriginal).ok());
     EXPECT_EQ(readBytes(dir.file("Hero.vks.bak")), original);
-    ASSERT_TRUE(edited(6).Save(hero, SaveBackup::KeepOriginal).ok());
+    ASSERT_TRUE(CharacterFile().save(edited(6), hero, SaveBackup::KeepOriginal).ok());
     EXPECT_EQ(readBytes(dir.file("Hero.vks.bak")), original) << "the first backup is never replaced";
     EXPECT_EQ(readBytes(hero), CharacterCodec::encode(edited(6)));
 
     // A new name has nothing to keep; the plain save makes no backup at all.
-    ASSERT_TRUE(edited(7).Save(dir.file("Other.vks"), SaveBackup::KeepOriginal).ok());
-    ASSERT_TRUE(edited(8).Save(dir.file("Other.vks")).ok());
+    ASSERT_TRUE(CharacterFile().save(edited(7), dir.file("Other.vks"), SaveBackup::KeepOriginal).ok());
+    ASSERT_TRUE(CharacterFile().save(edited(8), dir.file("Other.vks")).ok());
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Hero.vks", "Hero.vks.bak", "Other.vks"}));
 }
 
@@ -51,7 +52,7 @@ TEST(Backup, ALinkedFileIsCopiedAndTheBackupLiesBesideTheLink)
     writeBytes(dir.file("saves/real.vks"), original);
     std::filesystem::create_symlink(dir.path() / "saves/real.vks", dir.path() / "Hero.vks");
 
-    ASSERT_TRUE(edited(9).Save(dir.file("Hero.vks"), SaveBackup::KeepOriginal).ok());
+    ASSERT_TRUE(CharacterFile().save(edited(9), dir.file("Hero.vks"), SaveBackup::KeepOriginal).ok());
     EXPECT_EQ(readBytes(dir.file("Hero.vks.bak")), original);
     EXPECT_FALSE(std::filesystem::is_symlink(dir.path() / "Hero.vks.bak"));
     EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "Hero.vks"));
@@ -67,8 +68,9 @@ TEST(Backup, WhenTheBackupCannotBeMadeNothingIsSaved)
     TempDir full;
     writeBytes(full.file("Hero.vks"), original);
     const std::string result = runInChild({static_cast<long>(original.size() / 2), false}, [&] {
+        CharacterFile file;
         CharacterDocument d = edited(11);
-        return std::string(d.Save(full.file("Hero.vks"), SaveBackup::KeepOriginal).text());
+        return std::string(file.save(d, full.file("Hero.vks"), SaveBackup::KeepOriginal).text());
     });
     EXPECT_EQ(result, "Could not make a backup copy of the existing file\nHero.vks.bak: File too large.");
     EXPECT_EQ(readBytes(full.file("Hero.vks")), original);
@@ -111,10 +113,11 @@ TEST(Backup, OnlyARealFileCountsAsTheBackup)
         writeBytes(hero, original);
         c.occupy(dir, hero);
         const std::vector<std::string> before = dir.entries();
+        CharacterFile file;
         CharacterDocument doc = edited(10);
-        EXPECT_EQ(doc.Save(hero, SaveBackup::KeepOriginal).text(), c.text);
+        EXPECT_EQ(file.save(doc, hero, SaveBackup::KeepOriginal).text(), c.text);
         EXPECT_EQ(readBytes(hero), original);
         EXPECT_EQ(dir.entries(), before);
-        EXPECT_EQ(doc.FileName(), "");
+        EXPECT_EQ(file.fileName(), "");
     }
 }

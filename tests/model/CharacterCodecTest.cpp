@@ -1,10 +1,6 @@
 #include <algorithm>
-#include <filesystem>
 #include <functional>
-#include <string>
 #include <vector>
-
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -16,9 +12,6 @@
 using namespace quillet;
 using namespace quillet::layout;
 using quillet::testing::SaveFileBuilder;
-using quillet::testing::TempDir;
-using quillet::testing::readBytes;
-using quillet::testing::writeBytes;
 
 namespace {
 
@@ -163,21 +156,12 @@ TEST(CharacterCodec, ItemListKeepsFileOrderAndAppendsAtTheEnd)
     EXPECT_TRUE(std::equal(original.end() - 5, original.end(), bytes.end() - 5));
 }
 
-TEST(CharacterCodec, ReplacedContentsKeepWhereTheCharacterLives)
+TEST(CharacterCodec, ReplacedContentsAreTheNewCharacterWhole)
 {
-    TempDir dir;
-    const auto onDisk = SaveFileBuilder{}.withItems(1).build();
-    writeBytes(dir.file("hero.vks"), onDisk);
-    CharacterDocument doc;
-    ASSERT_EQ(doc.Load(dir.file("hero.vks")), LoadResult::Loaded);
-    const auto disk = doc.DiskState();
-
+    CharacterDocument doc = CharacterCodec::decode(SaveFileBuilder{}.withItems(1).build());
     const auto other = SaveFileBuilder{}.withFieldMask(AllPresent).withItems(3).withTrailing(5).build();
-    CharacterCodec::replaceContents(doc, other);
+    EXPECT_EQ(CharacterCodec::replaceContents(doc, other), SheetPart | ItemsPart);
     EXPECT_EQ(CharacterCodec::encode(doc), other);
-    EXPECT_EQ(doc.FileName(), dir.file("hero.vks"));
-    ASSERT_TRUE(doc.DiskState().has_value());
-    EXPECT_TRUE(doc.DiskState() == disk);
 }
 
 TEST(CharacterCodec, DifferingPartsNameWhatAViewShows)

@@ -15,6 +15,7 @@
 
 #include "CharacterCodec.h"
 #include "CharacterDocument.h"
+#include "CharacterFile.h"
 #include "FileIO.h"
 #include "SaveFileBuilder.h"
 
@@ -69,36 +70,36 @@ TEST(DiskState, LoadAndSaveRecordTheFileAsItIsOnDisk)
     writeBytes(hero, old);
     settle(hero);
 
-    EXPECT_FALSE(CharacterDocument{}.DiskState().has_value());
-    EXPECT_FALSE(CharacterCodec::decode(old).DiskState().has_value());
+    EXPECT_EQ(CharacterFile{}.diskState(), nullptr);
 
+    CharacterFile file;
     CharacterDocument doc;
-    ASSERT_EQ(doc.Load(hero), LoadResult::Loaded);
-    ASSERT_TRUE(doc.DiskState().has_value());
-    expectDescribes(*doc.DiskState(), hero);
-    EXPECT_FALSE(doc.DiskState()->recentlyModified);
-    EXPECT_EQ(doc.ChangedOnDisk(), DiskChange::Unchanged);
+    ASSERT_EQ(file.load(hero, doc), LoadResult::Loaded);
+    ASSERT_TRUE(file.diskState() != nullptr);
+    expectDescribes(*file.diskState(), hero);
+    EXPECT_FALSE(file.diskState()->recentlyModified);
+    EXPECT_EQ(file.changedOnDisk(), DiskChange::Unchanged);
 
     // A save replaces the file with a new one, and the document follows it.
     doc.SetLevel(70);
-    ASSERT_TRUE(doc.Save(hero).ok());
-    expectDescribes(*doc.DiskState(), hero);
-    EXPECT_TRUE(doc.DiskState()->recentlyModified);
-    EXPECT_EQ(doc.DiskState()->hash, fileio::contentHash(CharacterCodec::encode(doc)));
-    EXPECT_EQ(doc.ChangedOnDisk(), DiskChange::Unchanged);
+    ASSERT_TRUE(file.save(doc, hero).ok());
+    expectDescribes(*file.diskState(), hero);
+    EXPECT_TRUE(file.diskState()->recentlyModified);
+    EXPECT_EQ(file.diskState()->hash, fileio::contentHash(CharacterCodec::encode(doc)));
+    EXPECT_EQ(file.changedOnDisk(), DiskChange::Unchanged);
 
     // A failed save keeps what the document knew.
-    const DiskFingerprint before = *doc.DiskState();
-    ASSERT_FALSE(doc.Save(dir.file("missing/hero.vks")).ok());
-    EXPECT_EQ(doc.DiskState(), before);
+    const DiskFingerprint before = *file.diskState();
+    ASSERT_FALSE(file.save(doc, dir.file("missing/hero.vks")).ok());
+    EXPECT_EQ(*file.diskState(), before);
 
     // Rewritten in place (a second name forces it), the file keeps its inode.
     std::filesystem::create_hard_link(hero, dir.file("other.vks"));
     doc.SetLevel(71);
-    ASSERT_TRUE(doc.Save(hero).ok());
-    expectDescribes(*doc.DiskState(), hero);
-    EXPECT_EQ(doc.DiskState()->inode, before.inode);
-    EXPECT_EQ(doc.ChangedOnDisk(), DiskChange::Unchanged);
+    ASSERT_TRUE(file.save(doc, hero).ok());
+    expectDescribes(*file.diskState(), hero);
+    EXPECT_EQ(file.diskState()->inode, before.inode);
+    EXPECT_EQ(file.changedOnDisk(), DiskChange::Unchanged);
 
     // A recovered document holds bytes the file does not, and knows the
     // cut-off file it was loaded over.
@@ -106,12 +107,12 @@ TEST(DiskState, LoadAndSaveRecordTheFileAsItIsOnDisk)
     const std::vector<std::uint8_t> longer = SaveFileBuilder{}.withItems(5).build();
     ASSERT_TRUE(fileio::keepRecoveryCopy(hero, saved, longer));
     writeBytes(hero, std::vector<std::uint8_t>(longer.begin(), longer.begin() + static_cast<std::ptrdiff_t>(saved.size() + 10)));
-    ASSERT_EQ(doc.LoadRecoveryCopy(hero), LoadResult::Loaded);
+    ASSERT_EQ(file.loadRecoveryCopy(hero, doc), LoadResult::Loaded);
     EXPECT_EQ(CharacterCodec::encode(doc), saved);
-    expectDescribes(*doc.DiskState(), hero);
-    EXPECT_EQ(doc.ChangedOnDisk(), DiskChange::Unchanged);
+    expectDescribes(*file.diskState(), hero);
+    EXPECT_EQ(file.changedOnDisk(), DiskChange::Unchanged);
     writeBytes(hero, old);
-    EXPECT_EQ(doc.ChangedOnDisk(), DiskChange::Changed);
+    EXPECT_EQ(file.changedOnDisk(), DiskChange::Changed);
     fileio::discardRecoveryCopy(hero);
 }
 
@@ -174,13 +175,14 @@ TEST(DiskState, RewritesBetweenLoadAndCheck)
         writeBytes(path, original);
         if (c.settled)
             settle(path);
+        CharacterFile file;
         CharacterDocument doc;
-        ASSERT_EQ(doc.Load(path), LoadResult::Loaded);
-        ASSERT_TRUE(doc.DiskState().has_value());
-        ASSERT_EQ(doc.DiskState()->recentlyModified, !c.settled);
-        c.rewrite(dir, path, *doc.DiskState());
-        EXPECT_EQ(describe(doc.ChangedOnDisk()), describe(c.expected));
-        EXPECT_EQ(describe(fileio::diskChanged(path, *doc.DiskState())), describe(c.expected));
+        ASSERT_EQ(file.load(path, doc), LoadResult::Loaded);
+        ASSERT_TRUE(file.diskState() != nullptr);
+        ASSERT_EQ(file.diskState()->recentlyModified, !c.settled);
+        c.rewrite(dir, path, *file.diskState());
+        EXPECT_EQ(describe(file.changedOnDisk()), describe(c.expected));
+        EXPECT_EQ(describe(fileio::diskChanged(path, *file.diskState())), describe(c.expected));
     }
 }
 

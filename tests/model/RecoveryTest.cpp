@@ -18,6 +18,7 @@
 #include "Bits.h"
 #include "CharacterCodec.h"
 #include "CharacterDocument.h"
+#include "CharacterFile.h"
 #include "FileIO.h"
 #include "SaveFileBuilder.h"
 
@@ -225,13 +226,14 @@ TEST(Recovery, TheCopyIsOfferedOnlyWhenWholeAndTheFileHoldsTheCutOffWrite)
         EXPECT_EQ(copy->bytes, whole ? old : std::vector<std::uint8_t>{}) << "a copy not whole or not trusted gives nothing";
 
         // Only an offered copy loads, and then it knows the file as it is now.
+        CharacterFile file;
         CharacterDocument doc;
-        EXPECT_EQ(doc.LoadRecoveryCopy(path) == LoadResult::Loaded, c.expected == RecoveryState::Offered);
+        EXPECT_EQ(file.loadRecoveryCopy(path, doc) == LoadResult::Loaded, c.expected == RecoveryState::Offered);
         if (c.expected == RecoveryState::Offered) {
             EXPECT_EQ(CharacterCodec::encode(doc), old);
-            ASSERT_TRUE(doc.DiskState().has_value());
-            EXPECT_EQ(doc.DiskState()->hash, fileio::contentHash(readBytes(path)));
-            EXPECT_EQ(doc.ChangedOnDisk(), fileio::DiskChange::Unchanged);
+            ASSERT_TRUE(file.diskState() != nullptr);
+            EXPECT_EQ(file.diskState()->hash, fileio::contentHash(readBytes(path)));
+            EXPECT_EQ(file.changedOnDisk(), fileio::DiskChange::Unchanged);
         }
         // Nothing of it is found for another file, even one beside it.
         EXPECT_FALSE(fileio::findRecoveryCopy(dir.file("other.vks"), Cap).has_value());
@@ -249,9 +251,10 @@ TEST(Recovery, ARestoredCopyIsNotSavedOverTheGamesNewerFileUnasked)
     ASSERT_TRUE(fileio::keepRecoveryCopy(path, old, next));
     writeBytes(path, concat(prefix(next, 900), old, 900)); // the cut-off write
 
+    CharacterFile file;
     CharacterDocument doc;
-    ASSERT_EQ(doc.LoadRecoveryCopy(path), LoadResult::Loaded);
-    EXPECT_EQ(doc.ChangedOnDisk(), fileio::DiskChange::Unchanged);
+    ASSERT_EQ(file.loadRecoveryCopy(path, doc), LoadResult::Loaded);
+    EXPECT_EQ(file.changedOnDisk(), fileio::DiskChange::Unchanged);
     // The game saves the character again, in place or through a new file.
     for (const bool renamed : {false, true}) {
         SCOPED_TRACE(renamed ? "through a new file" : "in place");
@@ -260,10 +263,11 @@ TEST(Recovery, ARestoredCopyIsNotSavedOverTheGamesNewerFileUnasked)
             replaceByRename(path, gameSave);
         else
             rewriteInPlace(path, gameSave);
-        EXPECT_EQ(doc.ChangedOnDisk(), fileio::DiskChange::Changed);
+        EXPECT_EQ(file.changedOnDisk(), fileio::DiskChange::Changed);
         // Judged again when loading, the copy is no longer offered.
+        CharacterFile againFile;
         CharacterDocument again;
-        EXPECT_EQ(again.LoadRecoveryCopy(path), LoadResult::CannotOpen);
+        EXPECT_EQ(againFile.loadRecoveryCopy(path, again), LoadResult::CannotOpen);
     }
 }
 
@@ -289,16 +293,17 @@ TEST(Recovery, TheCopyIsPrivateFoundThroughLinksAndGoneAfterASave)
     ASSERT_TRUE(viaLink.has_value());
     EXPECT_TRUE(viaLink->offered());
 
+    CharacterFile file;
     CharacterDocument doc;
-    ASSERT_EQ(doc.LoadRecoveryCopy(path), LoadResult::Loaded);
+    ASSERT_EQ(file.loadRecoveryCopy(path, doc), LoadResult::Loaded);
     EXPECT_EQ(CharacterCodec::encode(doc), old);
-    EXPECT_EQ(doc.FileName(), path);
+    EXPECT_EQ(file.fileName(), path);
 
     // Saving puts the recovered bytes in place, and the copy has done its work.
-    ASSERT_TRUE(doc.Save(path).ok());
+    ASSERT_TRUE(file.save(doc, path).ok());
     EXPECT_EQ(readBytes(path), old);
     EXPECT_TRUE(state.recoveryCopies().empty());
-    EXPECT_EQ(doc.LoadRecoveryCopy(path), LoadResult::CannotOpen);
+    EXPECT_EQ(file.loadRecoveryCopy(path, doc), LoadResult::CannotOpen);
     EXPECT_EQ(CharacterCodec::encode(doc), old) << "a failed load leaves the document alone";
 }
 
@@ -361,7 +366,7 @@ TEST(Recovery, WhatASaveCutOffInPlaceLeavesIsOfferedAndPutBack)
                 ::fsync(fd);
                 ::_exit(0);
             });
-            return CharacterCodec::decode(next).Save(path).ok() ? "saved" : "failed";
+            return CharacterFile().save(CharacterCodec::decode(next), path).ok() ? "saved" : "failed";
         });
         ASSERT_EQ(readBytes(path), left) << "the crash was not simulated";
 
@@ -370,9 +375,10 @@ TEST(Recovery, WhatASaveCutOffInPlaceLeavesIsOfferedAndPutBack)
         EXPECT_EQ(copy->offered(), c.offered) << static_cast<int>(copy->state);
         if (!c.offered)
             continue;
+        CharacterFile file;
         CharacterDocument doc;
-        ASSERT_EQ(doc.LoadRecoveryCopy(path), LoadResult::Loaded);
-        ASSERT_TRUE(doc.Save(path).ok());
+        ASSERT_EQ(file.loadRecoveryCopy(path, doc), LoadResult::Loaded);
+        ASSERT_TRUE(file.save(doc, path).ok());
         EXPECT_EQ(readBytes(path), old);
         EXPECT_EQ(readBytes(dir.file("other.vks")), old);
         EXPECT_TRUE(state.recoveryCopies().empty());

@@ -32,6 +32,7 @@
 
 #include "CharacterCodec.h"
 #include "CharacterDocument.h"
+#include "CharacterFile.h"
 #include "FileIO.h"
 #include "ItemFile.h"
 #include "SaveFileBuilder.h"
@@ -58,12 +59,13 @@ CharacterDocument editedDocument()
     return doc;
 }
 
-// The text, the document's FileName afterwards and whether the save
-// succeeded, in one string so a child can hand all three to the parent.
-std::string saveAndDescribe(CharacterDocument doc, const std::string& path)
+// The text, the file name bound afterwards and whether the save succeeded,
+// in one string so a child can hand all three to the parent.
+std::string saveAndDescribe(const CharacterDocument& doc, const std::string& path)
 {
-    const SaveResult r = doc.Save(path);
-    return std::string(r.ok() ? "ok" : r.text()) + "|" + doc.FileName();
+    CharacterFile file;
+    const SaveResult r = file.save(doc, path);
+    return std::string(r.ok() ? "ok" : r.text()) + "|" + file.fileName();
 }
 
 std::string saveInChild(const ChildLimits& limits, const std::string& path)
@@ -389,7 +391,7 @@ TEST(SaveFailure, AFullDiskSaysSoEvenWithTheBackupInPlace)
         writeBytes(path, old);
         writeBytes(path + ".bak", old);
         fillDisk(disk + "/filler");
-        const SaveResult r = CharacterCodec::decode(largeSave()).Save(path, SaveBackup::KeepOriginal);
+        const SaveResult r = CharacterFile().save(CharacterCodec::decode(largeSave()), path, SaveBackup::KeepOriginal);
         return r.text() + (readBytes(path) == old ? ", old kept" : ", changed");
     });
     if (said == NoPrivateMount)
@@ -463,11 +465,12 @@ TEST(SaveFailure, FailedSaveLeavesTheDocumentUnchanged)
 {
     TempDir dir;
     writeBytes(dir.file("hero.vks"), SaveFileBuilder{}.build());
+    CharacterFile file;
     CharacterDocument doc;
-    ASSERT_EQ(doc.Load(dir.file("hero.vks")), LoadResult::Loaded);
+    ASSERT_EQ(file.load(dir.file("hero.vks"), doc), LoadResult::Loaded);
     const auto before = CharacterCodec::encode(doc);
-    EXPECT_EQ(doc.Save(dir.file("missing/other.vks")).text(), lines(CouldNotWrite, "other.vks: No such file or directory."));
-    EXPECT_EQ(doc.FileName(), dir.file("hero.vks"));
+    EXPECT_EQ(file.save(doc, dir.file("missing/other.vks")).text(), lines(CouldNotWrite, "other.vks: No such file or directory."));
+    EXPECT_EQ(file.fileName(), dir.file("hero.vks"));
     EXPECT_EQ(CharacterCodec::encode(doc), before);
 }
 
@@ -720,28 +723,30 @@ TEST(SaveFailure, NothingIsWrittenThatCouldNotBeReadBack)
         SaveFileBuilder{}.withFieldMask(layout::PresenceBits).withItems(CharacterDocument::MaxItems).withTrailing(26).build();
     ASSERT_EQ(atCap.size(), CharacterCodec::MaxFileSize);
 
+    CharacterFile file;
     CharacterDocument doc = CharacterCodec::decode(atCap);
-    ASSERT_TRUE(doc.Save(path).ok());
+    ASSERT_TRUE(file.save(doc, path).ok());
+    CharacterFile reopenedFile;
     CharacterDocument reopened;
-    ASSERT_EQ(reopened.Load(path), LoadResult::Loaded);
+    ASSERT_EQ(reopenedFile.load(path, reopened), LoadResult::Loaded);
     EXPECT_EQ(CharacterCodec::encode(reopened), atCap);
 
     // One more record: refused before anything (backup included) is written.
     doc.appendItem(VarkanItem{});
     for (const SaveBackup backup : {SaveBackup::None, SaveBackup::KeepOriginal}) {
-        const SaveResult r = doc.Save(path, backup);
+        const SaveResult r = file.save(doc, path, backup);
         EXPECT_EQ(r.text(), lines(WriteFailed, "hero.vks: a save file holds at most 65535 items."));
         EXPECT_EQ(readBytes(path), atCap);
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"hero.vks"});
     }
-    EXPECT_EQ(doc.Save(dir.file("new.vks")).text(), lines(WriteFailed, "new.vks: a save file holds at most 65535 items."));
+    EXPECT_EQ(file.save(doc, dir.file("new.vks")).text(), lines(WriteFailed, "new.vks: a save file holds at most 65535 items."));
     EXPECT_FALSE(std::filesystem::exists(dir.file("new.vks")));
 
     // A file one byte above the limit does not open.
     std::vector<std::uint8_t> above = atCap;
     above.push_back(7);
     writeBytes(path, above);
-    EXPECT_EQ(reopened.Load(path), LoadResult::CannotOpen);
+    EXPECT_EQ(reopenedFile.load(path, reopened), LoadResult::CannotOpen);
 }
 
 namespace {
@@ -753,7 +758,7 @@ pid_t startSaving(const std::string& path, CharacterDocument& a, CharacterDocume
     const pid_t pid = ::fork();
     if (pid == 0) {
         for (unsigned i = 0;; ++i)
-            (i % 2 == 0 ? a : b).Save(path);
+            CharacterFile().save(i % 2 == 0 ? a : b, path);
     }
     return pid;
 }
@@ -788,7 +793,7 @@ TEST(SaveFailure, AKilledSaveLeavesOldOrNewBytesAndTheNextSaveClearsUp)
     // Kills fall anywhere within about two saves.
     writeBytes(path, original);
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(CharacterDocument(a).Save(path).ok());
+    ASSERT_TRUE(CharacterFile().save(a, path).ok());
     const auto oneSave = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     std::mt19937 random(12345);
     std::uniform_int_distribution<long> delay(0, std::max<long>(2 * oneSave.count(), 200));
@@ -826,7 +831,7 @@ TEST(SaveFailure, AKilledSaveLeavesOldOrNewBytesAndTheNextSaveClearsUp)
                 EXPECT_NE(std::find(allowed.begin(), allowed.end(), copy->bytes), allowed.end());
                 ++recovered;
             }
-            ASSERT_TRUE(CharacterDocument(c).Save(path).ok());
+            ASSERT_TRUE(CharacterFile().save(c, path).ok());
             EXPECT_EQ(readBytes(path), CharacterCodec::encode(c));
             EXPECT_EQ(strangers(dir.path(), known), std::vector<std::string>{}) << "run " << run;
             EXPECT_TRUE(state.recoveryCopies().empty()) << "run " << run;
@@ -868,13 +873,13 @@ TEST(SaveFailure, OnlyTemporaryFilesOfDeadWritersForTheSameTargetAreRemoved)
         std::sort(names.begin(), names.end());
         return names;
     };
-    ASSERT_TRUE(editedDocument().Save(path).ok());
+    ASSERT_TRUE(CharacterFile().save(editedDocument(), path).ok());
     EXPECT_EQ(dir.entries(), sorted({"hero.vks", live, otherTarget}));
 
     ::kill(writer, SIGKILL);
     ::waitpid(writer, nullptr, 0);
     ::close(ready[0]);
     ::close(ready[1]);
-    ASSERT_TRUE(editedDocument().Save(path).ok());
+    ASSERT_TRUE(CharacterFile().save(editedDocument(), path).ok());
     EXPECT_EQ(dir.entries(), sorted({"hero.vks", otherTarget}));
 }

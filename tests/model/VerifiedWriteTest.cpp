@@ -14,6 +14,7 @@
 
 #include "CharacterCodec.h"
 #include "CharacterDocument.h"
+#include "CharacterFile.h"
 #include "FileIO.h"
 #include "ItemFile.h"
 #include "SaveFileBuilder.h"
@@ -128,9 +129,10 @@ std::vector<Writer> writers()
     return {
         {"save",
          [](const std::string& path) {
+             CharacterFile file;
              CharacterDocument doc = edited();
-             const SaveResult r = doc.Save(path);
-             return std::string(r.ok() ? "ok" : r.text()) + "|" + doc.FileName();
+             const SaveResult r = file.save(doc, path);
+             return std::string(r.ok() ? "ok" : r.text()) + "|" + file.fileName();
          },
          std::string(WriteFailed) + "\ntarget: the bytes read back were not the ones written.|", "ok|", CharacterCodec::encode(edited())},
         {"item export", [](const std::string& path) { return itemWriteText(writeItemFile(path, exportedItem())); },
@@ -183,16 +185,17 @@ TEST(VerifiedWrite, ABackupThatLandsWrongStopsTheSave)
     const std::string hero = dir.file("Hero.vks");
     const std::vector<std::uint8_t> old = SaveFileBuilder{}.withItems(3).build();
     writeBytes(hero, old);
+    CharacterFile file;
     CharacterDocument doc = edited();
     {
         CorruptWrites corrupt(corruptions().front().apply, named(hero + ".bak"));
-        EXPECT_EQ(doc.Save(hero, SaveBackup::KeepOriginal).text(),
+        EXPECT_EQ(file.save(doc, hero, SaveBackup::KeepOriginal).text(),
                   "Could not make a backup copy of the existing file\nHero.vks.bak: the bytes read back were not the ones written.");
         EXPECT_EQ(corrupt.count(), 1);
     }
     EXPECT_EQ(readBytes(hero), old);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"Hero.vks"}) << "no backup that could pass for the original";
-    EXPECT_EQ(doc.FileName(), "");
+    EXPECT_EQ(file.fileName(), "");
 }
 
 TEST(VerifiedWrite, InPlaceWritesAndTheirRecoveryCopiesAreReadBackToo)
@@ -218,12 +221,13 @@ TEST(VerifiedWrite, InPlaceWritesAndTheirRecoveryCopiesAreReadBackToo)
         const std::string hero = dir.file("hero.vks");
         writeBytes(hero, old);
         std::filesystem::create_hard_link(hero, dir.file("other.vks"));
+        CharacterFile file;
         CharacterDocument doc = edited();
         {
             CorruptWrites corrupt(corruptions().back().apply, [&](const std::string& target) {
                 return (target == hero) == c.corruptTarget;
             });
-            EXPECT_EQ(doc.Save(hero).text(), c.text);
+            EXPECT_EQ(file.save(doc, hero).text(), c.text);
             EXPECT_EQ(corrupt.count(), 1);
         }
         EXPECT_EQ(readBytes(hero), old);

@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include "CharacterDocument.h"
+#include "CharacterFile.h"
 #include "ItemFixtures.h"
 #include "character/TMDIChild.h"
 #include "main/TMainForm.h"
@@ -196,7 +197,7 @@ std::vector<QString> writeSaveFiles(const testing::TempDir& dir)
             doc.appendItem(it);
         doc.SetItemCount(static_cast<std::uint16_t>(ItemsEach));
         const std::string path = dir.file("soak" + std::to_string(n) + ".vks");
-        check(doc.Save(path).ok(), "writing " + path);
+        check(CharacterFile().save(doc, path).ok(), "writing " + path);
         paths.push_back(QString::fromStdString(path));
     }
     return paths;

@@ -609,7 +609,7 @@ TEST_F(CharacterWindowTest, OpeningOffersTheCopyKeptByASaveThatWasCutOff)
         ASSERT_EQ(dialogs.questions.size(), 1u);
         EXPECT_EQ(dialogs.questions[0].caption, "Recovery copy");
         EXPECT_EQ(CharacterCodec::encode(window->document()), accept ? old : cut);
-        EXPECT_EQ(window->document().FileName(), path);
+        EXPECT_EQ(window->session()->fileName(), path);
         // Declined, the copy stays for another time; accepted and saved, it is done.
         if (accept)
             window->SaveCharacterData(QString());

@@ -15,6 +15,7 @@
 
 #include "CharacterCodec.h"
 #include "CharacterDocument.h"
+#include "CharacterFile.h"
 #include "character/TMDIChild.h"
 #include "main/TMainForm.h"
 #include "main/Workspace.h"

@@ -22,6 +22,7 @@
 #include "Bits.h"
 #include "CharacterCodec.h"
 #include "CharacterDocument.h"
+#include "CharacterFile.h"
 #include "session/CharacterSession.h"
 #include "character/TMDIChild.h"
 #include "ItemFile.h"

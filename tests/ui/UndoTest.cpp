@@ -23,6 +23,7 @@
 #include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "CharacterRules.h"
+#include "FileIO.h"
 #include "ItemFile.h"
 #include "ItemFixtures.h"
 #include "SaveFileBuilder.h"
@@ -452,7 +453,7 @@ TEST_F(UndoTest, SavingKeepsTheHistoryAndTheFileName)
     EXPECT_EQ(session()->fileName(), dir.file("elsewhere.vks"));
     EXPECT_EQ(character->windowTitle(), newCaption);
     EXPECT_EQ(session()->document().GetStrength(), 90);
-    EXPECT_EQ(session()->document().ChangedOnDisk(), fileio::DiskChange::Unchanged)
+    EXPECT_EQ(session()->file().changedOnDisk(), fileio::DiskChange::Unchanged)
         << "the file's fingerprint is not part of the history";
 }
 

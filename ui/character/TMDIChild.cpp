@@ -11,6 +11,7 @@
 #include "CharacterSession.h"
 #include "CharacterSheetPanel.h"
 #include "FileIO.h"
+#include "SaveFileAdmission.h"
 #include "SkillRowPanel.h"
 #include "kit/Dialogs.h"
 #include "kit/ExitEvents.h"
@@ -147,7 +148,7 @@ bool TMDIChild::SaveCharacterData(const QString& fileName)
     // progress is not replaced without a word. A file that is gone is
     // simply written.
     if (!path.isEmpty() && localPath(path) == m_session->fileName()
-        && m_session->document().ChangedOnDisk() == fileio::DiskChange::Changed) {
+        && m_session->file().changedOnDisk() == fileio::DiskChange::Changed) {
         const QString answer = askChoice(
             this, QStringLiteral("File changed on disk"),
             QStringLiteral("%1 was changed by another program since it was opened here (the game may have saved this "

@@ -9,6 +9,8 @@
 
 #include "CharacterCheck.h"
 #include "CharacterCodec.h"
+#include "CharacterFile.h"
+#include "SaveFileAdmission.h"
 #include "FileIO.h"
 #include "character/ChangeListDialog.h"
 #include "character/CheckCharacterDialog.h"
@@ -351,7 +353,7 @@ void Workspace::compareChosen(CharacterSession* session)
         return;
     CharacterDocument other;
     SaveFileRefusal refusal;
-    if (other.Load(localPath(CompareDialog.FileName()), &refusal) != LoadResult::Loaded) {
+    if (CharacterFile().load(localPath(CompareDialog.FileName()), other, &refusal) != LoadResult::Loaded) {
         showMessage(m_window, QStringLiteral("Error"), withReason(QStringLiteral("Failed to open file"), refusal.reason));
         return;
     }

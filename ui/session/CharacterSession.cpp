@@ -28,7 +28,7 @@ CharacterSession::CharacterSession(QObject* parent) : QObject(parent)
 LoadResult CharacterSession::load(const std::string& fileName, SaveFileRefusal* refusal)
 {
     const std::string before = this->fileName();
-    const LoadResult result = m_document.Load(fileName, refusal);
+    const LoadResult result = m_file.load(fileName, m_document, refusal);
     if (result == LoadResult::Loaded) {
         m_history.clear();
         markSaved();
@@ -42,7 +42,7 @@ LoadResult CharacterSession::load(const std::string& fileName, SaveFileRefusal* 
 LoadResult CharacterSession::loadRecoveryCopy(const std::string& fileName)
 {
     const std::string before = this->fileName();
-    const LoadResult result = m_document.LoadRecoveryCopy(fileName);
+    const LoadResult result = m_file.loadRecoveryCopy(fileName, m_document);
     if (result == LoadResult::Loaded) {
         m_history.clear();
         // What the file holds now is not what was recovered: saving puts it back.
@@ -60,7 +60,7 @@ SaveResult CharacterSession::save(const std::string& fileName)
 {
     commitPendingEdits();
     const std::string before = this->fileName();
-    const SaveResult result = m_document.Save(fileName, SaveBackup::KeepOriginal);
+    const SaveResult result = m_file.save(m_document, fileName, SaveBackup::KeepOriginal);
     if (result.ok()) {
         markSaved();
         updateModified();

@@ -15,6 +15,7 @@
 #include "BaseTypes.h"
 #include "CharacterCodec.h"
 #include "CharacterDocument.h"
+#include "CharacterFile.h"
 #include "ItemCells.h"
 #include "VarkanItem.h"
 
@@ -49,7 +50,7 @@ public:
     LoadResult load(const std::string& fileName, SaveFileRefusal* refusal = nullptr);
     LoadResult loadRecoveryCopy(const std::string& fileName);
     // Views first apply what is still being typed (commitRequested), then
-    // the document writes itself, keeping the original once as "<name>.bak".
+    // the file is written, keeping the original once as "<name>.bak".
     SaveResult save(const std::string& fileName);
 
     const CharacterDocument& document() const { return m_document; }
@@ -59,7 +60,10 @@ public:
     bool isModified() const { return bytes() != m_savedBytes; }
     // The character as last read or written, to show what a save changes.
     CharacterDocument lastSaved() const { return CharacterCodec::decode(m_savedBytes); }
-    const std::string& fileName() const { return m_document.FileName(); }
+    const std::string& fileName() const { return m_file.fileName(); }
+    // Where the character lives and what was on disk there when last read
+    // or written.
+    const CharacterFile& file() const { return m_file; }
 
     // The one way a change reaches the document. Views are told (changed)
     // only when a byte of the file would differ, of the parts whose bytes
@@ -72,7 +76,7 @@ public:
     // Every committed edit, up to HistoryLimit steps and as many of the
     // newest as fit in the byte budget (the newest always stays). Undo and
     // redo first apply a value still being typed, then put back the whole
-    // character; where it lives (FileName) is not part of it.
+    // character; where it lives (the file) is not part of it.
     static constexpr int HistoryLimit = 1000;
     static constexpr std::size_t HistoryByteBudget = std::size_t{64} * 1024 * 1024;
     QUndoStack* history() { return &m_history; }
@@ -159,6 +163,7 @@ private:
     std::vector<std::uint8_t> takeBytes();
 
     CharacterDocument m_document;
+    CharacterFile m_file;
     // The newest step while it holds the bytes before it whole (their after
     // side is the session's bytes); steps clear it as they go.
     SnapshotStep* m_wholeStep = nullptr;
