@@ -19,8 +19,10 @@
 #include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "CharacterFields.h"
+#include "ItemFixtures.h"
 
 using namespace quillet;
+using quillet::testing::item;
 
 namespace {
 
@@ -56,14 +58,6 @@ QJsonObject parsed(const QString& out)
     return doc.object();
 }
 
-VarkanItem makeItem(unsigned baseType, ItemContainer container, int row, int column)
-{
-    VarkanItem item;
-    item.SetBaseType(baseType);
-    item.SetPosition(container, row, column);
-    return item;
-}
-
 // A Sorceress with a little of everything, and an axe and a ring.
 CharacterDocument sorceress()
 {
@@ -81,12 +75,12 @@ CharacterDocument sorceress()
     doc.SetActOpen(Difficulty::Normal, 1, true);
     doc.SetWaypoint(Difficulty::Normal, 0, 1, true);
     doc.SetQuestWord(Difficulty::Normal, 0, 0, 0x1001);
-    VarkanItem axe = makeItem(0x00, ItemContainer::Stash, 0, 5);
+    VarkanItem axe = item(0x00, ItemContainer::Stash, 0, 5);
     axe.SetCurrentDurability(10);
     axe.SetMaxDurability(40);
     axe.SetIdentified(true);
     doc.appendItem(axe);
-    doc.appendItem(makeItem(0x119, ItemContainer::Equipped, 6, 0));
+    doc.appendItem(item(0x119, ItemContainer::Equipped, 6, 0));
     doc.SetItemCount(2);
     return doc;
 }
@@ -99,7 +93,7 @@ CharacterDocument healthy()
     doc.SetSelectScreenLevel(2);
     doc.SetHasExperience(true);
     doc.SetExperience(600);
-    doc.appendItem(makeItem(0x119, ItemContainer::Equipped, 6, 0));
+    doc.appendItem(item(0x119, ItemContainer::Equipped, 6, 0));
     doc.SetItemCount(1);
     return doc;
 }
@@ -357,7 +351,7 @@ TEST_F(Cli, CheckJsonCoversEveryFileInOneDocument)
 TEST_F(Cli, CheckListsEveryMendOfAFinding)
 {
     CharacterDocument doc = healthy();
-    doc.appendItem(makeItem(0x119, ItemContainer::Inventory, 0, 12));
+    doc.appendItem(item(0x119, ItemContainer::Inventory, 0, 12));
     doc.SetItemCount(2);
     const QString lost = write(QStringLiteral("lost.vks"), doc);
 
