@@ -21,8 +21,10 @@
 #include "CharacterFile.h"
 #include "CharacterFields.h"
 #include "SaveFileAdmission.h"
+#include "ItemFixtures.h"
 
 using namespace quillet;
+using quillet::testing::item;
 
 namespace {
 
@@ -58,14 +60,6 @@ QJsonObject parsed(const QString& out)
     return doc.object();
 }
 
-VarkanItem makeItem(unsigned baseType, ItemContainer container, int row, int column)
-{
-    VarkanItem item;
-    item.SetBaseType(baseType);
-    item.SetPosition(container, row, column);
-    return item;
-}
-
 // A Sorceress with a little of everything, and an axe and a ring.
 CharacterDocument sorceress()
 {
@@ -83,12 +77,12 @@ CharacterDocument sorceress()
     doc.SetActOpen(Difficulty::Normal, 1, true);
     doc.SetWaypoint(Difficulty::Normal, 0, 1, true);
     doc.SetQuestWord(Difficulty::Normal, 0, 0, 0x1001);
-    VarkanItem axe = makeItem(0x00, ItemContainer::Stash, 0, 5);
+    VarkanItem axe = item(0x00, ItemContainer::Stash, 0, 5);
     axe.SetCurrentDurability(10);
     axe.SetMaxDurability(40);
     axe.SetIdentified(true);
     doc.appendItem(axe);
-    doc.appendItem(makeItem(0x119, ItemContainer::Equipped, 6, 0));
+    doc.appendItem(item(0x119, ItemContainer::Equipped, 6, 0));
     doc.SetItemCount(2);
     return doc;
 }
@@ -101,7 +95,7 @@ CharacterDocument healthy()
     doc.SetSelectScreenLevel(2);
     doc.SetHasExperience(true);
     doc.SetExperience(600);
-    doc.appendItem(makeItem(0x119, ItemContainer::Equipped, 6, 0));
+    doc.appendItem(item(0x119, ItemContainer::Equipped, 6, 0));
     doc.SetItemCount(1);
     return doc;
 }
@@ -359,7 +353,7 @@ TEST_F(Cli, CheckJsonCoversEveryFileInOneDocument)
 TEST_F(Cli, CheckListsEveryMendOfAFinding)
 {
     CharacterDocument doc = healthy();
-    doc.appendItem(makeItem(0x119, ItemContainer::Inventory, 0, 12));
+    doc.appendItem(item(0x119, ItemContainer::Inventory, 0, 12));
     doc.SetItemCount(2);
     const QString lost = write(QStringLiteral("lost.vks"), doc);
 

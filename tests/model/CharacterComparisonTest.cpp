@@ -11,22 +11,16 @@
 #include "CharacterComparison.h"
 #include "CharacterRules.h"
 #include "SaveFileBuilder.h"
+#include "ItemFixtures.h"
 
 using namespace quillet;
+using quillet::testing::item;
 
 namespace {
 
 constexpr unsigned HandAxe = 0x00;
 constexpr unsigned Ring = 0x119;
 constexpr unsigned HealingPotion = 0x15A;
-
-VarkanItem makeItem(unsigned baseType, ItemContainer container, int row, int column)
-{
-    VarkanItem item;
-    item.SetBaseType(baseType);
-    item.SetPosition(container, row, column);
-    return item;
-}
 
 // A Paladin with experience and gold on person, a quest and waypoint under
 // way, and two items: a hand axe in the stash and a potion in the belt.
@@ -42,11 +36,11 @@ CharacterDocument base()
     doc.SetActOpen(Difficulty::Normal, 0, true);
     doc.SetQuestWord(Difficulty::Normal, 0, 0, 0x0184);
     doc.SetWaypoint(Difficulty::Hell, 0, 0, true);
-    VarkanItem axe = makeItem(HandAxe, ItemContainer::Stash, 0, 5);
+    VarkanItem axe = item(HandAxe, ItemContainer::Stash, 0, 5);
     axe.SetCurrentDurability(10);
     axe.SetMaxDurability(40);
     doc.appendItem(axe);
-    doc.appendItem(makeItem(HealingPotion, ItemContainer::Belt, 0, 1));
+    doc.appendItem(item(HealingPotion, ItemContainer::Belt, 0, 1));
     doc.SetItemCount(2);
     return doc;
 }
@@ -173,7 +167,7 @@ const Case Cases[] = {
       "Nightmare, waypoint bit 30: found", "Hell, waypoint Rogue Encampment: lost"}},
     {"itemAdded",
      [](auto& d) {
-         d.appendItem(makeItem(Ring, ItemContainer::Inventory, 1, 3));
+         d.appendItem(item(Ring, ItemContainer::Inventory, 1, 3));
          d.SetItemCount(3);
      },
      {"Item count: 2 → 3", "Item added: Ring (0x119) at inventory 3,1"}},
@@ -288,7 +282,7 @@ TEST(CharacterComparison, AreasComeInTheirOrderWithTheirParts)
 {
     CharacterDocument after = base();
     flipByte(after, 100);
-    after.appendItem(makeItem(Ring, ItemContainer::Inventory, 1, 3));
+    after.appendItem(item(Ring, ItemContainer::Inventory, 1, 3));
     after.SetWaypoint(Difficulty::Normal, 0, 1, true);
     after.SetActOpen(Difficulty::Hell, 3, true);
     after.SetSkillLevel(0, 1);
@@ -309,7 +303,7 @@ TEST(CharacterComparison, AreasComeInTheirOrderWithTheirParts)
 TEST(CharacterComparison, EqualItemsPairTheOneThatStayed)
 {
     CharacterDocument before = base();
-    before.appendItem(makeItem(HealingPotion, ItemContainer::Belt, 0, 2));
+    before.appendItem(item(HealingPotion, ItemContainer::Belt, 0, 2));
     CharacterDocument after = before;
     after.Item(2).SetPosition(ItemContainer::Belt, 3, 3);
     EXPECT_EQ(lines(compareCharacters(before, after)),
@@ -325,9 +319,9 @@ TEST(CharacterComparison, AFullItemListReversedIsPairedItemByItem)
 {
     CharacterDocument before;
     for (std::size_t i = 0; i < CharacterDocument::MaxItems; ++i) {
-        VarkanItem item = makeItem(static_cast<unsigned>(i % BaseTypeCount), ItemContainer::Inventory, 0, 0);
-        item.SetQuantity(static_cast<std::uint32_t>(i / BaseTypeCount));
-        before.appendItem(item);
+        VarkanItem numbered = item(static_cast<unsigned>(i % BaseTypeCount), ItemContainer::Inventory, 0, 0);
+        numbered.SetQuantity(static_cast<std::uint32_t>(i / BaseTypeCount));
+        before.appendItem(numbered);
     }
     CharacterDocument after;
     for (std::size_t i = before.itemListCount(); i-- > 0;)

@@ -2,19 +2,12 @@
 
 #include "CharacterDocument.h"
 #include "ItemCells.h"
+#include "ItemFixtures.h"
 
 using namespace quillet;
+using quillet::testing::item;
 
 namespace {
-
-// An item of the given base type at a place; its size comes from the table.
-VarkanItem itemAt(ItemContainer container, int row, int column, unsigned baseType = 0)
-{
-    VarkanItem item;
-    item.SetBaseType(baseType);
-    item.SetPosition(container, row, column);
-    return item;
-}
 
 // A size table where type t is (t / 10) rows by (t % 10) columns, for short fixtures.
 ItemSizeTables sizes()
@@ -32,12 +25,12 @@ ItemSizeTables sizes()
 TEST(ItemCells, ItemsCoverTheirFootprintAndALaterItemWinsASharedCell)
 {
     CharacterDocument doc;
-    VarkanItem& big = doc.appendItem(itemAt(ItemContainer::Inventory, 0, 4, 32));  // 3 rows x 2 columns
-    VarkanItem& late = doc.appendItem(itemAt(ItemContainer::Inventory, 2, 5, 11)); // 1 x 1, on big's last cell
-    VarkanItem& belt = doc.appendItem(itemAt(ItemContainer::Belt, 1, 2, 33));      // belt: one cell whatever the size
-    VarkanItem& head = doc.appendItem(itemAt(ItemContainer::Equipped, 1, 0, 22));
-    VarkanItem& zero = doc.appendItem(itemAt(ItemContainer::Equipped, 0, 0, 11));
-    doc.appendItem(itemAt(ItemContainer::None, 0, 0, 11));
+    VarkanItem& big = doc.appendItem(item(32, ItemContainer::Inventory, 0, 4));  // 3 rows x 2 columns
+    VarkanItem& late = doc.appendItem(item(11, ItemContainer::Inventory, 2, 5)); // 1 x 1, on big's last cell
+    VarkanItem& belt = doc.appendItem(item(33, ItemContainer::Belt, 1, 2));      // belt: one cell whatever the size
+    VarkanItem& head = doc.appendItem(item(22, ItemContainer::Equipped, 1, 0));
+    VarkanItem& zero = doc.appendItem(item(11, ItemContainer::Equipped, 0, 0));
+    doc.appendItem(item(11, ItemContainer::None, 0, 0));
 
     const CellTables t = buildCellTables(doc, sizes());
     EXPECT_EQ(big.Rows(), 3u);
@@ -58,9 +51,9 @@ TEST(ItemCells, ItemsCoverTheirFootprintAndALaterItemWinsASharedCell)
 TEST(ItemCells, ItemsThatDoNotFitEnterOnlyTheCellsInsideTheirGrid)
 {
     CharacterDocument doc;
-    VarkanItem& wide = doc.appendItem(itemAt(ItemContainer::Stash, 2, 5, 33));    // 3 x 3 from the last column
-    doc.appendItem(itemAt(ItemContainer::Cube, 0, 31, 11)); // a column beyond the grid
-    doc.appendItem(itemAt(ItemContainer::Equipped, 15, 0, 11));
+    VarkanItem& wide = doc.appendItem(item(33, ItemContainer::Stash, 2, 5));    // 3 x 3 from the last column
+    doc.appendItem(item(11, ItemContainer::Cube, 0, 31)); // a column beyond the grid
+    doc.appendItem(item(11, ItemContainer::Equipped, 15, 0));
     const CellTables t = buildCellTables(doc, sizes());
 
     EXPECT_EQ(t.At(ItemContainer::Stash, 5, 2), &wide);
@@ -80,8 +73,8 @@ TEST(ItemCells, ItemsThatDoNotFitEnterOnlyTheCellsInsideTheirGrid)
 TEST(ItemPlacement, NewItemsAreCheckedInOrder)
 {
     CharacterDocument doc;
-    doc.appendItem(itemAt(ItemContainer::Inventory, 0, 0, 22)); // 2 x 2
-    VarkanItem& selected = doc.appendItem(itemAt(ItemContainer::Stash, 0, 0, 23));  // 2 x 3
+    doc.appendItem(item(22, ItemContainer::Inventory, 0, 0)); // 2 x 2
+    VarkanItem& selected = doc.appendItem(item(23, ItemContainer::Stash, 0, 0));  // 2 x 3
     const CellTables t = buildCellTables(doc, sizes());
     using R = PlacementRefusal;
     const struct {
@@ -113,11 +106,11 @@ TEST(ItemPlacement, NewItemsAreCheckedInOrder)
 TEST(ItemPlacement, TypeChangesAreCheckedFromTheItemsTopLeftCell)
 {
     CharacterDocument doc;
-    VarkanItem& inv = doc.appendItem(itemAt(ItemContainer::Inventory, 0, 8, 11));
-    doc.appendItem(itemAt(ItemContainer::Inventory, 2, 8, 11));
-    VarkanItem& stash = doc.appendItem(itemAt(ItemContainer::Stash, 3, 5, 11));
-    VarkanItem& belt = doc.appendItem(itemAt(ItemContainer::Belt, 0, 0, 11));
-    VarkanItem& head = doc.appendItem(itemAt(ItemContainer::Equipped, 1, 0, 11));
+    VarkanItem& inv = doc.appendItem(item(11, ItemContainer::Inventory, 0, 8));
+    doc.appendItem(item(11, ItemContainer::Inventory, 2, 8));
+    VarkanItem& stash = doc.appendItem(item(11, ItemContainer::Stash, 3, 5));
+    VarkanItem& belt = doc.appendItem(item(11, ItemContainer::Belt, 0, 0));
+    VarkanItem& head = doc.appendItem(item(11, ItemContainer::Equipped, 1, 0));
     const CellTables t = buildCellTables(doc, sizes());
     using R = TypeChangeRefusal;
     EXPECT_EQ(typeChangeCheck(t, {ItemContainer::Inventory, 0, 8}, inv, 2, 2), R::None);
@@ -133,13 +126,13 @@ TEST(ItemPlacement, TypeChangesAreCheckedFromTheItemsTopLeftCell)
 TEST(ItemPlacement, PuttingRemovingAndRetypingKeepCellsListAndCountInStep)
 {
     CharacterDocument doc;
-    VarkanItem& big = doc.appendItem(itemAt(ItemContainer::Inventory, 0, 0, 32)); // 3 x 2
-    VarkanItem& over = doc.appendItem(itemAt(ItemContainer::Inventory, 2, 1, 11)); // lies over big's last cell
+    VarkanItem& big = doc.appendItem(item(32, ItemContainer::Inventory, 0, 0)); // 3 x 2
+    VarkanItem& over = doc.appendItem(item(11, ItemContainer::Inventory, 2, 1)); // lies over big's last cell
     doc.SetItemCount(2);
     CellTables t = buildCellTables(doc, sizes());
 
     // A 1 x 1 item replaces the big one: its other cells empty, the later item keeps its cell.
-    VarkanItem small = itemAt(ItemContainer::None, 0, 0, 11);
+    VarkanItem small = item(11, ItemContainer::None, 0, 0);
     small.SetRows(1);
     small.SetColumns(1);
     VarkanItem& placed = putItemAtPlace(doc, t, {ItemContainer::Inventory, 0, 0}, &big, small);
@@ -193,7 +186,7 @@ TEST(ItemPlacement, TheCountStopsAtItsSixteenBitEnds)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CharacterDocument doc;
-        VarkanItem& old = doc.appendItem(itemAt(ItemContainer::Inventory, 0, 0, 11));
+        VarkanItem& old = doc.appendItem(item(11, ItemContainer::Inventory, 0, 0));
         CellTables t = buildCellTables(doc, sizes());
         doc.SetItemCount(c.count);
         VarkanItem* replaced = c.replacing ? &old : nullptr;
@@ -203,7 +196,7 @@ TEST(ItemPlacement, TheCountStopsAtItsSixteenBitEnds)
             EXPECT_EQ(doc.GetItemCount(), c.afterRemove);
             continue;
         }
-        VarkanItem& placed = putItemAtPlace(doc, t, {ItemContainer::Inventory, 1, 1}, replaced, itemAt(ItemContainer::None, 0, 0, 11));
+        VarkanItem& placed = putItemAtPlace(doc, t, {ItemContainer::Inventory, 1, 1}, replaced, item(11, ItemContainer::None, 0, 0));
         EXPECT_EQ(doc.GetItemCount(), c.afterPut);
         removeItem(doc, t, &placed);
         EXPECT_EQ(doc.GetItemCount(), c.afterRemove);

@@ -1,7 +1,7 @@
 #pragma once
 
-// Items for the window tests: base types whose sizes the tests rely on, and
-// an item at a place, optionally with gems.
+// Items for the tests: base types whose sizes the tests rely on, and an
+// item at a place, optionally with gems.
 
 #include "VarkanItem.h"
 
