@@ -3,7 +3,9 @@
 // File access for the model: whole-file reads and careful replacement of a
 // file's contents. This is the only model code that talks to the system;
 // it is built in model/fileio, where the system calls stay, so another
-// platform is another set of files behind these declarations.
+// platform is another set of files behind these declarations (POSIX, and
+// Win32 files for Windows). Paths are UTF-8 strings; on Windows they reach
+// the system as UTF-16.
 
 #include <cstddef>
 #include <cstdint>
@@ -95,6 +97,7 @@ struct WriteFailure {
         RecoveryFolderUntrusted, // `trust` says why
         RecoveryFolderUnusable,  // it could not be made or written: `error` says why
         RecoveryNameTaken,       // another file's copy has the name this one needs
+        InUse,                   // another program kept the file open past every retry
     };
     Cause cause = Cause::None;
     int error = 0; // errno of the step that failed, where there is one
@@ -128,6 +131,10 @@ enum class WriteStatus {
 // copy of its bytes is kept in the recovery folder; that copy is put back if
 // the write fails or does not read back as `data`, and without it nothing is
 // written.
+// On Windows nothing is rewritten in place: the new file is renamed over the
+// target by handle, a target another program holds open is waited for about
+// two seconds (InUse after that), and a target that cannot be replaced gives
+// CannotCreate, the file untouched.
 // Temporary files that a killed writer left for the same target are removed.
 // With `fingerprint`, on Written it is set to the file as written.
 // With `why`, a failure leaves its cause there.
@@ -156,7 +163,8 @@ enum class BackupStatus {
 BackupStatus backUpOnce(const std::string& path, std::size_t maxBytes, WriteFailure* why = nullptr);
 
 // Where recovery copies are kept: $XDG_STATE_HOME/quillet/recovery, or
-// ~/.local/state/quillet/recovery; empty when neither can be named.
+// ~/.local/state/quillet/recovery (on Windows %LOCALAPPDATA%\Quillet\recovery);
+// empty when none can be named.
 std::string recoveryFolder();
 
 // `path` as the user would write it: a path inside $HOME starts with "~".
@@ -209,7 +217,8 @@ void discardRecoveryCopy(const std::string& path);
 
 // Test seam, off by default: when set, called for every file this layer
 // writes (temporary files, backups, recovery copies, files rewritten in
-// place) with its open descriptor and the path it is meant to have, after
+// place) with its open descriptor (on Windows a C runtime descriptor over
+// the file's handle) and the path it is meant to have, after
 // the bytes are written and flushed and before they are read back, so a
 // test can make a write land wrong. Pass nullptr to turn it off again.
 using WriteCorrupter = std::function<void(int fd, const std::string& target)>;

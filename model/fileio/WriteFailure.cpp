@@ -67,11 +67,15 @@ std::string failureText(const WriteFailure& failure, const std::string& path)
             return "The disk of the recovery folder " + displayPath(failure.folder) + " is full.";
         return "The recovery folder " + displayPath(failure.folder) + " cannot be written"
                + (failure.error != 0 ? std::string(": ") + std::strerror(failure.error) : std::string()) + ".";
+    case WriteFailure::Cause::InUse:
+        return "Another program has the file open (is the game running?)";
     case WriteFailure::Cause::System:
         if (failure.error == ENOSPC)
             return "The disk is full.";
+#ifdef EDQUOT
         if (failure.error == EDQUOT)
             return "The disk quota is used up.";
+#endif
         return name + ": " + (failure.error != 0 ? std::strerror(failure.error) : "unknown error") + ".";
     }
     return {};

@@ -1,15 +1,11 @@
 #include "SaveFileBuilder.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <stdexcept>
-
-#include <grp.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <string_view>
 
 #include "Bits.h"
 #include "SaveFileLayout.h"
@@ -54,10 +50,23 @@ std::vector<std::uint8_t> SaveFileBuilder::build() const
 
 TempDir::TempDir()
 {
-    std::string templ = (std::filesystem::temp_directory_path() / "quillet-test-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    m_path = templ;
+    // A name no one else has, made with create_directory's refusal of an
+    // existing folder standing in for mkdtemp, which not every system has.
+    std::random_device seed;
+    std::mt19937 random(seed());
+    constexpr std::string_view Letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = "quillet-test-";
+        for (int i = 0; i < 6; ++i)
+            name += Letters[random() % Letters.size()];
+        const std::filesystem::path candidate = std::filesystem::temp_directory_path() / name;
+        if (std::filesystem::create_directory(candidate)) {
+            std::filesystem::permissions(candidate, std::filesystem::perms::owner_all);
+            m_path = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("no scratch folder could be made");
 }
 
 TempDir::~TempDir()
@@ -81,24 +90,53 @@ std::vector<std::string> TempDir::entries() const
     return names;
 }
 
+namespace {
+
+// Where the file layer looks for its state folder on this platform.
+#ifdef _WIN32
+constexpr const char* StateVariable = "LOCALAPPDATA";
+#else
+constexpr const char* StateVariable = "XDG_STATE_HOME";
+#endif
+
+void setVariable(const char* name, const std::string& value)
+{
+#ifdef _WIN32
+    ::_putenv_s(name, value.c_str());
+#else
+    ::setenv(name, value.c_str(), 1);
+#endif
+}
+
+void unsetVariable(const char* name)
+{
+#ifdef _WIN32
+    ::_putenv_s(name, "");
+#else
+    ::unsetenv(name);
+#endif
+}
+
+} // namespace
+
 StateHome::StateHome()
 {
     std::filesystem::permissions(m_dir.path(), std::filesystem::perms::all);
     std::filesystem::create_directory(m_dir.path() / "state");
     std::filesystem::permissions(m_dir.path() / "state", std::filesystem::perms::all);
-    if (const char* previous = std::getenv("XDG_STATE_HOME")) {
+    if (const char* previous = std::getenv(StateVariable)) {
         m_hadPrevious = true;
         m_previous = previous;
     }
-    ::setenv("XDG_STATE_HOME", (m_dir.path() / "state").c_str(), 1);
+    setVariable(StateVariable, (m_dir.path() / "state").string());
 }
 
 StateHome::~StateHome()
 {
     if (m_hadPrevious)
-        ::setenv("XDG_STATE_HOME", m_previous.c_str(), 1);
+        setVariable(StateVariable, m_previous);
     else
-        ::unsetenv("XDG_STATE_HOME");
+        unsetVariable(StateVariable);
 }
 
 std::vector<std::string> StateHome::recoveryCopies() const
@@ -125,46 +163,6 @@ std::vector<std::uint8_t> readBytes(const std::string& path)
     if (!in)
         throw std::runtime_error("cannot read " + path);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string runInChild(const ChildLimits& limits, const std::function<std::string()>& fn)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return "<child failed>";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        if (limits.dropPrivileges && ::geteuid() == 0) {
-            const gid_t nogroup = 65534;
-            if (::setgroups(0, nullptr) != 0 || ::setgid(nogroup) != 0 || ::setuid(65534) != 0) {
-                const std::string text = NoUnprivilegedUser;
-                ::_exit(::write(fds[1], text.data(), text.size()) < 0 ? 3 : 0);
-            }
-        }
-        if (limits.fileSizeLimit >= 0) {
-            // Without this the kernel kills the writer instead of failing its write.
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit lim{static_cast<rlim_t>(limits.fileSizeLimit), static_cast<rlim_t>(limits.fileSizeLimit)};
-            if (::setrlimit(RLIMIT_FSIZE, &lim) != 0)
-                ::_exit(4);
-        }
-        const std::string text = fn();
-        const ssize_t n = ::write(fds[1], text.data(), text.size());
-        ::_exit(n == static_cast<ssize_t>(text.size()) ? 0 : 5);
-    }
-    ::close(fds[1]);
-    std::string text;
-    char buffer[256];
-    ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "<child failed>";
-    return text;
 }
 
 } // namespace quillet::testing

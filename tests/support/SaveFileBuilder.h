@@ -45,7 +45,7 @@ private:
     std::filesystem::path m_path;
 };
 
-// Points XDG_STATE_HOME at a fresh folder for the life of the object (the
+// Points XDG_STATE_HOME (LOCALAPPDATA on Windows) at a fresh folder for the life of the object (the
 // previous value comes back after), so recovery copies land where a test can
 // see them. Children that drop privileges may create their folder there too.
 class StateHome {
@@ -54,7 +54,11 @@ public:
     ~StateHome();
     StateHome(const StateHome&) = delete;
     StateHome& operator=(const StateHome&) = delete;
+#ifdef _WIN32
+    std::filesystem::path recoveryFolder() const { return m_dir.path() / "state" / "Quillet" / "recovery"; }
+#else
     std::filesystem::path recoveryFolder() const { return m_dir.path() / "state" / "quillet" / "recovery"; }
+#endif
     // Names in the recovery folder, sorted; empty when there is none.
     std::vector<std::string> recoveryCopies() const;
 
@@ -76,7 +80,7 @@ struct ChildLimits {
 // (a root without the right to change user, as in some containers).
 inline constexpr const char* NoUnprivilegedUser = "<no unprivileged user>";
 
-// Runs fn in a forked child under the given limits and returns the text it
+// Runs fn in a forked child under the given limits (not on Windows) and returns the text it
 // produced; a crashed or killed child gives "<child failed>".
 std::string runInChild(const ChildLimits& limits, const std::function<std::string()>& fn);
 

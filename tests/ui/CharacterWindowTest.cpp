@@ -211,6 +211,41 @@ TEST_F(CharacterWindowTest, ExperienceAndLevelFollowEachOther)
     }
 }
 
+// The box the focus moves to shows what leaving the last box changed, also
+// when text was typed in it before (typed as stored, which applies nothing),
+// so leaving it in turn puts back nothing stale.
+TEST_F(CharacterWindowTest, TheBoxEnteredShowsWhatLeavingTheLastOneChanged)
+{
+    TMDIChild* window = open([](CharacterDocument& d) {
+        d.SetLevel(3);
+        d.SetExperience(2000);
+        d.SetHasExperience(true);
+    });
+    typeAndLeave(box(window, "ExperienceEdit"), "2000", elsewhere(window));
+    typeAndLeave(box(window, "LevelEdit"), "2", box(window, "ExperienceEdit"));
+    EXPECT_EQ(box(window, "ExperienceEdit")->text(), "1500");
+    leaveTo(elsewhere(window));
+    const CharacterDocument saved = savedFile(window);
+    EXPECT_EQ(saved.GetLevel(), 2);
+    EXPECT_EQ(saved.GetExperience(), 1500u);
+    window->close();
+}
+
+// Every keystroke reaches the character and refills the sheet, but not the
+// box being typed in: it keeps its cursor, its own undo, and a letter the
+// game will store as '?'.
+TEST_F(CharacterWindowTest, TheNameBeingTypedIsNotRefilledUnderTheKeys)
+{
+    TMDIChild* window = open();
+    QLineEdit* name = box(window, "CharNameEdit");
+    typeInto(name, QStringLiteral("Zo\u00eb\u20ac"));
+    EXPECT_EQ(window->document().GetCharName(), "Zo\xeb?");
+    EXPECT_EQ(name->text(), QStringLiteral("Zo\u00eb\u20ac"));
+    EXPECT_EQ(name->cursorPosition(), 4);
+    EXPECT_TRUE(name->isUndoAvailable());
+    window->close();
+}
+
 TEST_F(CharacterWindowTest, GoldIsHeldToTheLimitOfTheLevel)
 {
     const struct {

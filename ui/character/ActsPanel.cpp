@@ -43,18 +43,6 @@ constexpr bool boxesFollowTheBits()
 }
 static_assert(boxesFollowTheBits());
 
-// Clears a guard flag however the block it guards is left.
-class Guard {
-public:
-    explicit Guard(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~Guard() { m_flag = false; }
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-
-private:
-    bool& m_flag;
-};
-
 Difficulty asDifficulty(int index)
 {
     return static_cast<Difficulty>(index);
@@ -195,7 +183,7 @@ void ActsPanel::fill()
 
 void ActsPanel::refresh(CharacterParts parts)
 {
-    if (owning() || !(parts & ActsPart))
+    if (!(parts & ActsPart))
         return;
     const int quest = QuestSelectionComboBox->currentIndex();
     UpdateActCheckBoxes();
@@ -221,25 +209,24 @@ void ActsPanel::UpdateActCheckBoxes()
     const int a = shownAct();
     if (d < 0 || a < 1)
         return;
-    {
-        Guard filling(FillingActBoxes);
-        const CharacterDocument& doc = document();
-        const bool open = doc.GetActAccessByte(asDifficulty(d), a - 1) != 0 || a == 1;
-        ActEnabledCheckBox->setChecked(open);
-        for (int n = 1; n <= names::WaypointBoxes; ++n) {
-            QCheckBox* box = WayPointCheckBoxes[static_cast<std::size_t>(n - 1)];
-            box->setEnabled(open);
-            box->setVisible(a != 4 || n <= 3);
-            box->setChecked(doc.GetWaypoint(asDifficulty(d), a - 1, n - 1));
-            if (const char* caption = names::WaypointNames[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(n - 1)])
-                box->setText(QLatin1String(caption));
-        }
-        QuestSelectionComboBox->clear();
-        for (int q = 0; q < names::questCount(a); ++q)
-            QuestSelectionComboBox->addItem(
-                QLatin1String(names::QuestNames[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(q)]));
-        QuestSelectionComboBox->setCurrentIndex(0);
+    // The handlers listen to clicks and choices alone, so filling the boxes
+    // runs none of them.
+    const CharacterDocument& doc = document();
+    const bool open = doc.GetActAccessByte(asDifficulty(d), a - 1) != 0 || a == 1;
+    ActEnabledCheckBox->setChecked(open);
+    for (int n = 1; n <= names::WaypointBoxes; ++n) {
+        QCheckBox* box = WayPointCheckBoxes[static_cast<std::size_t>(n - 1)];
+        box->setEnabled(open);
+        box->setVisible(a != 4 || n <= 3);
+        box->setChecked(doc.GetWaypoint(asDifficulty(d), a - 1, n - 1));
+        if (const char* caption = names::WaypointNames[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(n - 1)])
+            box->setText(QLatin1String(caption));
     }
+    QuestSelectionComboBox->clear();
+    for (int q = 0; q < names::questCount(a); ++q)
+        QuestSelectionComboBox->addItem(
+            QLatin1String(names::QuestNames[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(q)]));
+    QuestSelectionComboBox->setCurrentIndex(0);
     QuestSelectionComboBoxChange();
     SetWaypointsButton->setText(setWaypointsCaption(d));
 }
@@ -251,7 +238,6 @@ void ActsPanel::QuestSelectionComboBoxChange()
     const int q = QuestSelectionComboBox->currentIndex() + 1;
     if (d < 0 || a < 1 || q < 1)
         return;
-    Guard filling(FillingQuestBoxes);
     const std::uint16_t word = document().GetQuestWord(asDifficulty(d), a - 1, q - 1);
     for (std::size_t i = 0; i < std::size(QuestStatusBoxTable); ++i)
         QuestStatusBoxes[i]->setChecked((word >> QuestStatusBoxTable[i].bit) & 1u);
@@ -262,40 +248,48 @@ void ActsPanel::QuestStatusCheckBoxClicked()
     const int d = shownDifficulty();
     const int a = shownAct();
     const int q = QuestSelectionComboBox->currentIndex() + 1;
-    if (FillingQuestBoxes || d < 0 || a < 1 || q < 1)
+    if (d < 0 || a < 1 || q < 1)
         return;
     std::uint16_t status = 0;
     for (std::size_t i = 0; i < std::size(QuestStatusBoxTable); ++i)
         if (QuestStatusBoxes[i]->isChecked())
             status = static_cast<std::uint16_t>(status | 1u << QuestStatusBoxTable[i].bit);
-    apply(QStringLiteral("Quest"), [&](CharacterDocument& doc) {
-        const Difficulty difficulty = asDifficulty(d);
-        doc.SetQuestWord(difficulty, a - 1, q - 1, rules::withQuestStatus(doc.GetQuestWord(difficulty, a - 1, q - 1), status));
-    });
+    // A click that changes no byte brings no refill: the boxes show the
+    // stored bits again.
+    if (!apply(QStringLiteral("Quest"), [&](CharacterDocument& doc) {
+            const Difficulty difficulty = asDifficulty(d);
+            doc.SetQuestWord(difficulty, a - 1, q - 1,
+                             rules::withQuestStatus(doc.GetQuestWord(difficulty, a - 1, q - 1), status));
+        }))
+        QuestSelectionComboBoxChange();
 }
 
 void ActsPanel::WayPoint5CheckBoxClick()
 {
     const int d = shownDifficulty();
     const int a = shownAct();
-    if (FillingActBoxes || d < 0 || a < 1)
+    if (d < 0 || a < 1)
         return;
-    apply(QStringLiteral("Waypoint"), [&](CharacterDocument& doc) {
-        for (int n = 1; n <= names::WaypointBoxes; ++n)
-            doc.SetWaypoint(asDifficulty(d), a - 1, n - 1, WayPointCheckBoxes[static_cast<std::size_t>(n - 1)]->isChecked());
-    });
+    if (!apply(QStringLiteral("Waypoint"), [&](CharacterDocument& doc) {
+            for (int n = 1; n <= names::WaypointBoxes; ++n)
+                doc.SetWaypoint(asDifficulty(d), a - 1, n - 1,
+                                WayPointCheckBoxes[static_cast<std::size_t>(n - 1)]->isChecked());
+        }))
+        refresh(ActsPart);
 }
 
 void ActsPanel::ActEnabledCheckBoxClick()
 {
     const int d = shownDifficulty();
     const int a = shownAct();
-    if (FillingActBoxes || d < 0 || a < 1)
+    if (d < 0 || a < 1)
         return;
     const bool open = ActEnabledCheckBox->isChecked();
-    apply(QStringLiteral("Act Enabled"),
-          [&](CharacterDocument& doc) { doc.SetActOpen(asDifficulty(d), a - 1, open); });
-    UpdateActCheckBoxes();
+    // Act I shows open whatever its byte says, so unticking it may change no
+    // byte: then the box ticks itself again here.
+    if (!apply(QStringLiteral("Act Enabled"),
+               [&](CharacterDocument& doc) { doc.SetActOpen(asDifficulty(d), a - 1, open); }))
+        refresh(ActsPart);
 }
 
 void ActsPanel::SetWaypointsButtonClick()
@@ -305,7 +299,6 @@ void ActsPanel::SetWaypointsButtonClick()
         return;
     apply(QStringLiteral("Set All Waypoints"),
           [&](CharacterDocument& doc) { rules::setAllWaypoints(doc, asDifficulty(d)); });
-    UpdateActCheckBoxes();
 }
 
 void ActsPanel::CowButtonClick()

@@ -50,8 +50,6 @@ private:
     QComboBox* QuestSelectionComboBox = nullptr;
     std::array<QCheckBox*, 11> QuestStatusBoxes{}; // in the order of the status bits
     QPushButton* CowButton = nullptr;
-    bool FillingActBoxes = false;
-    bool FillingQuestBoxes = false;
 };
 
 } // namespace quillet::ui

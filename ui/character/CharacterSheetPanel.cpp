@@ -21,12 +21,16 @@ namespace quillet::ui {
 
 namespace {
 
-// A box shows a value unless the user is typing in it (undo and Save first
-// apply what is typed, which takes the focus out of it). An unchanged text
-// is left alone, so the box keeps its own edit history.
+// A box shows a value unless the user is typing in it: it has the focus and
+// text typed since it was last shown or left (undo and Save first apply what
+// is typed, which takes the focus out of it). A box just entered shows what
+// leaving the last one changed. An unchanged text is left alone, so the box
+// keeps its own edit history.
 void showIn(QLineEdit* box, const QString& text)
 {
-    if (QApplication::focusWidget() != box && box->text() != text)
+    if (QApplication::focusWidget() == box && box->isModified())
+        return;
+    if (box->text() != text)
         box->setText(text);
 }
 
@@ -195,15 +199,23 @@ void CharacterSheetPanel::connectHandlers(ExitEvents* exits)
     connect(CharNameEdit, &QLineEdit::textEdited, this, &CharacterSheetPanel::CharNameEditChange);
     connect(DifficultyComboBox, &QComboBox::activated, this, &CharacterSheetPanel::DifficultyComboBoxChange);
     connect(ClassComboBox, &QComboBox::activated, this, &CharacterSheetPanel::UpdateSkillComboBox);
-    exits->setExitHandler(CharSelectLevelEdit, [this] { CharSelectLevelEditChange(); });
-    exits->setExitHandler(SkillPointsEdit, [this] { SkillPointsEditExit(); });
-    exits->setExitHandler(StatPointsEdit, [this] { StatPointsEditExit(); });
+    // Leaving a box has applied what was typed in it: from then on it shows
+    // the stored value again, whoever changes it (see showIn).
+    const auto onExit = [exits](QLineEdit* box, std::function<void()> handler) {
+        exits->setExitHandler(box, [box, handler = std::move(handler)] {
+            handler();
+            box->setModified(false);
+        });
+    };
+    onExit(CharSelectLevelEdit, [this] { CharSelectLevelEditChange(); });
+    onExit(SkillPointsEdit, [this] { SkillPointsEditExit(); });
+    onExit(StatPointsEdit, [this] { StatPointsEditExit(); });
     for (std::size_t stat = 0; stat < StatBoxes.size(); ++stat)
-        exits->setExitHandler(StatBoxes[stat], [this, stat] { StatEditExit(stat); });
-    exits->setExitHandler(ExperienceEdit, [this] { ExperienceEditExit(); });
-    exits->setExitHandler(GoldPersonEdit, [this] { GoldPersonEditExit(); });
-    exits->setExitHandler(GoldStashEdit, [this] { GoldStashEditExit(); });
-    exits->setExitHandler(LevelEdit, [this] { LevelEditExit(); });
+        onExit(StatBoxes[stat], [this, stat] { StatEditExit(stat); });
+    onExit(ExperienceEdit, [this] { ExperienceEditExit(); });
+    onExit(GoldPersonEdit, [this] { GoldPersonEditExit(); });
+    onExit(GoldStashEdit, [this] { GoldStashEditExit(); });
+    onExit(LevelEdit, [this] { LevelEditExit(); });
     connect(ItemEditButton, &QPushButton::clicked, this, &CharacterSheetPanel::ItemEditButtonClick);
 }
 
@@ -224,9 +236,10 @@ QString CharacterSheetPanel::storedText(const QLineEdit* box) const
     for (const auto& [fieldBox, id] : m_fieldBoxes) {
         if (fieldBox != box)
             continue;
-        // An optional field the file leaves out shows 0.
-        const CharacterField& field = characterField(id);
-        return QString::number(isPresent(field, d) ? fieldNumber(field, d) : 0);
+        // An optional field the file leaves out reads as 0. One set to zero or
+        // less is left out of the file, yet shows what was set until the
+        // character is read from its bytes again (an undo, a reopen).
+        return QString::number(fieldNumber(characterField(id), d));
     }
     return box->text();
 }
@@ -246,8 +259,6 @@ std::optional<std::int32_t> CharacterSheetPanel::typedWholeNumber(QLineEdit* box
 
 void CharacterSheetPanel::refresh(CharacterParts parts)
 {
-    if (owning())
-        return;
     if (parts & SheetPart)
         fill();
     else if (parts & ItemsPart)
@@ -298,9 +309,18 @@ void CharacterSheetPanel::CharSelectLevelEditChange()
     const auto value = typedWholeNumber(CharSelectLevelEdit);
     if (!value)
         return;
-    apply(QStringLiteral("Select Screen Level"),
-          [&](CharacterDocument& d) { d.SetSelectScreenLevel(static_cast<std::uint16_t>(*value)); });
-    CharSelectLevelEdit->setText(QString::number(document().GetSelectScreenLevel()));
+    applyTyped(CharSelectLevelEdit, QStringLiteral("Select Screen Level"),
+               [&](CharacterDocument& d) { d.SetSelectScreenLevel(static_cast<std::uint16_t>(*value)); });
+}
+
+void CharacterSheetPanel::applyTyped(QLineEdit* box, const QString& what,
+                                     const std::function<void(CharacterDocument&)>& change)
+{
+    // A value that changes no byte (typed as "07", or cut to the width of its
+    // field to what is stored) brings no refill: the box shows the stored
+    // value again itself.
+    if (!apply(what, change))
+        box->setText(storedText(box));
 }
 
 void CharacterSheetPanel::StatEditExit(std::size_t stat)
@@ -309,9 +329,8 @@ void CharacterSheetPanel::StatEditExit(std::size_t stat)
     const auto value = typedWholeNumber(box);
     if (!value)
         return;
-    apply(QLatin1String(Stats[stat].what),
-          [&](CharacterDocument& d) { characterField(Stats[stat].field).set(d, std::int64_t{*value}); });
-    box->setText(storedText(box));
+    applyTyped(box, QLatin1String(Stats[stat].what),
+               [&](CharacterDocument& d) { characterField(Stats[stat].field).set(d, std::int64_t{*value}); });
 }
 
 void CharacterSheetPanel::pointsExit(QLineEdit* box, int kind)
@@ -319,10 +338,9 @@ void CharacterSheetPanel::pointsExit(QLineEdit* box, int kind)
     const auto value = typedWholeNumber(box);
     if (!value)
         return;
-    apply(kind == static_cast<int>(rules::PointsKind::Stat) ? QStringLiteral("Stat Points") : QStringLiteral("Skill Points"),
-          [&](CharacterDocument& d) { rules::applyPoints(d, static_cast<rules::PointsKind>(kind), *value); });
-    const CharacterDocument& d = document();
-    box->setText(QString::number(kind == static_cast<int>(rules::PointsKind::Stat) ? d.GetStatPoints() : d.GetSkillPoints()));
+    applyTyped(box,
+               kind == static_cast<int>(rules::PointsKind::Stat) ? QStringLiteral("Stat Points") : QStringLiteral("Skill Points"),
+               [&](CharacterDocument& d) { rules::applyPoints(d, static_cast<rules::PointsKind>(kind), *value); });
 }
 
 void CharacterSheetPanel::StatPointsEditExit()
@@ -345,10 +363,8 @@ void CharacterSheetPanel::ExperienceEditExit()
         showStoredAgain(ExperienceEdit, stored);
         return;
     }
-    apply(QStringLiteral("Experience"),
-          [&](CharacterDocument& d) { rules::applyExperience(d, *value); });
-    ExperienceEdit->setText(QString::number(document().GetExperience()));
-    LevelEdit->setText(QString::number(document().GetLevel()));
+    applyTyped(ExperienceEdit, QStringLiteral("Experience"),
+               [&](CharacterDocument& d) { rules::applyExperience(d, *value); });
 }
 
 void CharacterSheetPanel::LevelEditExit()
@@ -356,9 +372,7 @@ void CharacterSheetPanel::LevelEditExit()
     const auto value = typedWholeNumber(LevelEdit);
     if (!value)
         return;
-    apply(QStringLiteral("Level"), [&](CharacterDocument& d) { rules::applyLevel(d, *value); });
-    LevelEdit->setText(QString::number(document().GetLevel()));
-    ExperienceEdit->setText(QString::number(document().GetExperience()));
+    applyTyped(LevelEdit, QStringLiteral("Level"), [&](CharacterDocument& d) { rules::applyLevel(d, *value); });
 }
 
 void CharacterSheetPanel::goldExit(QLineEdit* box, int place)
@@ -368,10 +382,9 @@ void CharacterSheetPanel::goldExit(QLineEdit* box, int place)
         return;
     const auto where = static_cast<rules::GoldPlace>(place);
     bool limited = false;
-    apply(where == rules::GoldPlace::Person ? QStringLiteral("Gold on Person") : QStringLiteral("Gold in Stash"),
-          [&](CharacterDocument& d) { limited = rules::applyGold(d, where, *value); });
+    applyTyped(box, where == rules::GoldPlace::Person ? QStringLiteral("Gold on Person") : QStringLiteral("Gold in Stash"),
+               [&](CharacterDocument& d) { limited = rules::applyGold(d, where, *value); });
     const CharacterDocument& d = document();
-    box->setText(QString::number(where == rules::GoldPlace::Person ? d.GetGoldPerson() : d.GetGoldStash()));
     if (limited) {
         showMessage(this, QStringLiteral("Gold amount too high"),
                     QStringLiteral("Amount of gold can't be raised above max for your level or the game will zero it"

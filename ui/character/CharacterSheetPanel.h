@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -55,6 +56,8 @@ private:
     // nothing when the box still shows the stored value, or when the text was
     // refused (the box then shows the stored value again).
     std::optional<std::int32_t> typedWholeNumber(QLineEdit* box);
+    // Applies what was typed in the box; the session's change shows it.
+    void applyTyped(QLineEdit* box, const QString& what, const std::function<void(CharacterDocument&)>& change);
 
     void CharNameEditChange(const QString& text);
     void DifficultyComboBoxChange(int index);

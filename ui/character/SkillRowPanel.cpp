@@ -55,7 +55,7 @@ void SkillRowPanel::fill()
 
 void SkillRowPanel::refresh(CharacterParts parts)
 {
-    if (!owning() && (parts & SkillsPart))
+    if (parts & SkillsPart)
         fill();
 }
 
@@ -91,15 +91,16 @@ void SkillRowPanel::SkillEditExit()
         showStoredAgain(SkillEdit, stored);
         return;
     }
-    apply(QStringLiteral("Skill Level"),
-          [&](CharacterDocument& d) { d.SetSkillLevel(slot, static_cast<std::uint8_t>(*value)); });
-    SkillEdit->setText(QString::number(document().GetSkillLevel(slot)));
+    // A level that changes no byte ("07") brings no refill: the box shows
+    // the stored level again itself.
+    if (!apply(QStringLiteral("Skill Level"),
+               [&](CharacterDocument& d) { d.SetSkillLevel(slot, static_cast<std::uint8_t>(*value)); }))
+        SkillEdit->setText(stored);
 }
 
 void SkillRowPanel::MaxSkillsButtonClick()
 {
     apply(QStringLiteral("Max Skills"), [](CharacterDocument& d) { rules::maxSkills(d); });
-    UpdateSkillEdit();
 }
 
 } // namespace quillet::ui

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ActsPanel.h"
@@ -61,11 +60,13 @@ TMDIChild::TMDIChild(QWidget* parent) : QMdiSubWindow(parent), m_session(new Cha
     setWindowIcon(programIcon());
     m_exits = new ExitEvents(this);
     connect(m_session, &CharacterSession::commitRequested, m_exits, &ExitEvents::commitActiveControl);
-    m_modifiedCheck = new QTimer(this);
-    m_modifiedCheck->setSingleShot(true);
-    m_modifiedCheck->setInterval(0);
-    connect(m_modifiedCheck, &QTimer::timeout, this, &TMDIChild::showModified);
-    connect(m_session, &CharacterSession::changed, m_modifiedCheck, qOverload<>(&QTimer::start));
+    connect(m_session, &CharacterSession::modifiedChanged, this, &TMDIChild::showModified);
+    // Saved under another name, the window is named by it, the first of it.
+    connect(m_session, &CharacterSession::fileNameChanged, this, [this](const QString& name) {
+        m_captionName = name;
+        m_captionNumber = 1;
+        showCaption();
+    });
     buildControls();
     m_captionName = QLatin1String(CharacterSession::NewCharacterName);
     showCaption();
@@ -117,11 +118,8 @@ void TMDIChild::showCaption()
     emit captionChanged(caption(), isWindowModified());
 }
 
-void TMDIChild::showModified()
+void TMDIChild::showModified(bool modified)
 {
-    const bool modified = m_session->isModified();
-    if (modified == isWindowModified())
-        return;
     setWindowModified(modified);
     emit captionChanged(caption(), modified);
 }
@@ -141,8 +139,7 @@ void TMDIChild::buildControls()
     m_acts = new ActsPanel(m_session, sheet);
     connect(m_sheet, &CharacterSheetPanel::itemEditorRequested, this,
             [this](bool ignoreSizes) { emit itemEditorRequested(m_session, ignoreSizes); });
-    // Changes made elsewhere (the item editor, the clipboard) refill what
-    // they touched.
+    // Every change, the views' own ones too, refills what it touched.
     connect(m_session, &CharacterSession::changed, this, [this](CharacterParts parts) {
         m_sheet->refresh(parts);
         m_skills->refresh(parts);
@@ -190,8 +187,6 @@ bool TMDIChild::FormCreate()
     }
     // A new character is shown as any loaded one is.
     fillFromDocument();
-    // A recovered copy differs from its file until it is saved.
-    showModified();
     return true;
 }
 
@@ -224,15 +219,8 @@ bool TMDIChild::SaveCharacterData(const QString& fileName)
         const SaveResult result = m_session->save(localPath(path));
         if (result.error == SaveError::None || result.error == SaveError::WriteFailed)
             m_sheet->showCharName();
-        if (result.ok()) {
-            if (path != m_captionName) {
-                m_captionName = path;
-                m_captionNumber = 1;
-                showCaption();
-            }
-            showModified();
+        if (result.ok())
             return true;
-        }
         showMessage(this, QStringLiteral("Error saving the character"), QString::fromStdString(result.text()));
     } catch (const std::exception&) {
         showMessage(this, QStringLiteral("Error saving the character"), QStringLiteral("An unknown error has occured"));

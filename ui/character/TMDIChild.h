@@ -5,8 +5,6 @@
 #include <QMdiSubWindow>
 #include <QString>
 
-class QTimer;
-
 #include "CharacterDocument.h"
 
 namespace quillet::ui {
@@ -80,16 +78,13 @@ private:
     void buildControls();
     void fillFromDocument();
     void showCaption();
-    // The modified mark as the session says now.
-    void showModified();
+    // The modified mark, as the session tells it.
+    void showModified(bool modified);
 
     QString m_fileToLoad;
     QString m_openNote;
     QString m_captionName;
     int m_captionNumber = 1;
-    // Edits come in bursts (an item moved is two); the mark is checked once
-    // after them, as that compares the whole character with its file.
-    QTimer* m_modifiedCheck = nullptr;
     std::function<bool()> m_saveAs;
     bool m_closeConfirmed = false;
     CharacterSession* m_session = nullptr;

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include <QFile>
 #include <QSignalBlocker>
 
 #include "CharacterCodec.h"
@@ -15,6 +16,9 @@ namespace quillet::ui {
 CharacterSession::CharacterSession(QObject* parent) : QObject(parent)
 {
     m_history.setUndoLimit(HistoryLimit);
+    m_modifiedCheck.setSingleShot(true);
+    m_modifiedCheck.setInterval(0);
+    connect(&m_modifiedCheck, &QTimer::timeout, this, &CharacterSession::checkModified);
     // A new character is the empty one with the name its window shows, as if
     // a file of those bytes had been opened: nothing to save until it changes.
     m_document.SetCharName(NewCharacterName);
@@ -23,17 +27,21 @@ CharacterSession::CharacterSession(QObject* parent) : QObject(parent)
 
 LoadResult CharacterSession::load(const std::string& fileName, SaveFileRefusal* refusal)
 {
+    const std::string before = this->fileName();
     const LoadResult result = m_file.load(fileName, m_document, refusal);
     if (result == LoadResult::Loaded) {
         m_history.clear();
         markSaved();
         rebuildItems();
+        updateModified();
+        updateFileName(before);
     }
     return result;
 }
 
 LoadResult CharacterSession::loadRecoveryCopy(const std::string& fileName)
 {
+    const std::string before = this->fileName();
     const LoadResult result = m_file.loadRecoveryCopy(fileName, m_document);
     if (result == LoadResult::Loaded) {
         m_history.clear();
@@ -42,6 +50,8 @@ LoadResult CharacterSession::loadRecoveryCopy(const std::string& fileName)
         m_bytesKnown = true;
         m_savedBytes.clear();
         rebuildItems();
+        updateModified();
+        updateFileName(before);
     }
     return result;
 }
@@ -49,10 +59,40 @@ LoadResult CharacterSession::loadRecoveryCopy(const std::string& fileName)
 SaveResult CharacterSession::save(const std::string& fileName)
 {
     commitPendingEdits();
+    const std::string before = this->fileName();
     const SaveResult result = m_file.save(m_document, fileName, SaveBackup::KeepOriginal);
-    if (result.ok())
+    if (result.ok()) {
         markSaved();
+        updateModified();
+    }
+    updateFileName(before);
     return result;
+}
+
+void CharacterSession::updateModified()
+{
+    // Until the bytes are made again, the check waits for the burst to end.
+    if (!m_bytesKnown) {
+        m_modifiedCheck.start();
+        return;
+    }
+    checkModified();
+}
+
+void CharacterSession::checkModified()
+{
+    m_modifiedCheck.stop();
+    const bool modified = isModified();
+    if (modified == m_modified)
+        return;
+    m_modified = modified;
+    emit modifiedChanged(modified);
+}
+
+void CharacterSession::updateFileName(const std::string& before)
+{
+    if (fileName() != before)
+        emit fileNameChanged(QFile::decodeName(QByteArray::fromStdString(fileName())));
 }
 
 void CharacterSession::markSaved()
@@ -94,6 +134,7 @@ bool CharacterSession::edit(const QString& what, const std::function<void(Charac
     if (parts.testFlag(ItemsPart))
         rebuildItems();
     emit changed(parts);
+    updateModified();
     return true;
 }
 
@@ -166,6 +207,7 @@ std::vector<std::uint8_t> CharacterSession::exchangeContents(std::vector<std::ui
         rebuildItems();
     // Only what differs refills: undoing a level leaves the item editor be.
     emit changed(CharacterParts::fromInt(parts));
+    updateModified();
     return replaced;
 }
 
@@ -265,6 +307,7 @@ void CharacterSession::putAtSelection(VarkanItem item, const QString& what)
     m_selectedItem = &putItemAtPlace(m_document, m_cells, m_selection, replaced, std::move(item));
     record(what, std::move(before));
     emit changed(ItemsPart);
+    updateModified();
 }
 
 void CharacterSession::removeSelected(const QString& what)
@@ -277,6 +320,7 @@ void CharacterSession::removeSelected(const QString& what)
     removeItem(m_document, m_cells, item);
     record(what, std::move(before));
     emit changed(ItemsPart);
+    updateModified();
 }
 
 std::optional<VarkanItem> CharacterSession::copySelected() const

@@ -9,6 +9,7 @@
 #include <QFlags>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QUndoStack>
 
 #include "BaseTypes.h"
@@ -130,6 +131,12 @@ public:
 signals:
     // Only the parts whose bytes changed: each view refills only what it shows.
     void changed(quillet::CharacterParts parts);
+    // isModified() became true or false: after an edit, an undo or redo, a
+    // load or a save. An item placed or removed is told on the next turn of
+    // the event loop, once for a burst, as it makes the bytes to compare.
+    void modifiedChanged(bool modified);
+    // Where the character lives changed: a load, a save to another file.
+    void fileNameChanged(const QString& fileName);
     void selectionChanged();
     void commitRequested();
     // The character's window is closing: every view of it goes too.
@@ -146,6 +153,10 @@ private:
     void rebuildItems();
     // The bytes now are the ones on disk.
     void markSaved();
+    // Tells of a change of isModified() or of fileName(), if there was one.
+    void updateModified();
+    void checkModified();
+    void updateFileName(const std::string& before);
     const std::vector<std::uint8_t>& bytes() const;
     // The bytes as they are, for a step to keep; they are made again when
     // next asked for.
@@ -169,6 +180,9 @@ private:
     mutable std::vector<std::uint8_t> m_bytes = CharacterCodec::encode(CharacterDocument());
     mutable bool m_bytesKnown = true;
     std::vector<std::uint8_t> m_savedBytes = m_bytes;
+    // isModified() as last told.
+    bool m_modified = false;
+    QTimer m_modifiedCheck;
     bool m_itemsOpen = false;
     bool m_ignoreItemSizes = false;
     ItemSizeTables m_sizes{};

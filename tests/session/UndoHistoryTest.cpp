@@ -15,7 +15,7 @@
 #include "ItemFixtures.h"
 #include "SaveFileBuilder.h"
 #include "SaveFileLayout.h"
-#include "session/CharacterSession.h"
+#include "CharacterSession.h"
 
 using namespace quillet;
 using namespace quillet::testing;

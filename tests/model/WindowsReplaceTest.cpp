@@ -1,0 +1,275 @@
+// The Windows file layer against what players' machines do to a save: the
+// game holding it open, a read-only file, a folder that is gone, long and
+// non-ASCII names. Whatever happens, the file holds its old bytes or the
+// new ones, and no temporary file is left beside it.
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "CharacterCodec.h"
+#include "CharacterDocument.h"
+#include "CharacterFile.h"
+#include "FileIO.h"
+#include "SaveFileBuilder.h"
+
+namespace {
+
+using namespace quillet;
+using quillet::testing::SaveFileBuilder;
+using quillet::testing::TempDir;
+namespace fs = std::filesystem;
+
+std::string utf8(const fs::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+void write(const fs::path& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << utf8(path);
+}
+
+std::optional<std::vector<std::uint8_t>> read(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The helper program holding a file shared with no one, as the game does,
+// until release() or the end of the object.
+class Holder {
+public:
+    explicit Holder(const fs::path& file)
+    {
+        SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        HANDLE childIn = nullptr;
+        HANDLE childOut = nullptr;
+        if (!::CreatePipe(&childIn, &m_toChild, &inherit, 0) || !::CreatePipe(&m_fromChild, &childOut, &inherit, 0))
+            return;
+        ::SetHandleInformation(m_toChild, HANDLE_FLAG_INHERIT, 0);
+        ::SetHandleInformation(m_fromChild, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOW start{};
+        start.cb = sizeof start;
+        start.dwFlags = STARTF_USESTDHANDLES;
+        start.hStdInput = childIn;
+        start.hStdOutput = childOut;
+        start.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+        std::wstring command = L"\"" + (programFolder() / QUILLET_FILE_HOLDER).wstring() + L"\" \"" + file.wstring() + L"\"";
+        PROCESS_INFORMATION process{};
+        if (::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &process)) {
+            m_process = process.hProcess;
+            ::CloseHandle(process.hThread);
+        }
+        ::CloseHandle(childIn);
+        ::CloseHandle(childOut);
+        // "held" once the file is open; nothing if the helper failed.
+        char said[8] = {};
+        DWORD n = 0;
+        m_holding = m_process != nullptr && ::ReadFile(m_fromChild, said, 4, &n, nullptr) && std::string(said, n) == "held";
+    }
+    ~Holder()
+    {
+        release();
+        ::CloseHandle(m_fromChild);
+    }
+    bool holding() const { return m_holding; }
+    void release()
+    {
+        if (m_toChild != nullptr)
+            ::CloseHandle(m_toChild);
+        m_toChild = nullptr;
+        if (m_process != nullptr) {
+            ::WaitForSingleObject(m_process, 10'000);
+            ::CloseHandle(m_process);
+        }
+        m_process = nullptr;
+    }
+
+private:
+    static fs::path programFolder()
+    {
+        wchar_t self[MAX_PATH] = {};
+        ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+        return fs::path(self).parent_path();
+    }
+    HANDLE m_toChild = nullptr;
+    HANDLE m_fromChild = nullptr;
+    HANDLE m_process = nullptr;
+    bool m_holding = false;
+};
+
+enum class Ends { Old, New, None };
+
+struct ReplaceCase {
+    const char* name;
+    fs::path file;                  // inside the scratch folder
+    bool exists;                    // the old bytes are there first
+    bool readOnly;
+    int holdMs;                     // held by the helper this long after the save starts; -1: not held
+    fileio::WriteStatus status;
+    fileio::WriteFailure::Cause cause;
+    Ends ends;
+};
+
+TEST(WindowsReplace, TheFileHoldsTheOldBytesOrTheNewNeverAnythingElse)
+{
+    using fileio::WriteFailure;
+    using fileio::WriteStatus;
+    const ReplaceCase cases[] = {
+        {"held by the game throughout", "hero.vks", true, false, 60'000, WriteStatus::CannotCreate,
+         WriteFailure::Cause::InUse, Ends::Old},
+        {"let go during the wait", "hero.vks", true, false, 400, WriteStatus::Written, WriteFailure::Cause::None,
+         Ends::New},
+        {"read-only", "hero.vks", true, true, -1, WriteStatus::CannotCreate, WriteFailure::Cause::System, Ends::Old},
+        {"folder gone", fs::path("gone") / "hero.vks", false, false, -1, WriteStatus::CannotCreate,
+         WriteFailure::Cause::System, Ends::None},
+        {"name of 200 characters", std::string(196, 'n') + ".vks", true, false, -1, WriteStatus::Written,
+         WriteFailure::Cause::None, Ends::New},
+        {"non-ASCII name", fs::path(u8"Hélène-Ærø-勇者.vks"), true, false, -1, WriteStatus::Written,
+         WriteFailure::Cause::None, Ends::New},
+        {"new file with a non-ASCII name", fs::path(u8"Ölwyn.vks"), false, false, -1, WriteStatus::Written,
+         WriteFailure::Cause::None, Ends::New},
+    };
+    const auto oldBytes = SaveFileBuilder{}.withItems(2).build();
+    const auto newBytes = SaveFileBuilder{}.withItems(3).withTrailing(7).build();
+    for (const ReplaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path path = dir.path() / c.file;
+        if (c.exists)
+            write(path, oldBytes);
+        if (c.readOnly)
+            fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                            fs::perm_options::remove);
+        std::optional<Holder> holder;
+        std::thread letGo;
+        if (c.holdMs >= 0) {
+            holder.emplace(path);
+            ASSERT_TRUE(holder->holding());
+            if (c.holdMs < 10'000)
+                letGo = std::thread([&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(c.holdMs));
+                    holder->release();
+                });
+        }
+
+        fileio::WriteFailure why;
+        fileio::DiskFingerprint written;
+        const auto started = std::chrono::steady_clock::now();
+        const fileio::WriteStatus status = fileio::replaceFileContents(utf8(path), newBytes, &written, &why);
+        const auto took = std::chrono::steady_clock::now() - started;
+        if (letGo.joinable())
+            letGo.join();
+        holder.reset();
+
+        EXPECT_EQ(static_cast<int>(status), static_cast<int>(c.status));
+        EXPECT_EQ(static_cast<int>(why.cause), static_cast<int>(c.cause));
+        if (c.holdMs >= 10'000) {
+            EXPECT_GE(took, std::chrono::milliseconds(1500)) << "gave up without waiting";
+            EXPECT_LE(took, std::chrono::milliseconds(5000));
+            EXPECT_EQ(fileio::failureText(why, utf8(path)), "Another program has the file open (is the game running?)");
+        }
+        const auto now = read(path);
+        switch (c.ends) {
+        case Ends::Old:
+            EXPECT_EQ(now, oldBytes);
+            break;
+        case Ends::New:
+            EXPECT_EQ(now, newBytes);
+            EXPECT_EQ(written.size, newBytes.size());
+            EXPECT_EQ(written.hash, fileio::contentHash(newBytes));
+            EXPECT_EQ(fileio::diskChanged(utf8(path), written), fileio::DiskChange::Unchanged);
+            break;
+        case Ends::None:
+            EXPECT_FALSE(now.has_value());
+            break;
+        }
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            if (entry.path().filename() != c.file.begin()->filename())
+                left.push_back(utf8(entry.path().filename()));
+        EXPECT_TRUE(left.empty()) << "left beside it: " << (left.empty() ? "" : left.front());
+        if (c.readOnly)
+            fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+    }
+}
+
+TEST(WindowsReplace, ASaveWhileTheGameHoldsTheFileSaysSoAndLeavesItAlone)
+{
+    TempDir dir;
+    const fs::path path = dir.path() / u8"Ærin.vks";
+    const auto onDisk = SaveFileBuilder{}.withItems(1).build();
+    write(path, onDisk);
+    CharacterFile file;
+    CharacterDocument doc;
+    ASSERT_EQ(file.load(utf8(path), doc), LoadResult::Loaded);
+    doc.SetLevel(42);
+
+    {
+        Holder game(path);
+        ASSERT_TRUE(game.holding());
+        EXPECT_EQ(file.save(doc, utf8(path)).text(),
+                  "Could not write to the specified path\nAnother program has the file open (is the game running?)");
+    }
+    EXPECT_EQ(read(path), onDisk);
+    ASSERT_TRUE(file.save(doc, utf8(path)).ok());
+    EXPECT_EQ(CharacterCodec::decode(*read(path)).GetLevel(), 42);
+}
+
+TEST(WindowsReplace, TheFirstBackupIsAWholeCopyAndNeverReplaced)
+{
+    TempDir dir;
+    const fs::path path = dir.path() / u8"Ærin.vks";
+    const auto first = SaveFileBuilder{}.withItems(1).build();
+    write(path, first);
+    EXPECT_EQ(fileio::backUpOnce(utf8(path), 1 << 20), fileio::BackupStatus::Made);
+    EXPECT_EQ(read(dir.path() / u8"Ærin.vks.bak"), first);
+    write(path, SaveFileBuilder{}.withItems(2).build());
+    EXPECT_EQ(fileio::backUpOnce(utf8(path), 1 << 20), fileio::BackupStatus::AlreadyThere);
+    EXPECT_EQ(read(dir.path() / u8"Ærin.vks.bak"), first);
+    EXPECT_EQ(dir.entries().size(), 2U) << "no temporary file left behind";
+}
+
+TEST(WindowsReplace, RecoveryCopiesLiveUnderLocalAppData)
+{
+    const quillet::testing::StateHome state;
+    TempDir dir;
+    const fs::path path = dir.path() / u8"Ærin.vks";
+    const auto old = SaveFileBuilder{}.withItems(1).build();
+    const auto next = SaveFileBuilder{}.withItems(2).build();
+    write(path, old);
+    EXPECT_EQ(fileio::recoveryFolder(), utf8(state.recoveryFolder()));
+    ASSERT_TRUE(fileio::keepRecoveryCopy(utf8(path), old, next));
+    ASSERT_EQ(state.recoveryCopies().size(), 1U);
+
+    // What a cut-off write leaves: the new bytes' start over the old ones.
+    std::vector<std::uint8_t> cut(next.begin(), next.begin() + static_cast<std::ptrdiff_t>(old.size()));
+    cut.back() ^= 0xFF;
+    {
+        std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+        f.write(reinterpret_cast<const char*>(cut.data()), static_cast<std::streamsize>(cut.size()));
+    }
+    const auto copy = fileio::findRecoveryCopy(utf8(path), 1 << 20);
+    ASSERT_TRUE(copy.has_value());
+    EXPECT_EQ(static_cast<int>(copy->state), static_cast<int>(fileio::RecoveryState::Offered));
+    EXPECT_EQ(copy->bytes, old);
+
+    fileio::discardRecoveryCopy(utf8(path));
+    EXPECT_TRUE(state.recoveryCopies().empty());
+}
+
+} // namespace
