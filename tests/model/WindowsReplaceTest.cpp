@@ -17,6 +17,7 @@
 
 #include "CharacterCodec.h"
 #include "CharacterDocument.h"
+#include "CharacterFile.h"
 #include "FileIO.h"
 #include "SaveFileBuilder.h"
 
@@ -213,18 +214,19 @@ TEST(WindowsReplace, ASaveWhileTheGameHoldsTheFileSaysSoAndLeavesItAlone)
     const fs::path path = dir.path() / u8"Ærin.vks";
     const auto onDisk = SaveFileBuilder{}.withItems(1).build();
     write(path, onDisk);
+    CharacterFile file;
     CharacterDocument doc;
-    ASSERT_EQ(doc.Load(utf8(path)), LoadResult::Loaded);
+    ASSERT_EQ(file.load(utf8(path), doc), LoadResult::Loaded);
     doc.SetLevel(42);
 
     {
         Holder game(path);
         ASSERT_TRUE(game.holding());
-        EXPECT_EQ(doc.Save(utf8(path)).text(),
+        EXPECT_EQ(file.save(doc, utf8(path)).text(),
                   "Could not write to the specified path\nAnother program has the file open (is the game running?)");
     }
     EXPECT_EQ(read(path), onDisk);
-    ASSERT_TRUE(doc.Save(utf8(path)).ok());
+    ASSERT_TRUE(file.save(doc, utf8(path)).ok());
     EXPECT_EQ(CharacterCodec::decode(*read(path)).GetLevel(), 42);
 }
 
