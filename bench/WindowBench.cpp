@@ -15,6 +15,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -246,6 +247,9 @@ void undoRedo(benchmark::State& state, bool itemStep)
     for (auto _ : state) {
         edited.session->undo();
         edited.session->redo();
+        // What the windows do after the step (a title, a mark) counts too,
+        // even where it waits for the event loop.
+        QCoreApplication::processEvents();
     }
     const CharacterDocument& doc = edited.session->document();
     if ((itemStep ? doc.Item(0).GetQuantity() : doc.GetLevel()) != 42)

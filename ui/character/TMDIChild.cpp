@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ActsPanel.h"
@@ -28,7 +29,19 @@ TMDIChild::TMDIChild(CharacterSession* session, QWidget* parent) : QMdiSubWindow
     setWindowIcon(programIcon());
     m_exits = new ExitEvents(this);
     connect(m_session, &CharacterSession::commitRequested, m_exits, &ExitEvents::commitActiveControl);
-    connect(m_session, &CharacterSession::modifiedChanged, this, &TMDIChild::showModified);
+    // An undo and a redo in one go turn the mark off and on again: the title
+    // follows once the burst is over, so the window is not redrawn for nothing.
+    m_markTimer = new QTimer(this);
+    m_markTimer->setSingleShot(true);
+    m_markTimer->setInterval(0);
+    connect(m_markTimer, &QTimer::timeout, this, [this] {
+        if (isWindowModified() != m_markedModified)
+            showModified(m_markedModified);
+    });
+    connect(m_session, &CharacterSession::modifiedChanged, this, [this](bool modified) {
+        m_markedModified = modified;
+        m_markTimer->start();
+    });
     // Saved under another name, the window is named by it, the first of it.
     connect(m_session, &CharacterSession::fileNameChanged, this, [this](const QString& name) {
         m_captionName = name;
@@ -83,6 +96,8 @@ void TMDIChild::showCaption()
 
 void TMDIChild::showModified(bool modified)
 {
+    m_markTimer->stop();
+    m_markedModified = modified;
     setWindowModified(modified);
     emit captionChanged(caption(), modified);
 }

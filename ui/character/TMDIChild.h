@@ -3,6 +3,8 @@
 #include <QMdiSubWindow>
 #include <QString>
 
+class QTimer;
+
 #include "CharacterDocument.h"
 
 namespace quillet::ui {
@@ -68,6 +70,8 @@ private:
     QString m_captionName;
     int m_captionNumber = 1;
     CharacterSession* m_session = nullptr;
+    QTimer* m_markTimer = nullptr;
+    bool m_markedModified = false;
     ExitEvents* m_exits = nullptr;
     CharacterSheetPanel* m_sheet = nullptr;
     SkillRowPanel* m_skills = nullptr;
