@@ -83,9 +83,10 @@ std::vector<std::uint8_t> recoveryCopyBytes(const std::string& absoluteTarget, s
                                             std::span<const std::uint8_t> oldBytes,
                                             std::span<const std::uint8_t> newBytes, const FileRecord& file)
 {
-    std::vector<std::uint8_t> copy;
+    // Started from the magic rather than inserted into an empty vector,
+    // which GCC 12 misreads as a write past its end.
+    std::vector<std::uint8_t> copy(RecoveryMagic.begin(), RecoveryMagic.end());
     copy.reserve(RecoveryPathAt + absoluteTarget.size() + RecoveryRecordSize + oldBytes.size());
-    copy.insert(copy.end(), RecoveryMagic.begin(), RecoveryMagic.end());
     append(copy, absoluteTarget.size(), 4);
     copy.insert(copy.end(), absoluteTarget.begin(), absoluteTarget.end());
     append(copy, static_cast<std::uint64_t>(madeAt), 8);

@@ -171,9 +171,11 @@ TEST_F(ItemOperationsTest, AOneCellItemReplacesABigOneAndRemoveLeavesThePlaceSel
     ASSERT_NE(emerald, nullptr);
     EXPECT_EQ(emerald->GetBaseType(), Emerald);
     for (int c = 4; c < 6; ++c)
-        for (int r = 0; r < 3; ++r)
-            if (c != 4 || r != 0)
+        for (int r = 0; r < 3; ++r) {
+            if (c != 4 || r != 0) {
                 EXPECT_EQ(at(ItemContainer::Inventory, c, r), nullptr) << c << "," << r;
+            }
+        }
     EXPECT_EQ(doc().GetItemCount(), 2);
     ASSERT_EQ(doc().itemListCount(), 2u);
     EXPECT_EQ(&doc().Item(1), emerald) << "a replacing item goes to the end of the list";
