@@ -1,7 +1,6 @@
 #include "fileio/SnapshotFormat.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "Bits.h"
 #include "CharacterCodec.h"

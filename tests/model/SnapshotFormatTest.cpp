@@ -52,7 +52,7 @@ Snapshot unsavedSnapshot()
     return snapshot;
 }
 
-// Where each field of savedSnapshot()'s record starts, in order.
+// Where each field of a snapshot's record starts, in order.
 struct Field {
     const char* name;
     std::size_t at;
