@@ -151,12 +151,10 @@ unsigned CharacterCodec::differingParts(const CharacterDocument& a, const Charac
         return !std::equal(x.begin() + static_cast<std::ptrdiff_t>(from), x.begin() + static_cast<std::ptrdiff_t>(to),
                            y.begin() + static_cast<std::ptrdiff_t>(from));
     };
-    const std::size_t questsFrom = QuestBlockOffset.front();
-    const std::size_t questsTo = QuestBlockOffset.back() + QuestBlockSize;
-    const std::size_t waypointsFrom = WaypointBitsOffset.front();
-    const std::size_t waypointsTo = WaypointBitsOffset.back() + (WaypointBitsOffset[1] - WaypointBitsOffset[0]);
-    static_assert(questsTo <= waypointsFrom && waypointsTo <= HeaderSize);
-    static_assert(CharClassOffset + 2 <= questsFrom);
+    constexpr std::size_t questsFrom = QuestBlocksBegin;
+    constexpr std::size_t questsTo = QuestBlocksEnd;
+    constexpr std::size_t waypointsFrom = WaypointBitsBegin;
+    constexpr std::size_t waypointsTo = WaypointBitsEnd;
 
     unsigned parts = 0;
     if (differ(a.m_header, b.m_header, questsFrom, questsTo) || differ(a.m_header, b.m_header, waypointsFrom, waypointsTo))

@@ -57,16 +57,22 @@ LoadResult CharacterFile::load(const std::string& fileName, CharacterDocument& d
                 *refusal = std::move(*read.refusal);
             return LoadResult::CannotOpen;
         }
-        CharacterDocument loaded = CharacterCodec::decode(read.bytes);
-        auto disk = std::make_shared<const fileio::DiskFingerprint>(read.fingerprint);
-        std::string name = fileName;
-        document = std::move(loaded);
-        m_fileName = std::move(name);
-        m_diskState = std::move(disk);
+        adopt(document, CharacterCodec::decode(read.bytes), fileName,
+              std::make_shared<const fileio::DiskFingerprint>(read.fingerprint));
         return LoadResult::Loaded;
     } catch (const std::bad_alloc&) {
         return LoadResult::CannotOpen;
     }
+}
+
+void CharacterFile::adopt(CharacterDocument& document, CharacterDocument loaded, std::string fileName,
+                          std::shared_ptr<const fileio::DiskFingerprint> disk) noexcept
+{
+    // Everything that can throw is done by now: the document and the file
+    // change together or not at all.
+    document = std::move(loaded);
+    m_fileName = std::move(fileName);
+    m_diskState = std::move(disk);
 }
 
 LoadResult CharacterFile::loadRecoveryCopy(const std::string& fileName, CharacterDocument& document)
@@ -76,14 +82,10 @@ LoadResult CharacterFile::loadRecoveryCopy(const std::string& fileName, Characte
         const auto copy = fileio::findRecoveryCopy(fileName, CharacterCodec::MaxFileSize);
         if (!copy || !copy->offered())
             return LoadResult::CannotOpen;
-        CharacterDocument loaded = CharacterCodec::decode(copy->bytes);
         std::shared_ptr<const fileio::DiskFingerprint> disk;
         if (copy->disk)
             disk = std::make_shared<const fileio::DiskFingerprint>(*copy->disk);
-        std::string name = fileName;
-        document = std::move(loaded);
-        m_fileName = std::move(name);
-        m_diskState = std::move(disk);
+        adopt(document, CharacterCodec::decode(copy->bytes), fileName, std::move(disk));
         return LoadResult::Loaded;
     } catch (const std::bad_alloc&) {
         return LoadResult::CannotOpen;

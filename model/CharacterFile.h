@@ -82,6 +82,10 @@ public:
     fileio::DiskChange changedOnDisk() const;
 
 private:
+    // Takes what a load read; the copies that can fail are made before.
+    void adopt(CharacterDocument& document, CharacterDocument loaded, std::string fileName,
+               std::shared_ptr<const fileio::DiskFingerprint> disk) noexcept;
+
     std::string m_fileName;
     // Shared between copies, as it never changes once taken.
     std::shared_ptr<const fileio::DiskFingerprint> m_diskState;

@@ -49,12 +49,10 @@ unsigned differingParts(std::span<const std::uint8_t> before, std::span<const st
         return !std::ranges::equal(before.subspan(fromA, toA - fromA), after.subspan(fromB, toB - fromB));
     };
     const auto headerDiffers = [&](std::size_t from, std::size_t to) { return differ(from, to, from, to); };
-    const std::size_t questsFrom = QuestBlockOffset.front();
-    const std::size_t questsTo = QuestBlockOffset.back() + QuestBlockSize;
-    const std::size_t waypointsFrom = WaypointBitsOffset.front();
-    const std::size_t waypointsTo = WaypointBitsOffset.back() + (WaypointBitsOffset[1] - WaypointBitsOffset[0]);
-    static_assert(questsTo <= waypointsFrom && waypointsTo <= HeaderSize);
-    static_assert(CharClassOffset + 2 <= questsFrom);
+    constexpr std::size_t questsFrom = QuestBlocksBegin;
+    constexpr std::size_t questsTo = QuestBlocksEnd;
+    constexpr std::size_t waypointsFrom = WaypointBitsBegin;
+    constexpr std::size_t waypointsTo = WaypointBitsEnd;
 
     unsigned parts = 0;
     if (headerDiffers(questsFrom, questsTo) || headerDiffers(waypointsFrom, waypointsTo))

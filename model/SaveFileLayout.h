@@ -35,6 +35,17 @@ inline constexpr std::uint8_t ProgressBeyondNormalBit = 0x01;
 
 // QuestBlock (offsets inside one 96-byte block); acts 0..3, quests 0..5.
 inline constexpr std::size_t QuestBlockSize = 96;
+
+// The header's ranges of the acts: the three quest blocks, then the three
+// waypoint fields, with other header bytes before, between and after.
+inline constexpr std::size_t QuestBlocksBegin = QuestBlockOffset.front();
+inline constexpr std::size_t QuestBlocksEnd = QuestBlockOffset.back() + QuestBlockSize;
+inline constexpr std::size_t WaypointBitsBegin = WaypointBitsOffset.front();
+inline constexpr std::size_t WaypointBitsEnd =
+    WaypointBitsOffset.back() + (WaypointBitsOffset[1] - WaypointBitsOffset[0]);
+static_assert(CharClassOffset + 2 <= QuestBlocksBegin && QuestBlocksEnd <= WaypointBitsBegin
+              && WaypointBitsEnd <= HeaderSize);
+
 inline constexpr std::size_t ActCount = 4;
 inline constexpr std::size_t QuestsPerAct = 6;
 inline constexpr std::size_t ActStride = 16;
