@@ -133,8 +133,25 @@ std::optional<std::size_t> Vault::put(const VaultPlace& place, const ItemRecord&
     if (!fits(place, sizeOf(record)))
         return std::nullopt;
     auto& items = m_pages[place.page].items;
-    items.push_back(VaultItem{record, place.column, place.row});
+    items.push_back(VaultItem{record, place.column, place.row, ++m_lastId});
     return items.size() - 1;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> Vault::find(std::uint64_t id) const
+{
+    for (std::size_t page = 0; page < m_pages.size(); ++page)
+        for (std::size_t index = 0; index < m_pages[page].items.size(); ++index)
+            if (m_pages[page].items[index].id == id)
+                return std::pair{page, index};
+    return std::nullopt;
+}
+
+void Vault::name(std::vector<VaultPage>& pages)
+{
+    for (VaultPage& page : pages)
+        for (VaultItem& item : page.items)
+            if (item.id == 0)
+                item.id = ++m_lastId;
 }
 
 std::optional<VaultItem> Vault::take(std::size_t page, std::size_t index)
@@ -194,6 +211,7 @@ bool Vault::replacePages(std::vector<VaultPage> pages)
 {
     if (problemOf(pages, *m_sizes))
         return false;
+    name(pages);
     m_pages = std::move(pages);
     if (m_pages.empty())
         addPage(firstPageName());

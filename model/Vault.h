@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "BaseTypes.h"
@@ -23,7 +24,13 @@ struct VaultItem {
     ItemRecord record{};
     int column = 0;
     int row = 0;
-    bool operator==(const VaultItem&) const = default;
+    // Names the item while the program runs, whatever moves around it; given
+    // by put, stored nowhere, and no part of the item's equality.
+    std::uint64_t id = 0;
+    bool operator==(const VaultItem& other) const
+    {
+        return record == other.record && column == other.column && row == other.row;
+    }
 };
 
 struct VaultPage {
@@ -77,6 +84,8 @@ public:
 
     // Puts the item at the place when it fits there; its index on the page.
     std::optional<std::size_t> put(const VaultPlace& place, const ItemRecord& record);
+    // Where the item with this id lies: page and index.
+    std::optional<std::pair<std::size_t, std::size_t>> find(std::uint64_t id) const;
     // Takes the item out of the page.
     std::optional<VaultItem> take(std::size_t page, std::size_t index);
     // Moves an item to another place, on its page or another; false, with
@@ -87,12 +96,16 @@ public:
     // without a name or of a size out of range, an item outside its page or
     // covering another), or nothing.
     static std::optional<std::string> problemOf(const std::vector<VaultPage>& pages, const ItemSizeTables& sizes);
-    // Takes pages that have no problem; false, with nothing changed, otherwise.
+    // Takes pages that have no problem, naming items that have no id yet;
+    // false, with nothing changed, otherwise.
     bool replacePages(std::vector<VaultPage> pages);
 
 private:
+    void name(std::vector<VaultPage>& pages);
+
     const ItemSizeTables* m_sizes;
     std::vector<VaultPage> m_pages;
+    std::uint64_t m_lastId = 0;
 };
 
 // A record as the vault file writes it: 54 lowercase hex digits.
