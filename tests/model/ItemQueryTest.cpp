@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Bits.h"
+#include "CharacterCheck.h"
 #include "CharacterDocument.h"
 #include "ItemFixtures.h"
 #include "ItemQuery.h"
@@ -96,6 +97,16 @@ TEST(ItemQuery, PlacesReadAsTheResultsShowThemAndItemsOutsideTheGridsAreTold)
         EXPECT_EQ(place.column, c.column) << c.text;
         EXPECT_EQ(place.row, c.row) << c.text;
         EXPECT_EQ(place.slot, c.slot) << c.text;
+
+        // Outside means what the check calls unreachable: offered Remove.
+        CharacterDocument doc;
+        doc.appendItem(c.item);
+        doc.SetItemCount(1);
+        bool removable = false;
+        for (const Finding& finding : checkCharacter(doc))
+            for (const Mend& mend : finding.mends)
+                removable = removable || mend.text == "Remove";
+        EXPECT_EQ(removable, place.outside) << c.text;
     }
 }
 
