@@ -4,6 +4,7 @@
 // unread where another user could have put it.
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
@@ -11,10 +12,13 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -49,12 +53,23 @@ std::vector<std::string> namesIn(const fs::path& folder)
     return names;
 }
 
+std::uint64_t currentPid()
+{
+#ifdef _WIN32
+    return ::GetCurrentProcessId();
+#else
+    return static_cast<std::uint64_t>(::getpid());
+#endif
+}
+
+#ifndef _WIN32
 mode_t modeOf(const fs::path& path)
 {
     struct stat st {};
     ::lstat(path.c_str(), &st);
     return st.st_mode & 07777;
 }
+#endif
 
 // The snapshot an editor keeps of the save at `path` (none: never saved),
 // read as `base` when it was opened.
@@ -62,11 +77,9 @@ Snapshot snapshotOf(const std::string& path, const Bytes& base, std::uint64_t ow
 {
     Snapshot snapshot;
     snapshot.path = path;
-    if (!path.empty()) {
-        struct stat st {};
-        ::stat(path.c_str(), &st);
-        snapshot.base = detail::baseFileOf(base, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-    }
+    DiskFingerprint disk;
+    if (!path.empty() && readRegularFile(path, base.size(), &disk))
+        snapshot.base = detail::baseFileOf(base, disk.modifiedSeconds, disk.modifiedNanoseconds);
     snapshot.takenAt = nowSeconds();
     snapshot.processId = owner;
     snapshot.character = edited;
@@ -91,14 +104,18 @@ TEST(SnapshotStore, AClaimKeepsPrivateSnapshotsOfItsOwnAndTidiesUpOnANormalExit)
 
     auto claim = SnapshotClaim::take();
     ASSERT_TRUE(claim);
-    EXPECT_EQ(claim->processId(), static_cast<std::uint64_t>(::getpid()));
+    EXPECT_EQ(claim->processId(), currentPid());
+#ifndef _WIN32
     EXPECT_EQ(modeOf(folder), 0700u);
+#endif
 
     const std::string mine = detail::snapshotFileName(save, claim->processId());
     const std::string unsaved = detail::unsavedSnapshotFileName(claim->processId(), 1);
     ASSERT_TRUE(claim->write(mine, snapshotOf(save, original, claim->processId(), edited)));
     ASSERT_TRUE(claim->write(unsaved, snapshotOf({}, {}, claim->processId(), edited)));
+#ifndef _WIN32
     EXPECT_EQ(modeOf(folder / mine), 0600u);
+#endif
     EXPECT_EQ(readBytes((folder / mine).string()),
               detail::snapshotBytes(snapshotOf(save, original, claim->processId(), edited)));
     // Another editor's name is never written, so its file is never overwritten.
@@ -106,7 +123,9 @@ TEST(SnapshotStore, AClaimKeepsPrivateSnapshotsOfItsOwnAndTidiesUpOnANormalExit)
     WriteFailure why;
     EXPECT_FALSE(claim->write(theirs, snapshotOf(save, original, DeadEditor, edited), &why));
     EXPECT_FALSE(fs::exists(folder / theirs));
-    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{mine, claimFileName(claim->processId()), unsaved}))
+    std::vector<std::string> kept{mine, claimFileName(claim->processId()), unsaved};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(namesIn(folder), kept)
         << "no temporary file is left behind";
     // An editor's own snapshots are not offered to it.
     EXPECT_TRUE(findSnapshots(claim.get(), nowSeconds()).empty());
@@ -161,8 +180,7 @@ TEST(SnapshotStore, ASnapshotIsOfferedOnlyWhenWholeOfADeadEditorAndJudgedAgainst
          SnapshotFound::Offered, BaseState::Changed, true, true},
         {"the file only touched since", false,
          [&](const Setup& s) {
-             struct timespec later[2] = {{nowSeconds() + 100, 0}, {nowSeconds() + 100, 0}};
-             ::utimensat(AT_FDCWD, s.save.c_str(), later, 0);
+             fs::last_write_time(s.save, fs::last_write_time(s.save) + std::chrono::seconds(100));
          },
          SnapshotFound::Offered, BaseState::Same, true, true},
         {"the file gone since", false, [](const Setup& s) { fs::remove(s.save); }, SnapshotFound::Offered,
@@ -173,6 +191,7 @@ TEST(SnapshotStore, ASnapshotIsOfferedOnlyWhenWholeOfADeadEditorAndJudgedAgainst
              fs::create_directory(s.save);
          },
          SnapshotFound::Offered, BaseState::Changed, true},
+#ifndef _WIN32
         {"open to others", false, [](const Setup& s) { fs::permissions(s.folder / s.name, fs::perms(0644)); },
          SnapshotFound::NotTrusted, BaseState::Same, true},
         {"a link in its place", false,
@@ -181,6 +200,7 @@ TEST(SnapshotStore, ASnapshotIsOfferedOnlyWhenWholeOfADeadEditorAndJudgedAgainst
              fs::create_symlink(s.folder / "elsewhere", s.folder / s.name);
          },
          SnapshotFound::NotTrusted, BaseState::Same, true},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,6 +265,33 @@ TEST(SnapshotStore, AnExpiredSnapshotIsRemovedAndOneFromAClockSetBackIsKept)
     EXPECT_TRUE(namesIn(folder).empty());
 }
 
+TEST(SnapshotStore, AnotherEditorsSnapshotsAreNotOfferedWhileItRunsAndAreAfterItsEnd)
+{
+    StateHome home;
+    const fs::path folder = autosaveFolder(home);
+    const Bytes edited = SaveFileBuilder{}.withItems(2).build();
+    auto self = SnapshotClaim::take();
+    ASSERT_TRUE(self);
+    auto other = SnapshotClaim::take();
+    ASSERT_TRUE(other);
+    const std::string name = detail::unsavedSnapshotFileName(other->processId(), 1);
+    ASSERT_TRUE(other->write(name, snapshotOf({}, {}, other->processId(), edited)));
+
+    auto found = findSnapshots(self.get(), nowSeconds());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].state, SnapshotFound::OwnerRunning);
+    EXPECT_EQ(found[0].snapshot.character, edited);
+    EXPECT_FALSE(removeFoundSnapshot(name));
+    EXPECT_TRUE(fs::exists(folder / name));
+
+    // Ended without removing its snapshots, as a polite end on a signal does.
+    other.reset();
+    found = findSnapshots(self.get(), nowSeconds());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].state, SnapshotFound::Offered);
+}
+
+#ifndef _WIN32
 TEST(SnapshotStore, ARunningEditorsSnapshotsAreNotOfferedUntilItDiesHoweverItDies)
 {
     StateHome home;
@@ -291,12 +338,13 @@ TEST(SnapshotStore, ARunningEditorsSnapshotsAreNotOfferedUntilItDiesHoweverItDie
     EXPECT_TRUE(removeFoundSnapshot(name));
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{claimFileName(self->processId())});
 }
+#endif
 
 TEST(SnapshotStore, ANewEditorGivenADeadOnesPidTakesAnotherIdAndLeavesItsSnapshotsOffered)
 {
     StateHome home;
     const fs::path folder = autosaveFolder(home);
-    const std::uint64_t pid = static_cast<std::uint64_t>(::getpid());
+    const std::uint64_t pid = currentPid();
     const Bytes edited = SaveFileBuilder{}.withItems(2).build();
     const std::string deadName = detail::unsavedSnapshotFileName(pid, 1);
     {
@@ -334,6 +382,7 @@ TEST(SnapshotStore, ANewEditorGivenADeadOnesPidTakesAnotherIdAndLeavesItsSnapsho
     EXPECT_EQ(again->processId(), pid);
 }
 
+#ifndef _WIN32
 TEST(SnapshotStore, NothingIsReadFromOrWrittenToAFolderAnotherUserCouldHaveFilled)
 {
     StateHome home;
@@ -362,7 +411,7 @@ TEST(SnapshotStore, NothingIsReadFromOrWrittenToAFolderAnotherUserCouldHaveFille
     EXPECT_FALSE(SnapshotClaim::take(&why));
     EXPECT_EQ(why.cause, WriteFailure::Cause::RecoveryFolderUntrusted);
     EXPECT_EQ(why.trust, RecoveryTrust::FolderIsLink);
-    EXPECT_EQ(namesIn(real), (std::vector<std::string>{claimFileName(::getpid()), name}));
+    EXPECT_EQ(namesIn(real), (std::vector<std::string>{claimFileName(currentPid()), name}));
 
     // One of ours merely opened to others is closed again and used.
     fs::remove(folder);
@@ -372,3 +421,4 @@ TEST(SnapshotStore, NothingIsReadFromOrWrittenToAFolderAnotherUserCouldHaveFille
     EXPECT_TRUE(SnapshotClaim::take());
     EXPECT_EQ(modeOf(folder), 0700u);
 }
+#endif
