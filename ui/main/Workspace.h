@@ -17,6 +17,7 @@ class QWidget;
 namespace quillet::ui {
 
 class CharacterSession;
+class SnapshotKeeper;
 class TItemEditForm;
 class TMDIChild;
 
@@ -48,6 +49,13 @@ public:
     // Every modified character is asked about before anything closes; a
     // Cancel, or a save that fails, keeps them all (false).
     bool confirmCloseAll();
+
+    // The background snapshots of every open character's unsaved edits.
+    SnapshotKeeper& snapshots() const { return *m_snapshots; }
+    // The desktop session is ending: where it lets us ask, every modified
+    // character is asked about as on closing (false: a Cancel, the end to be
+    // called off); where it does not, each one's snapshot is written at once.
+    bool keepForSessionEnd(bool mayAsk);
 
     // The character of the active window, character window or item editor.
     CharacterSession* activeSession() const;
@@ -107,6 +115,7 @@ private:
     QMdiArea* m_area;
     QWidget* m_window;
     QUndoGroup* m_history;
+    SnapshotKeeper* m_snapshots;
     QHash<const CharacterSession*, Open> m_open;
     // Opening order, in which they are asked about on close.
     QList<CharacterSession*> m_order;
