@@ -49,6 +49,10 @@ bool openToOthers(const struct stat& st)
     return (st.st_mode & 077) != 0;
 }
 
+} // namespace
+
+namespace detail {
+
 RecoveryTrust folderTrust(const struct stat& st)
 {
     if (S_ISLNK(st.st_mode))
@@ -71,10 +75,6 @@ RecoveryTrust copyTrust(const struct stat& st)
     return openToOthers(st) ? RecoveryTrust::CopyOpenToOthers : RecoveryTrust::Trusted;
 }
 
-// The recovery folder, opened without following a link and only when it is
-// the user's own and closed to others; `trust` says why not otherwise.
-// Copies are then opened relative to it, so the folder judged is the folder
-// read, whatever is renamed meanwhile.
 int openRecoveryFolder(const std::string& folder, RecoveryTrust& trust)
 {
     trust = RecoveryTrust::Trusted;
@@ -92,8 +92,6 @@ int openRecoveryFolder(const std::string& folder, RecoveryTrust& trust)
     return fd;
 }
 
-// Makes the recovery folder if need be; false, with the reason in `trust`
-// or in errno, when it cannot be used.
 bool makePrivateFolder(const fs::path& folder, RecoveryTrust& trust)
 {
     trust = RecoveryTrust::Trusted;
@@ -111,10 +109,6 @@ bool makePrivateFolder(const fs::path& folder, RecoveryTrust& trust)
         trust = RecoveryTrust::Trusted; // our own folder, merely too open: closed now
     return trust == RecoveryTrust::Trusted;
 }
-
-} // namespace
-
-namespace detail {
 
 FileRecord recordOf(const struct stat& st, std::uint64_t hash)
 {
@@ -157,9 +151,7 @@ std::optional<fs::path> writeRecoveryCopy(const std::string& absoluteTarget, std
     }
     return copyFile;
 }
-} // namespace detail
-
-std::string recoveryFolder()
+std::string stateFolder(const std::string& leaf)
 {
     const char* state = std::getenv("XDG_STATE_HOME");
     fs::path base;
@@ -171,7 +163,13 @@ std::string recoveryFolder()
             return {};
         base = fs::path(home) / ".local" / "state";
     }
-    return (base / "quillet" / "recovery").string();
+    return (base / "quillet" / leaf).string();
+}
+} // namespace detail
+
+std::string recoveryFolder()
+{
+    return stateFolder("recovery");
 }
 
 std::string displayPath(const std::string& path)

@@ -17,10 +17,8 @@ namespace quillet::fileio {
 
 using namespace detail;
 
-namespace {
+namespace detail {
 
-// The folder lies in the user's own profile, whose access list keeps other
-// users out; what is left to refuse is a link or the wrong kind of thing.
 RecoveryTrust folderTrust(DWORD attributes)
 {
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
@@ -43,6 +41,18 @@ DWORD attributesOf(const fs::path& path)
 {
     return ::GetFileAttributesW(systemPath(path).c_str());
 }
+
+std::string stateFolder(const wchar_t* leaf)
+{
+    const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA");
+    if (local == nullptr || !fs::path(local).is_absolute())
+        return {};
+    return utf8Of(fs::path(local) / L"Quillet" / leaf);
+}
+
+} // namespace detail
+
+namespace {
 
 // A copy, opened as itself (never through a link) and readable by others.
 HANDLE openCopy(const fs::path& file)
@@ -70,10 +80,7 @@ std::string absoluteTargetOf(const std::string& path)
 
 std::string recoveryFolder()
 {
-    const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA");
-    if (local == nullptr || !fs::path(local).is_absolute())
-        return {};
-    return utf8Of(fs::path(local) / L"Quillet" / L"recovery");
+    return stateFolder(L"recovery");
 }
 
 std::string displayPath(const std::string& path)
