@@ -3,6 +3,7 @@
 // non-ASCII names. Whatever happens, the file holds its old bytes or the
 // new ones, and no temporary file is left beside it.
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -228,6 +229,33 @@ TEST(WindowsReplace, ASaveWhileTheGameHoldsTheFileSaysSoAndLeavesItAlone)
     EXPECT_EQ(read(path), onDisk);
     ASSERT_TRUE(file.save(doc, utf8(path)).ok());
     EXPECT_EQ(CharacterCodec::decode(*read(path)).GetLevel(), 42);
+}
+
+// A writer at work holds its temporary file shared with no one until the
+// file has its name; what no one holds is a killed writer's leftover.
+TEST(WindowsReplace, OnlyTemporaryFilesNoWriterHoldsForTheSameTargetAreRemoved)
+{
+    TempDir dir;
+    const fs::path path = dir.path() / "hero.vks";
+    write(path, SaveFileBuilder{}.build());
+    const std::string dead = fileio::temporaryPrefix("hero.vks") + "dead01";
+    const std::string live = fileio::temporaryPrefix("hero.vks") + "live01";
+    const std::string otherTarget = fileio::temporaryPrefix("other.vks") + "dead02";
+    for (const std::string& name : {dead, live, otherTarget})
+        write(dir.path() / name, {1, 2, 3});
+    const CharacterDocument doc = CharacterCodec::decode(SaveFileBuilder{}.withItems(2).build());
+    auto sorted = [](std::vector<std::string> names) {
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    {
+        Holder writer(dir.path() / live);
+        ASSERT_TRUE(writer.holding());
+        ASSERT_TRUE(CharacterFile().save(doc, utf8(path)).ok());
+        EXPECT_EQ(dir.entries(), sorted({"hero.vks", live, otherTarget}));
+    }
+    ASSERT_TRUE(CharacterFile().save(doc, utf8(path)).ok());
+    EXPECT_EQ(dir.entries(), sorted({"hero.vks", otherTarget}));
 }
 
 TEST(WindowsReplace, TheFirstBackupIsAWholeCopyAndNeverReplaced)
