@@ -842,7 +842,7 @@ std::vector<std::string> strangers(const std::string& folder, const std::vector<
 TEST(SaveFailure, AKilledSaveLeavesOldOrNewBytesAndTheNextSaveClearsUp)
 {
 #ifdef _WIN32
-    GTEST_SKIP() << "POSIX only: writers forked and killed";
+    GTEST_SKIP() << "POSIX only: writers forked and killed; WindowsReplace has the Windows case";
 #else
     const StateHome state;
     TempDir dir;
