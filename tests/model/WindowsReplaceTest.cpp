@@ -4,6 +4,7 @@
 // new ones, and no temporary file is left beside it.
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "CharacterDocument.h"
 #include "CharacterFile.h"
 #include "FileIO.h"
+#include "SaveFileAdmission.h"
 #include "SaveFileBuilder.h"
 
 namespace {
@@ -245,6 +248,11 @@ TEST(WindowsReplace, ASaveWhileTheGameHoldsTheFileSaysSoAndLeavesItAlone)
         ASSERT_TRUE(game.holding());
         EXPECT_EQ(file.save(doc, utf8(path)).text(),
                   "Could not write to the specified path\nAnother program has the file open (is the game running?)");
+        // Nor can it be read meanwhile, and the refusal says why, not that the disk failed.
+        CharacterDocument again;
+        SaveFileRefusal refusal;
+        EXPECT_EQ(CharacterFile().load(utf8(path), again, &refusal), LoadResult::CannotOpen);
+        EXPECT_EQ(refusal.reason, utf8(path.filename()) + ": " + std::generic_category().message(EBUSY) + ".");
     }
     EXPECT_EQ(read(path), onDisk);
     ASSERT_TRUE(file.save(doc, utf8(path)).ok());
