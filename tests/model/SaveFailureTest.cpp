@@ -295,9 +295,13 @@ TEST(SaveFailure, ItemFileWriteStoppedAtAnyPointLeavesTheOldFileIntact)
 TEST(SaveFailure, PlacesThatCannotBeWritten)
 {
     TempDir dir;
-    // A folder that does not exist.
+    // A folder that does not exist; the name is shown as the user wrote it.
     EXPECT_EQ(saveAndDescribe(editedDocument(), dir.file("missing/hero.vks")),
               lines(CouldNotWrite, "hero.vks: No such file or directory.") + "|");
+    const std::u8string accented = u8"Ærin-勇者.vks";
+    const std::string name(accented.begin(), accented.end());
+    EXPECT_EQ(saveAndDescribe(editedDocument(), dir.file("missing") + "/" + name),
+              lines(CouldNotWrite, name + ": No such file or directory.") + "|");
 
     // The target is a folder.
     std::filesystem::create_directory(dir.file("folder.vks"));
