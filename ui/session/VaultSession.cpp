@@ -73,14 +73,20 @@ VaultSession::VaultSession(const ItemSizeTables& sizes, QString fileName, QObjec
 {
 }
 
+VaultSession::~VaultSession() = default;
+
 bool VaultSession::load()
 {
     m_readOnlyReason.clear();
+    m_disk.reset();
     const std::string path = m_fileName.toStdString();
     int error = 0;
     if (!fileio::nodeAt(path, error) && error == ENOENT)
         return true; // no vault yet: one empty page, written on the first change
-    const auto bytes = fileio::readRegularFile(path, MaxVaultFileSize);
+    auto disk = std::make_unique<fileio::DiskFingerprint>();
+    const auto bytes = fileio::readRegularFile(path, MaxVaultFileSize, disk.get());
+    if (bytes)
+        m_disk = std::move(disk);
     if (!bytes) {
         m_readOnlyReason = error != 0 ? QString::fromLocal8Bit(std::strerror(error))
                                       : QStringLiteral("it is not a file Quillet can read whole");
@@ -103,10 +109,29 @@ bool VaultSession::refuse(const QString& why)
     return false;
 }
 
+bool VaultSession::changedOnDisk() const
+{
+    const std::string path = m_fileName.toStdString();
+    if (m_disk)
+        return fileio::diskChanged(path, *m_disk) != fileio::DiskChange::Unchanged;
+    int error = 0;
+    return fileio::nodeAt(path, error).has_value();
+}
+
 bool VaultSession::write(const std::vector<VaultPage>& pages)
 {
     if (isReadOnly())
         return refuse(QStringLiteral("The vault is read-only: %1").arg(m_readOnlyReason));
+    if (changedOnDisk()) {
+        // Another editor (on another display, say) wrote it: its items are
+        // read in, and nothing here is taken or undoable against them.
+        m_taken.clear();
+        m_history.clear();
+        m_vault = Vault(m_sizes);
+        load();
+        return refuse(QStringLiteral("The vault file was changed by another program, so Quillet read it again; "
+                                     "nothing was changed. Make the change again."));
+    }
     const std::string path = m_fileName.toStdString();
     QDir().mkpath(QFileInfo(m_fileName).absolutePath());
     fileio::WriteFailure why;
@@ -120,12 +145,14 @@ bool VaultSession::write(const std::vector<VaultPage>& pages)
         m_backedUp = true;
     }
     const QByteArray json = vaultJson(pages);
+    auto written = std::make_unique<fileio::DiskFingerprint>();
     const auto status = fileio::replaceFileContents(
         path, std::span(reinterpret_cast<const std::uint8_t*>(json.constData()), static_cast<std::size_t>(json.size())),
-        nullptr, &why);
+        written.get(), &why);
     if (status != fileio::WriteStatus::Written)
         return refuse(QStringLiteral("Could not write the vault: %1")
                           .arg(QString::fromStdString(fileio::failureText(why, path))));
+    m_disk = std::move(written);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -12,6 +13,10 @@
 
 #include "BaseTypes.h"
 #include "Vault.h"
+
+namespace quillet::fileio {
+struct DiskFingerprint;
+}
 
 namespace quillet::ui {
 
@@ -31,6 +36,7 @@ class VaultSession : public QObject {
 public:
     // `sizes` must outlive the session.
     VaultSession(const ItemSizeTables& sizes, QString fileName, QObject* parent = nullptr);
+    ~VaultSession() override;
 
     // Reads the file. None yet: one empty page, nothing written until a
     // change. False when it cannot be used (read-only, readOnlyReason says
@@ -105,7 +111,11 @@ private:
 
     // Writes the changed vault's file, and only then takes it as the vault.
     bool keep(Vault next);
-    // Writes `pages` as the vault file; false with lastError set.
+    // Whether someone else wrote the file since it was read or written here.
+    bool changedOnDisk() const;
+    // Writes `pages` as the vault file; false with lastError set. A file
+    // another program wrote meanwhile is read again instead, never written
+    // over: what it holds would be lost.
     bool write(const std::vector<VaultPage>& pages);
     // Makes the change in a copy, writes it, and only then keeps it as a step.
     template <typename Change>
@@ -120,6 +130,8 @@ private:
     QString m_lastError;
     QHash<std::uint64_t, Taken> m_taken;
     bool m_backedUp = false;
+    // The file as last read or written; none when there was none.
+    std::unique_ptr<fileio::DiskFingerprint> m_disk;
 };
 
 } // namespace quillet::ui
