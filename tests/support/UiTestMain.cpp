@@ -13,6 +13,10 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // What the program keeps in the user's data folder (the vault) goes to a
+    // folder of this run's own, never the user's.
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
     // Every workspace keeps snapshots of unsaved edits: in a state folder of
     // the run's own, never the user's.
     const QTemporaryDir state;
