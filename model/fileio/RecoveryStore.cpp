@@ -17,6 +17,7 @@
 #include "fileio/ContentHash.h"
 #include "fileio/Posix.h"
 #include "fileio/RecoveryFormat.h"
+#include "fileio/RecoveryJudgement.h"
 #include "fileio/WriteFailure.h"
 
 namespace quillet::fileio {
@@ -231,26 +232,7 @@ std::optional<RecoveryCopy> findRecoveryCopy(const std::string& path, std::size_
     std::vector<std::uint8_t> stored;
     if (!readAllAt(fd.get(), static_cast<std::size_t>(copyStat.st_size), stored))
         return copy;
-    bool firstLayout = false;
-    if (const auto owner = parseRecoveryPath(stored, firstLayout); owner && *owner != absoluteTarget)
-        return std::nullopt; // another file's copy under the same hash
-    const auto parsed = parseRecovery(stored);
-    if (!parsed || parsed->firstLayout || parsed->keptBytes.size() != parsed->keptSize
-        || fnv1a64(parsed->keptBytes) != parsed->keptHash || parsed->keptSize > maxBytes)
-        return copy; // cut short, flipped, or of a layout that cannot tell
-    copy.bytes.assign(parsed->keptBytes.begin(), parsed->keptBytes.end());
-
-    DiskFingerprint disk;
-    const std::size_t reach = static_cast<std::size_t>(std::max<std::uint64_t>({maxBytes, parsed->newSize, parsed->keptSize}));
-    const auto now = readRegularFile(absoluteTarget, reach, &disk);
-    struct stat there {};
-    if (!now) {
-        copy.state = ::stat(absoluteTarget.c_str(), &there) == 0 ? RecoveryState::FileChanged : RecoveryState::FileGone;
-        return copy;
-    }
-    copy.disk = disk;
-    copy.state = judgeTarget(*parsed, disk, *now);
-    return copy;
+    return judgeRecoveryCopy(std::move(copy), stored, absoluteTarget, maxBytes);
 }
 
 bool keepRecoveryCopy(const std::string& path, std::span<const std::uint8_t> oldBytes,

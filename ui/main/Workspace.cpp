@@ -21,8 +21,8 @@
 #include "main/VaultDesk.h"
 #include "kit/SubWindowPlacement.h"
 #include "session/CharacterSession.h"
-#include "session/SnapshotKeeper.h"
 #include "session/VaultSession.h"
+#include "session/SnapshotKeeper.h"
 
 namespace quillet::ui {
 
@@ -78,6 +78,7 @@ Workspace::Workspace(QMdiArea* area, QWidget* window)
                     QStringLiteral("Save files and backups (*.vks *.bak)|*.vks;*.bak|All files (*.*)|*.*"),
                     QStringLiteral("vks"))
 {
+    connect(m_vault, &VaultDesk::message, this, &Workspace::message);
     connect(m_snapshots, &SnapshotKeeper::writeFailed, this, &Workspace::message);
     // The player may be leaving for the game, which could crash the desktop
     // with it: what is due is kept now.
@@ -85,7 +86,6 @@ Workspace::Workspace(QMdiArea* area, QWidget* window)
         if (state != Qt::ApplicationActive)
             m_snapshots->flush();
     });
-    connect(m_vault, &VaultDesk::message, this, &Workspace::message);
 }
 
 TMDIChild* Workspace::open(const QString& fileName)
@@ -162,9 +162,9 @@ TMDIChild* Workspace::show(CharacterSession* session, const QString& captionName
 
 void Workspace::forget(CharacterSession* session)
 {
+    m_vault->closed(session);
     // Closed: saved, unmodified, or its edits discarded.
     m_snapshots->forget(session);
-    m_vault->closed(session);
     m_open.remove(session);
     m_order.removeOne(session);
 }

@@ -126,11 +126,11 @@ private:
     QWidget* m_window;
     QUndoGroup* m_history;
     SnapshotKeeper* m_snapshots;
+    VaultDesk* m_vault;
     QHash<const CharacterSession*, Open> m_open;
     // Opening order, in which they are asked about on close.
     QList<CharacterSession*> m_order;
     ItemClipboard m_clipboard;
-    VaultDesk* m_vault;
     FileDialog OpenDialog;
     FileDialog SaveDialog1;
     FileDialog CompareDialog;
