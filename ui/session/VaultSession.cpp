@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QUndoCommand>
 
+#include "CharacterText.h"
 #include "FileIO.h"
+#include "ItemFile.h"
 #include "VaultFile.h"
 
 namespace quillet::ui {
@@ -190,6 +192,72 @@ bool VaultSession::remove(std::uint64_t id, const QString& what)
         const auto at = vault.find(id);
         return at && vault.take(at->first, at->second);
     });
+}
+
+VaultSession::Batch VaultSession::importItemFiles(const QStringList& files)
+{
+    Batch batch;
+    std::vector<ItemRecord> records;
+    for (const QString& file : files) {
+        const ItemFileReadResult read = readItemFile(file.toStdString());
+        if (read.item)
+            records.push_back(read.item->Raw());
+        else
+            batch.refused << QString::fromStdString(read.reason);
+    }
+    QStringList noRoom;
+    const bool kept = change(QStringLiteral("Import Folder"), [&](Vault& vault) {
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const auto place = vault.firstFreePlace(vault.sizeOf(records[i]));
+            if (place && vault.put(*place, withoutPlace(records[i])))
+                ++batch.done;
+            else
+                noRoom << QString::fromStdString(text::itemTypeName(VarkanItem(records[i]).GetBaseType()));
+        }
+        return batch.done > 0;
+    });
+    if (!kept && !m_lastError.isEmpty()) {
+        // Not written: none of them is in the vault.
+        batch.done = 0;
+        batch.refused << m_lastError;
+        return batch;
+    }
+    for (const QString& type : noRoom)
+        batch.refused << QStringLiteral("%1: no page of the vault has room for it").arg(type);
+    return batch;
+}
+
+VaultSession::Batch VaultSession::exportPage(std::size_t page, const QString& folder) const
+{
+    Batch batch;
+    if (page >= m_vault.pages().size())
+        return batch;
+    const VaultPage& shown = m_vault.pages()[page];
+    // Characters no file system takes in a name become dashes.
+    QString pageName = QString::fromStdString(shown.name);
+    for (QChar& c : pageName)
+        if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 0x20)
+            c = QLatin1Char('-');
+    for (const VaultItem& kept : shown.items) {
+        VarkanItem item(kept.record);
+        const CellSize size = m_vault.sizeOf(kept.record);
+        item.SetRows(size.rows);
+        item.SetColumns(size.columns);
+        QString type = QString::fromStdString(text::itemTypeName(item.GetBaseType()));
+        type.replace(QLatin1Char('/'), QLatin1Char('-'));
+        const QString name = QStringLiteral("%1 %2,%3 %4.ite").arg(pageName).arg(kept.column).arg(kept.row).arg(type);
+        const QString path = QDir(folder).filePath(name);
+        if (QFileInfo::exists(path)) {
+            batch.refused << QStringLiteral("%1: a file of that name is already there").arg(name);
+            continue;
+        }
+        fileio::WriteFailure why;
+        if (writeItemFile(path.toStdString(), item, &why) == ItemFileWrite::Written)
+            ++batch.done;
+        else
+            batch.refused << QString::fromStdString(fileio::failureText(why, path.toStdString()));
+    }
+    return batch;
 }
 
 bool VaultSession::move(std::uint64_t id, const VaultPlace& to)

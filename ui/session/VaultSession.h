@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUndoStack>
 
 #include "BaseTypes.h"
@@ -52,6 +53,20 @@ public:
     // At the first free place of any page; where it went in `where`.
     bool putAnywhere(const ItemRecord& record, const QString& what, VaultPlace* where = nullptr);
     bool remove(std::uint64_t id, const QString& what);
+
+    // What a batch of item files did: how many moved, and a line for each
+    // that did not ("name: reason").
+    struct Batch {
+        int done = 0;
+        QStringList refused;
+    };
+    // The items of these item files, each at the first free place, as one
+    // step written once; files holding no item and items no page has room
+    // for are listed, and nothing is written when none was added.
+    Batch importItemFiles(const QStringList& files);
+    // Each item of the page as an item file in `folder`, named after the
+    // page, its place and its type; a name already taken is left alone.
+    Batch exportPage(std::size_t page, const QString& folder) const;
     bool move(std::uint64_t id, const VaultPlace& to);
     bool addPage(const QString& name);
     bool renamePage(std::size_t page, const QString& name);
