@@ -1,0 +1,233 @@
+// The vault's file and its session, checked on disk after each step: every
+// change written at once, a vault that cannot be read never written, and a
+// taken item kept in the file until the character holding it is saved.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QObject>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include "ItemFixtures.h"
+#include "SaveFileBuilder.h"
+#include "VaultFile.h"
+#include "VaultSession.h"
+
+using namespace quillet;
+using namespace quillet::testing;
+using quillet::ui::VaultSession;
+
+namespace {
+
+const ItemSizeTables& sizes()
+{
+    static const ItemSizeTables tables = buildItemSizeTables(false);
+    return tables;
+}
+
+ItemRecord record(unsigned type, int quantity = 0)
+{
+    VarkanItem it = item(type, ItemContainer::None, 0, 0);
+    it.SetQuantity(static_cast<std::uint32_t>(quantity));
+    return it.Raw();
+}
+
+QByteArray text(const std::vector<std::uint8_t>& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+std::vector<std::uint8_t> bytesOf(const QByteArray& text)
+{
+    return {text.begin(), text.end()};
+}
+
+// The records the vault file holds now, page by page.
+std::vector<std::vector<ItemRecord>> onDisk(const std::string& path)
+{
+    const auto read = ui::parseVault(text(readBytes(path)), sizes());
+    EXPECT_TRUE(read.problem.isEmpty()) << read.problem.toStdString();
+    std::vector<std::vector<ItemRecord>> pages;
+    for (const VaultPage& page : read.pages) {
+        pages.emplace_back();
+        for (const VaultItem& item : page.items)
+            pages.back().push_back(item.record);
+    }
+    return pages;
+}
+
+TEST(VaultFile, WritesWhatItReadsBack)
+{
+    const std::vector<VaultPage> pages{{"Rings", 10, 10, {{record(Emerald), 3, 4}, {record(Axe), 0, 0}}},
+                                       {"Axes & \"things\"", 4, 6, {}}};
+    const QByteArray json = ui::vaultJson(pages);
+    EXPECT_TRUE(json.contains("\"format\": 1"));
+    const auto read = ui::parseVault(json, sizes());
+    EXPECT_TRUE(read.problem.isEmpty()) << read.problem.toStdString();
+    EXPECT_EQ(read.pages, pages);
+}
+
+struct Unreadable {
+    const char* name;
+    const char* json;
+    const char* problem;
+};
+
+class VaultFileProblems : public ::testing::TestWithParam<Unreadable> {};
+
+TEST_P(VaultFileProblems, NamesTheFirstReason)
+{
+    const auto read = ui::parseVault(GetParam().json, sizes());
+    EXPECT_EQ(read.problem.toStdString(), GetParam().problem);
+    EXPECT_TRUE(read.pages.empty());
+}
+
+const std::string hex(54, '0');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VaultFileProblems,
+    ::testing::Values(
+        Unreadable{"notJson", "{\"format\": 1,", "it is not JSON (unterminated object at byte 13)"},
+        Unreadable{"array", "[]", "it is not a vault (no object at the top)"},
+        Unreadable{"noFormat", "{\"pages\": []}", "it names no format"},
+        Unreadable{"newer", "{\"format\": 2, \"pages\": []}", "it was written in format 2 by a newer Quillet"},
+        Unreadable{"fractionalFormat", "{\"format\": 1.5, \"pages\": []}", "it names no format"},
+        Unreadable{"noPages", "{\"format\": 1}", "it has no list of pages"},
+        Unreadable{"pageWithoutRows", "{\"format\": 1, \"pages\": [{\"name\": \"A\", \"columns\": 10, \"items\": []}]}",
+                   "page 1 is not whole (a name, columns, rows and items)"},
+        Unreadable{"shortRecord",
+                   "{\"format\": 1, \"pages\": [{\"name\": \"A\", \"columns\": 10, \"rows\": 10, \"items\": "
+                   "[{\"record\": \"00ff\", \"column\": 0, \"row\": 0}]}]}",
+                   "item 1 on page 1 has a record that is not 54 hex digits"},
+        Unreadable{"itemWithoutRow",
+                   "{\"format\": 1, \"pages\": [{\"name\": \"A\", \"columns\": 10, \"rows\": 10, \"items\": "
+                   "[{\"record\": \"000000000000000000000000000000000000000000000000000000\", \"column\": 0}]}]}",
+                   "item 1 on page 1 is not whole (a record, a column and a row)"},
+        Unreadable{"outsideThePage",
+                   "{\"format\": 1, \"pages\": [{\"name\": \"A\", \"columns\": 10, \"rows\": 10, \"items\": "
+                   "[{\"record\": \"000000000000000000000000000000000000000000000000000000\", \"column\": 9, "
+                   "\"row\": 9}]}]}",
+                   "item 1 on page 1 lies outside the page"}), // type 0 is 3 x 1
+    [](const auto& info) { return std::string(info.param.name); });
+
+class VaultSessionTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string path = dir.file("quillet/vault.json");
+    VaultSession vault{sizes(), QString::fromStdString(path)};
+    QObject character;
+};
+
+TEST_F(VaultSessionTest, NoFileIsAnEmptyVaultWrittenOnTheFirstChangeAndAfterEveryOne)
+{
+    ASSERT_TRUE(vault.load());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_TRUE(vault.put({0, 0, 0}, record(Axe), "Paste"));
+    EXPECT_EQ(onDisk(path), (std::vector<std::vector<ItemRecord>>{{record(Axe)}}));
+    EXPECT_FALSE(std::filesystem::exists(path + ".bak")); // there was nothing to keep
+
+    VaultPlace where;
+    ASSERT_TRUE(vault.addPage("Second"));
+    ASSERT_TRUE(vault.putAnywhere(record(Emerald), "Paste", &where));
+    EXPECT_EQ(where, (VaultPlace{0, 2, 0}));
+    EXPECT_EQ(onDisk(path), (std::vector<std::vector<ItemRecord>>{{record(Axe), record(Emerald)}, {}}));
+
+    vault.history()->undo();
+    EXPECT_EQ(onDisk(path), (std::vector<std::vector<ItemRecord>>{{record(Axe)}, {}}));
+    vault.history()->undo();
+    vault.history()->undo();
+    EXPECT_EQ(onDisk(path), (std::vector<std::vector<ItemRecord>>{{}}));
+    vault.history()->redo();
+    EXPECT_EQ(onDisk(path), (std::vector<std::vector<ItemRecord>>{{record(Axe)}}));
+}
+
+TEST_F(VaultSessionTest, KeepsTheVaultAsItWasOnceBeforeTheFirstChange)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const QByteArray first = ui::vaultJson({{"Old", 10, 10, {{record(Emerald), 1, 1}}}});
+    writeBytes(path, bytesOf(first));
+    ASSERT_TRUE(vault.load());
+    ASSERT_TRUE(vault.putAnywhere(record(Emerald, 2), "Paste"));
+    ASSERT_TRUE(vault.putAnywhere(record(Emerald, 3), "Paste"));
+    EXPECT_EQ(text(readBytes(path + ".bak")), first);
+    EXPECT_EQ(onDisk(path), (std::vector<std::vector<ItemRecord>>{
+                                {record(Emerald), record(Emerald, 2), record(Emerald, 3)}}));
+}
+
+TEST_F(VaultSessionTest, AVaultThatCannotBeReadIsReadOnlyAndNeverWritten)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const std::vector<std::uint8_t> newer = bytesOf("{\"format\": 7, \"pages\": [], \"more\": \"to come\"}");
+    writeBytes(path, newer);
+    EXPECT_FALSE(vault.load());
+    EXPECT_EQ(vault.readOnlyReason().toStdString(), "it was written in format 7 by a newer Quillet");
+    EXPECT_FALSE(vault.putAnywhere(record(Emerald), "Paste"));
+    EXPECT_FALSE(vault.addPage("More"));
+    EXPECT_EQ(vault.lastError().toStdString(),
+              "The vault is read-only: it was written in format 7 by a newer Quillet");
+    EXPECT_EQ(readBytes(path), newer);
+    EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
+}
+
+TEST_F(VaultSessionTest, AChangeThatCannotBeWrittenIsNotMade)
+{
+    ASSERT_TRUE(vault.load());
+    // Since then a file took the name of the vault's folder: nothing can be
+    // written there.
+    writeBytes(dir.file("quillet"), {1, 2, 3});
+    QSignalSpy told(&vault, &VaultSession::message);
+    EXPECT_FALSE(vault.putAnywhere(record(Emerald), "Paste"));
+    EXPECT_TRUE(vault.vault().pages()[0].items.empty());
+    EXPECT_EQ(vault.history()->count(), 0);
+    ASSERT_EQ(told.count(), 1);
+    EXPECT_TRUE(told.at(0).at(0).toString().startsWith("Could not write the vault: "))
+        << told.at(0).at(0).toString().toStdString();
+}
+
+TEST_F(VaultSessionTest, ATakenItemStaysInTheFileUntilItsCharacterIsSavedHoldingIt)
+{
+    ASSERT_TRUE(vault.load());
+    ASSERT_TRUE(vault.putAnywhere(record(Emerald, 1), "Paste"));
+    ASSERT_TRUE(vault.putAnywhere(record(Emerald, 2), "Paste"));
+    ASSERT_TRUE(vault.putAnywhere(record(Axe), "Paste"));
+    const auto& items = vault.vault().pages()[0].items;
+    const std::uint64_t first = items[0].id, second = items[1].id, axe = items[2].id;
+
+    vault.markTaken(first, &character, "mule.vks");
+    vault.markTaken(second, &character, "mule.vks");
+    vault.markTaken(axe, &character, "mule.vks");
+    EXPECT_EQ(vault.takenBy(first).toStdString(), "mule.vks");
+    EXPECT_FALSE(vault.remove(first, "Remove")); // taken: not the vault's to drop
+    EXPECT_EQ(onDisk(path).at(0).size(), 3u);
+
+    // Saved holding the first emerald and the axe, but no longer the second.
+    ASSERT_TRUE(vault.settleTaken(&character, {record(Axe), record(Emerald, 1), record(Dagger)}));
+    EXPECT_EQ(onDisk(path), (std::vector<std::vector<ItemRecord>>{{record(Emerald, 2)}}));
+    EXPECT_FALSE(vault.isTaken(second));
+    EXPECT_FALSE(vault.history()->canUndo());
+}
+
+TEST_F(VaultSessionTest, ReleasedItemsAreSimplyBack)
+{
+    ASSERT_TRUE(vault.load());
+    ASSERT_TRUE(vault.putAnywhere(record(Emerald), "Paste"));
+    ASSERT_TRUE(vault.putAnywhere(record(Emerald), "Paste"));
+    QObject other;
+    const auto& items = vault.vault().pages()[0].items;
+    vault.markTaken(items[0].id, &character, "mule.vks");
+    vault.markTaken(items[1].id, &other, "hero.vks");
+    vault.release(&character);
+    EXPECT_FALSE(vault.isTaken(items[0].id));
+    EXPECT_TRUE(vault.isTaken(items[1].id));
+    // Saved holding a copy of the same record: only its own taken item goes.
+    ASSERT_TRUE(vault.settleTaken(&character, {record(Emerald)}));
+    EXPECT_EQ(onDisk(path).at(0).size(), 2u);
+    ASSERT_TRUE(vault.settleTaken(&other, {record(Emerald)}));
+    EXPECT_EQ(onDisk(path).at(0).size(), 1u);
+}
+
+} // namespace

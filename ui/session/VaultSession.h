@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QUndoStack>
+
+#include "BaseTypes.h"
+#include "Vault.h"
+
+namespace quillet::ui {
+
+// The player's vault while the program runs: its pages, its history, and
+// its file, which is written after every change so that an item put in the
+// vault is on disk before anything else can happen to it. A vault file that
+// cannot be read is never written: the session is read-only and says why.
+//
+// An item taken out of the vault into a character is only marked taken:
+// it stays in the vault file until that character is saved holding it
+// (settleTaken), and is simply back when the character is closed unsaved or
+// the paste is undone (release). So at every moment each item is in at
+// least one file.
+class VaultSession : public QObject {
+    Q_OBJECT
+
+public:
+    // `sizes` must outlive the session.
+    VaultSession(const ItemSizeTables& sizes, QString fileName, QObject* parent = nullptr);
+
+    // Reads the file. None yet: one empty page, nothing written until a
+    // change. False when it cannot be used (read-only, readOnlyReason says
+    // why).
+    bool load();
+
+    const QString& fileName() const { return m_fileName; }
+    const Vault& vault() const { return m_vault; }
+    bool isReadOnly() const { return !m_readOnlyReason.isEmpty(); }
+    const QString& readOnlyReason() const { return m_readOnlyReason; }
+    QUndoStack* history() { return &m_history; }
+    // Why the last change was refused or could not be written.
+    const QString& lastError() const { return m_lastError; }
+
+    // Each change is one step of the history and is written at once; it is
+    // refused (false, nothing changed, lastError set) when the vault is
+    // read-only, the item does not fit, or the file could not be written.
+    bool put(const VaultPlace& place, const ItemRecord& record, const QString& what);
+    // At the first free place of any page; where it went in `where`.
+    bool putAnywhere(const ItemRecord& record, const QString& what, VaultPlace* where = nullptr);
+    bool remove(std::uint64_t id, const QString& what);
+    bool move(std::uint64_t id, const VaultPlace& to);
+    bool addPage(const QString& name);
+    bool renamePage(std::size_t page, const QString& name);
+    bool removePage(std::size_t page);
+
+    // Taken items: `holder` names whoever holds it now (a character's
+    // session), `holderName` is what the window shows ("taken by <name>").
+    void markTaken(std::uint64_t id, const QObject* holder, const QString& holderName);
+    QString takenBy(std::uint64_t id) const;
+    bool isTaken(std::uint64_t id) const { return m_taken.contains(id); }
+    // Every item `holder` had taken is back in the vault.
+    void release(const QObject* holder);
+    void releaseItem(std::uint64_t id);
+    // `holder` was saved holding `saved`: each item it had taken whose
+    // record it holds leaves the vault (one per record held), the others
+    // are back. False when the vault could not be written (they stay).
+    bool settleTaken(const QObject* holder, const std::vector<ItemRecord>& saved);
+
+    // Applies pages from the history and writes them; used by its steps.
+    bool apply(const std::vector<VaultPage>& pages);
+
+signals:
+    // The pages changed, or which items are taken.
+    void changed();
+    // A text for the status line.
+    void message(const QString& text);
+
+private:
+    struct Taken {
+        const QObject* holder = nullptr;
+        QString holderName;
+    };
+
+    // Writes the changed vault's file, and only then takes it as the vault.
+    bool keep(Vault next);
+    // Writes `pages` as the vault file; false with lastError set.
+    bool write(const std::vector<VaultPage>& pages);
+    // Makes the change in a copy, writes it, and only then keeps it as a step.
+    template <typename Change>
+    bool change(const QString& what, Change&& edit);
+    bool refuse(const QString& why);
+
+    const ItemSizeTables& m_sizes;
+    QString m_fileName;
+    Vault m_vault;
+    QUndoStack m_history;
+    QString m_readOnlyReason;
+    QString m_lastError;
+    QHash<std::uint64_t, Taken> m_taken;
+    bool m_backedUp = false;
+};
+
+} // namespace quillet::ui
