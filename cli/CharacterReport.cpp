@@ -78,6 +78,8 @@ QStringList itemFlags(const VarkanItem& item)
     return flags;
 }
 
+} // namespace
+
 QString recordHex(const VarkanItem& item)
 {
     QByteArray bytes;
@@ -85,8 +87,6 @@ QString recordHex(const VarkanItem& item)
         bytes.append(static_cast<char>(byte));
     return QString::fromLatin1(bytes.toHex(' '));
 }
-
-} // namespace
 
 QStringList showText(const CharacterDocument& doc)
 {

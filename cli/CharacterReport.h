@@ -20,6 +20,9 @@ QStringList showText(const CharacterDocument& doc);
 //  "quests", "items"}; absent optional fields are null.
 QJsonObject showJson(const QString& file, const CharacterDocument& doc);
 
+// An item's record bytes as show and find print them: "00 1f ...".
+QString recordHex(const VarkanItem& item);
+
 // Each area that has changes as a heading with its lines under it, or
 // "No changes".
 QStringList diffText(const std::vector<Change>& changes);

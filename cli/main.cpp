@@ -1,11 +1,13 @@
-// quillet-cli: shows a character save file, the differences between two, or
-// what the game would refuse in some.
-// Exit codes: 0 done (diff: no differences; check: no problems), 1
-// differences or problems, 2 a file cannot be read, the output cannot be
-// written or the command line is wrong.
+// quillet-cli: shows a character save file, the differences between two,
+// what the game would refuse in some, or where items lie across many.
+// Exit codes: 0 done (diff: no differences; check: no problems; find:
+// something found), 1 differences, problems or nothing found, 2 a file
+// cannot be read, the output cannot be written or the command line is wrong.
 
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,13 +25,15 @@
 #include "CharacterFile.h"
 #include "CharacterReport.h"
 #include "CheckReport.h"
+#include "FindReport.h"
+#include "ItemSearch.h"
 #include "SaveFileAdmission.h"
 #include "TerminalText.h"
 
 namespace {
 
 constexpr int ExitDone = 0;
-constexpr int ExitDifferent = 1; // diff: differences; check: a problem
+constexpr int ExitDifferent = 1; // diff: differences; check: a problem; find: nothing found
 constexpr int ExitTrouble = 2;
 
 // With standard output closed, the first file opened would take its number
@@ -107,22 +111,35 @@ int run(char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Shows a Varkan II character save file, what differs between two,\n"
-                       "or what the game would refuse in some.\n\n"
+                       "what the game would refuse in some, or where items lie across many.\n\n"
                        "  show FILE       every field, skill, act, waypoint, quest and item\n"
                        "  diff A B        the differences from A to B, by area\n"
                        "  check FILE...   per file, the problems (the game crashes on them,\n"
-                       "                  refuses or resets them) and notes (odd but harmless)\n\n"
-                       "Exit codes: 0 done (diff: no differences; check: no problems),\n"
-                       "1 differences or problems, 2 a file cannot be read (check goes on\n"
-                       "with the others), the output cannot be written or the command\n"
-                       "line is wrong."));
+                       "                  refuses or resets them) and notes (odd but harmless)\n"
+                       "  find PATH...    the items in save files and folders (with their\n"
+                       "                  subfolders), one line each: file, place, type\n\n"
+                       "Exit codes: 0 done (diff: no differences; check: no problems;\n"
+                       "find: something found), 1 differences, problems or nothing found,\n"
+                       "2 a file cannot be read (check and find go on with the others),\n"
+                       "the output cannot be written or the command line is wrong."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption jsonOption(QStringLiteral("json"), QStringLiteral("Print one JSON document."));
     parser.addOption(jsonOption);
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("show, diff or check"));
+    const QCommandLineOption typeOption(
+        QStringLiteral("type"),
+        QStringLiteral("find: items whose type name or id (\"0x119\" or 281) holds TEXT, in any case."),
+        QStringLiteral("TEXT"));
+    parser.addOption(typeOption);
+    const QCommandLineOption containerOption(
+        QStringLiteral("container"),
+        QStringLiteral("find: items in NAME: stash, inventory, cube, belt, equipped, outside (in no grid or "
+                       "slot) or any."),
+        QStringLiteral("NAME"));
+    parser.addOption(containerOption);
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("show, diff, check or find"));
     parser.addPositionalArgument(QStringLiteral("files"),
-                                 QStringLiteral("FILE for show; A B for diff; FILE... for check"),
+                                 QStringLiteral("FILE for show; A B for diff; FILE... for check; PATH... for find"),
                                  QStringLiteral("FILE..."));
 
     if (!parser.parse(QCoreApplication::arguments()))
@@ -140,6 +157,11 @@ int run(char** argv)
     const QList<QByteArray> raw = rawPositional(argv, QCoreApplication::arguments(), args);
     const QString command = args.value(0);
     const bool json = parser.isSet(jsonOption);
+    if (command != QLatin1String("find")) {
+        for (const QCommandLineOption* findOnly : {&typeOption, &containerOption})
+            if (parser.isSet(*findOnly))
+                return usageError(parser, QStringLiteral("--%1 is for find").arg(findOnly->names().first()));
+    }
     if (command == QLatin1String("show")) {
         if (args.size() != 2)
             return usageError(parser, QStringLiteral("show takes one file"));
@@ -193,6 +215,33 @@ int run(char** argv)
         if (json)
             print(QJsonObject{{QStringLiteral("files"), files}});
         return unreadable ? ExitTrouble : problem ? ExitDifferent : ExitDone;
+    }
+    if (command == QLatin1String("find")) {
+        if (args.size() < 2)
+            return usageError(parser, QStringLiteral("find takes one file or folder or more"));
+        quillet::ItemQuery query;
+        query.text = parser.value(typeOption).toStdString();
+        if (parser.isSet(containerOption)) {
+            const auto container = quillet::containerFilterNamed(parser.value(containerOption).toStdString());
+            if (!container)
+                return usageError(parser, QStringLiteral("unknown container: %1").arg(parser.value(containerOption)));
+            query.container = *container;
+        }
+        std::vector<std::string> paths;
+        for (qsizetype i = 1; i < raw.size(); ++i)
+            paths.push_back(raw[i].toStdString());
+        quillet::ItemSearchCache cache;
+        const quillet::ItemSearchResult result = quillet::searchItems(paths, query, cache);
+        for (const quillet::UnreadableFile& file : result.unreadable)
+            QTextStream(stderr) << "quillet-cli: cannot read " << quillet::cli::fileNameText(QByteArray::fromStdString(file.path))
+                                << '\n'
+                                << "quillet-cli: " << quillet::cli::fileNameText(QByteArray::fromStdString(file.reason))
+                                << '\n';
+        if (json)
+            print(quillet::cli::findJson(result));
+        else
+            print(quillet::cli::findText(result));
+        return !result.unreadable.empty() ? ExitTrouble : result.hits.empty() ? ExitDifferent : ExitDone;
     }
     return usageError(parser, command.isEmpty() ? QStringLiteral("no command given")
                                                 : QStringLiteral("unknown command: %1").arg(command));

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -58,6 +59,12 @@ QJsonObject parsed(const QString& out)
     EXPECT_EQ(error.error, QJsonParseError::NoError) << out.toStdString();
     EXPECT_TRUE(doc.isObject());
     return doc.object();
+}
+
+QString spacedHex(const ItemRecord& raw)
+{
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(raw.data()), static_cast<qsizetype>(raw.size()))
+                                   .toHex(' '));
 }
 
 // A Sorceress with a little of everything, and an axe and a ring.
@@ -450,6 +457,8 @@ TEST_F(Cli, OutputThatCannotBeWrittenExitsTwoAndSaysSo)
         {QStringLiteral("diff"), a, b},
         {QStringLiteral("check"), a, broken},
         {QStringLiteral("check"), QStringLiteral("--json"), a},
+        {QStringLiteral("find"), a},
+        {QStringLiteral("find"), QStringLiteral("--json"), a},
         {QStringLiteral("--help")},
     };
     for (const auto& sink : sinks) {
@@ -567,12 +576,133 @@ TEST_F(Cli, ControlCharactersInACharacterNameAreShownAsEscapes)
               QString::fromLatin1(name.data(), qsizetype(name.size())));
 }
 
+// Two characters in a folder tree, one ring lying past the stash's edge.
+TEST_F(Cli, FindListsEveryMatchingItemAcrossFilesAndFolders)
+{
+    QDir(m_dir.path()).mkpath(QStringLiteral("mules/old"));
+    const QString bo = write(QStringLiteral("bo.vks"), sorceress());
+    CharacterDocument mule;
+    mule.SetCharName("Mule");
+    VarkanItem lost = item(0x119, ItemContainer::Stash, 1, 12);
+    lost.SetMagic(true);
+    mule.appendItem(lost);
+    mule.appendItem(item(0x0e, ItemContainer::Belt, 0, 2)); // a club
+    mule.SetItemCount(2);
+    const QString muleFile = write(QStringLiteral("mules/old/mule.vks"), mule);
+    write(QStringLiteral("mules/notes.txt"), mule); // not a save file by name: left out of the folder
+
+    const CliRun rings = runCli({QStringLiteral("find"), QStringLiteral("--type"), QStringLiteral("RING"), m_dir.path()});
+    EXPECT_EQ(rings.exitCode, 0);
+    EXPECT_EQ(rings.err, QString());
+    EXPECT_EQ(rings.out, bo + QStringLiteral(": equipped slot 6: Ring (0x119) (durability 0/0)\n") + muleFile
+                             + QStringLiteral(": outside the grids: stash column 12: Ring (0x119) (durability 0/0, magic)\n"));
+
+    const CliRun axes = runCli({QStringLiteral("find"), QStringLiteral("--type=0x0"), QStringLiteral("--container"),
+                                QStringLiteral("stash"), QStringLiteral("--json"), bo, muleFile});
+    EXPECT_EQ(axes.exitCode, 0);
+    const QJsonObject found = parsed(axes.out);
+    EXPECT_EQ(found[u"unreadable"].toArray(), QJsonArray());
+    ASSERT_EQ(found[u"hits"].toArray().size(), 1);
+    EXPECT_EQ(found[u"hits"].toArray()[0].toObject(),
+              (QJsonObject{{QStringLiteral("file"), bo},
+                           {QStringLiteral("character"), QStringLiteral("Bo")},
+                           {QStringLiteral("place"), QStringLiteral("stash 5,0")},
+                           {QStringLiteral("container"), QStringLiteral("stash")},
+                           {QStringLiteral("column"), 5},
+                           {QStringLiteral("row"), 0},
+                           {QStringLiteral("slot"), QJsonValue()},
+                           {QStringLiteral("type"), QStringLiteral("Hand Axe (0x00)")},
+                           {QStringLiteral("baseType"), 0},
+                           {QStringLiteral("durability"), 10},
+                           {QStringLiteral("maxDurability"), 40},
+                           {QStringLiteral("quantity"), 0},
+                           {QStringLiteral("flags"), QJsonArray{QStringLiteral("identified")}},
+                           {QStringLiteral("record"), spacedHex(sorceress().Item(0).Raw())}}));
+
+    const CliRun outside = runCli({QStringLiteral("find"), QStringLiteral("--json"), QStringLiteral("--container"),
+                                   QStringLiteral("outside"), m_dir.path()});
+    EXPECT_EQ(outside.exitCode, 0);
+    const QJsonArray outsideHits = parsed(outside.out)[u"hits"].toArray();
+    ASSERT_EQ(outsideHits.size(), 1);
+    const QJsonObject ring = outsideHits[0].toObject();
+    EXPECT_EQ(ring[u"file"].toString(), muleFile);
+    EXPECT_EQ(ring[u"character"].toString(), QStringLiteral("Mule"));
+    EXPECT_EQ(ring[u"container"].toString(), QStringLiteral("outside"));
+    EXPECT_EQ(ring[u"column"].toInt(), 12);
+    EXPECT_EQ(ring[u"row"].toInt(), 1);
+    EXPECT_EQ(ring[u"flags"].toArray(), QJsonArray{QStringLiteral("magic")});
+
+    const CliRun equipped = runCli({QStringLiteral("find"), QStringLiteral("--container"), QStringLiteral("Equipped"),
+                                    QStringLiteral("--json"), m_dir.path()});
+    const QJsonObject worn = parsed(equipped.out)[u"hits"].toArray()[0].toObject();
+    EXPECT_EQ(worn[u"slot"].toInt(), 6);
+    EXPECT_TRUE(worn[u"column"].isNull());
+    EXPECT_TRUE(worn[u"row"].isNull());
+}
+
+TEST_F(Cli, FindExitsOneWhenNothingIsFoundAndTwoWhenAPathCannotBeRead)
+{
+    const QString bo = write(QStringLiteral("bo.vks"), sorceress());
+    QFile(m_dir.filePath(QStringLiteral("empty.vks"))).open(QIODevice::WriteOnly);
+    const QString missing = m_dir.filePath(QStringLiteral("missing"));
+
+    const CliRun none = runCli({QStringLiteral("find"), QStringLiteral("--type"), QStringLiteral("sword"), bo});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.out, QString());
+    const CliRun noneJson = runCli({QStringLiteral("find"), QStringLiteral("--json"), QStringLiteral("--type"),
+                                    QStringLiteral("sword"), bo});
+    EXPECT_EQ(noneJson.exitCode, 1);
+    EXPECT_EQ(parsed(noneJson.out), (QJsonObject{{QStringLiteral("hits"), QJsonArray()},
+                                                 {QStringLiteral("unreadable"), QJsonArray()}}));
+
+    // The others are still searched, and every file that could not be read is named.
+    const QString emptyFile = m_dir.filePath(QStringLiteral("empty.vks"));
+    const QString cannotRead = QStringLiteral("quillet-cli: cannot read ") + missing
+                               + QStringLiteral("\nquillet-cli: missing: No such file or directory.\n")
+                               + QStringLiteral("quillet-cli: cannot read ") + emptyFile
+                               + QStringLiteral("\nquillet-cli: empty.vks is 0 bytes; a save file is at least 581.\n");
+    const CliRun partly = runCli({QStringLiteral("find"), QStringLiteral("--type"), QStringLiteral("ring"), missing,
+                                  m_dir.path()});
+    EXPECT_EQ(partly.exitCode, 2);
+    EXPECT_EQ(partly.err, cannotRead);
+    EXPECT_EQ(partly.out, bo + QStringLiteral(": equipped slot 6: Ring (0x119) (durability 0/0)\n"));
+
+    const CliRun partlyJson = runCli({QStringLiteral("find"), QStringLiteral("--json"), missing, m_dir.path()});
+    EXPECT_EQ(partlyJson.exitCode, 2);
+    const QJsonObject result = parsed(partlyJson.out);
+    EXPECT_EQ(result[u"hits"].toArray().size(), 2);
+    EXPECT_EQ(result[u"unreadable"].toArray(),
+              (QJsonArray{QJsonObject{{QStringLiteral("file"), missing},
+                                      {QStringLiteral("reason"), QStringLiteral("missing: No such file or directory.")}},
+                          QJsonObject{{QStringLiteral("file"), emptyFile},
+                                      {QStringLiteral("reason"),
+                                       QStringLiteral("empty.vks is 0 bytes; a save file is at least 581.")}}}));
+
+    const struct {
+        const char* name;
+        QStringList arguments;
+    } wrong[] = {
+        {"noPath", {QStringLiteral("find"), QStringLiteral("--type"), QStringLiteral("ring")}},
+        {"unknownContainer", {QStringLiteral("find"), QStringLiteral("--container"), QStringLiteral("bag"), bo}},
+        {"typeOutsideFind", {QStringLiteral("show"), QStringLiteral("--type"), QStringLiteral("ring"), bo}},
+        {"containerOutsideFind", {QStringLiteral("check"), QStringLiteral("--container"), QStringLiteral("stash"), bo}},
+    };
+    for (const auto& c : wrong) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = runCli(c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, QString());
+        EXPECT_TRUE(run.err.contains(QStringLiteral("Usage:"))) << run.err.toStdString();
+    }
+}
+
 TEST_F(Cli, HelpGoesToStandardOutput)
 {
     const CliRun run = runCli({QStringLiteral("--help")});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.out.contains(QStringLiteral("diff A B"))) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("check FILE..."))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("find PATH..."))) << run.out.toStdString();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include <cctype>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,22 @@ TEST(Vault, NoPagesAtAllBecomeOneEmptyPage)
     ASSERT_TRUE(vault.replacePages({}));
     ASSERT_EQ(vault.pages().size(), 1u);
     EXPECT_TRUE(vault.pages()[0].items.empty());
+}
+
+TEST(Vault, AnItemIsKnownAgainWhereverACharacterPlacesIt)
+{
+    const VarkanItem loose = testing::item(Axe, ItemContainer::None, 0, 0);
+    for (const auto& [container, row, column] : {std::tuple{ItemContainer::Stash, 1, 4}, {ItemContainer::Inventory, 3, 9},
+                                                 {ItemContainer::Belt, 2, 3}, {ItemContainer::Cube, 0, 2},
+                                                 {ItemContainer::Equipped, 4, 0}}) {
+        VarkanItem placed = loose;
+        placed.SetPosition(container, row, column);
+        ASSERT_NE(placed.Raw(), loose.Raw());
+        EXPECT_EQ(withoutPlace(placed.Raw()), withoutPlace(loose.Raw())) << static_cast<int>(container);
+    }
+    VarkanItem other = loose;
+    other.SetCurrentDurability(7);
+    EXPECT_NE(withoutPlace(other.Raw()), withoutPlace(loose.Raw()));
 }
 
 TEST(VaultRecordText, RoundTripsAndRefusesAnythingButFiftyFourHexDigits)

@@ -326,7 +326,8 @@ TEST_F(MainFormTest, DroppedFilesOpenAndOtherDropsAreRefused)
 }
 
 // What is not a save file never opens as a character, whether picked in
-// File > Open or dropped; from a header's length on, a file opens.
+// File > Open or dropped; from a header's length on, a file opens. An item
+// file opens into the vault.
 TEST_F(MainFormTest, OnlySaveFilesOpenAsCharacters)
 {
     const auto save = SaveFileBuilder{}.build();
@@ -335,8 +336,6 @@ TEST_F(MainFormTest, OnlySaveFilesOpenAsCharacters)
         return QString::fromStdString(dir.file(name));
     };
     std::filesystem::create_directory(dir.file("saves"));
-    const QString itemReason =
-        "ring.ite is an item file. Items are loaded in the item editor, with \"Load item into selected slot\".";
     const struct {
         QString file;
         QString reason; // empty: opens
@@ -344,7 +343,8 @@ TEST_F(MainFormTest, OnlySaveFilesOpenAsCharacters)
         {cut("empty.vks", 0), "empty.vks is 0 bytes; a save file is at least 581."},
         {cut("scrap.vks", 44), "scrap.vks is 44 bytes; a save file is at least 581."},
         {cut("short.vks", 580), "short.vks is 580 bytes; a save file is at least 581."},
-        {cut("ring.ite", 44), itemReason},
+        // An item file goes to the vault, and one too short to hold an item is refused.
+        {cut("ring.ite", 20), "ring.ite is 20 bytes; an item file is at least 27."},
         {QString::fromStdString(dir.file("saves")), "saves is a folder, not a save file."},
         {cut("header.vks", 581), {}},
     };

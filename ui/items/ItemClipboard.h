@@ -1,16 +1,26 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
+#include <QPointer>
+
 #include "VarkanItem.h"
+#include "session/VaultSession.h"
 
 namespace quillet::ui {
 
 class TItemEditForm;
+class VaultForm;
 
 // The one item held by Cut and Copy: private to the program, and kept after
 // the window it came from has closed. Each command works on the selection of
-// the item editor it is given; without one it does nothing.
+// the item editor or vault window it is given; without one it does nothing.
+//
+// An item cut from the vault stays in the vault, marked, until it is pasted:
+// into the vault it moves; into a character it is taken by that character
+// (the vault keeps it until the character is saved holding it). Whatever
+// the clipboard holds next, an unpasted cut is simply back.
 class ItemClipboard {
 public:
     const std::optional<VarkanItem>& item() const { return m_item; }
@@ -18,10 +28,21 @@ public:
     // Copy with nothing selected empties the clipboard, as Cut does.
     void copyFrom(TItemEditForm* editor);
     void cutFrom(TItemEditForm* editor);
-    void pasteInto(TItemEditForm* editor) const;
+    void pasteInto(TItemEditForm* editor);
+
+    void copyFrom(VaultForm* vault);
+    void cutFrom(VaultForm* vault);
+    void pasteInto(VaultForm* vault);
 
 private:
+    // Holds `item`, giving back a vault item cut and not pasted.
+    void hold(std::optional<VarkanItem> item, VaultSession* vault = nullptr,
+              std::optional<std::uint64_t> vaultItem = std::nullopt);
+    std::optional<VarkanItem> vaultItem(VaultForm* vault) const;
+
     std::optional<VarkanItem> m_item;
+    QPointer<VaultSession> m_vault;
+    std::optional<std::uint64_t> m_cutFromVault;
 };
 
 } // namespace quillet::ui

@@ -61,14 +61,14 @@ bool placeNewItem(QWidget* parent, CharacterSession& session, VarkanItem item, c
     return true;
 }
 
-void pasteItem(QWidget* parent, CharacterSession& session, const VarkanItem& held)
+bool pasteItem(QWidget* parent, CharacterSession& session, const VarkanItem& held)
 {
     if (session.selection().container == ItemContainer::None || refusedAsGemmed(parent, session))
-        return;
+        return false;
     VarkanItem item(held.Raw());
     item.SetRows(held.Rows());
     item.SetColumns(held.Columns());
-    placeNewItem(parent, session, std::move(item), QStringLiteral("Paste Item"));
+    return placeNewItem(parent, session, std::move(item), QStringLiteral("Paste Item"));
 }
 
 void removeSelectedItem(QWidget* parent, CharacterSession& session, const QString& what)

@@ -26,8 +26,8 @@ bool refusedAsGemmed(QWidget* parent, const CharacterSession& session);
 bool placeNewItem(QWidget* parent, CharacterSession& session, VarkanItem item, const QString& what);
 
 // A copy of a held item at the selection: its sizes travel with it, its
-// description does not.
-void pasteItem(QWidget* parent, CharacterSession& session, const VarkanItem& held);
+// description does not. True when it was placed.
+bool pasteItem(QWidget* parent, CharacterSession& session, const VarkanItem& held);
 
 // Takes the selected item out, unless it has gems (said).
 void removeSelectedItem(QWidget* parent, CharacterSession& session, const QString& what);

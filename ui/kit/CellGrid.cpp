@@ -1,5 +1,7 @@
 #include "CellGrid.h"
 
+#include <algorithm>
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -75,6 +77,13 @@ void CellGrid::keyPressEvent(QKeyEvent* event)
     if (column < 0 || row < 0 || column >= m_columns || row >= m_rows)
         return;
     select(column, row);
+}
+
+void CellGrid::setCurrentCell(int column, int row)
+{
+    m_currentColumn = std::clamp(column, 0, m_columns - 1);
+    m_currentRow = std::clamp(row, 0, m_rows - 1);
+    update();
 }
 
 void CellGrid::select(int column, int row)

@@ -30,6 +30,10 @@ public:
     int currentColumn() const { return m_currentColumn; }
     int currentRow() const { return m_currentRow; }
 
+    // Makes a cell current as a program does, telling no one: filling a
+    // view from data never runs the user's handlers.
+    void setCurrentCell(int column, int row);
+
     // The rectangle of a cell in the grid's own coordinates.
     Q_INVOKABLE QRect cellRect(int column, int row) const;
 

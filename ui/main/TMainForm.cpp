@@ -15,6 +15,7 @@
 
 #include "character/TMDIChild.h"
 #include "main/TAboutBox.h"
+#include "main/VaultDesk.h"
 #include "main/Workspace.h"
 #include "session/CharacterSession.h"
 #include "kit/FileDrops.h"
@@ -103,6 +104,8 @@ void TMainForm::buildMenus()
                                &TMainForm::FileCompareItemClick);
     QAction* check = addItem(file, "FileCheckItem", QStringLiteral("C&heck Character..."),
                              QStringLiteral("Look for values the game will not accept"), &TMainForm::FileCheckItemClick);
+    addItem(file, "FileVaultItem", QStringLiteral("&Vault"), QStringLiteral("Open the vault: items kept outside every character"),
+            &TMainForm::FileVaultItemClick);
     file->addSeparator()->setObjectName(QStringLiteral("N1"));
     QAction* quitItem = addItem(file, "FileExitItem", QStringLiteral("E&xit"),
                                 QStringLiteral("Exit the application"), &TMainForm::FileExitItemClick);
@@ -284,6 +287,11 @@ const std::optional<VarkanItem>& TMainForm::ClipboardItem() const
     return m_workspace->clipboard().item();
 }
 
+void TMainForm::FileVaultItemClick()
+{
+    m_workspace->vault()->show();
+}
+
 void TMainForm::EditUndoItemClick()
 {
     m_workspace->undo();
@@ -298,17 +306,17 @@ void TMainForm::EditRedoItemClick()
 // is active.
 void TMainForm::CopyClick()
 {
-    m_workspace->clipboard().copyFrom(m_workspace->activeItemEditor());
+    m_workspace->copy();
 }
 
 void TMainForm::CutClick()
 {
-    m_workspace->clipboard().cutFrom(m_workspace->activeItemEditor());
+    m_workspace->cut();
 }
 
 void TMainForm::PasteClick()
 {
-    m_workspace->clipboard().pasteInto(m_workspace->activeItemEditor());
+    m_workspace->paste();
 }
 
 void TMainForm::FileNewItemClick()

@@ -55,6 +55,7 @@ public:
     void FileCompareItemClick();
     // What the game would not accept in the character, with mends.
     void FileCheckItemClick();
+    void FileVaultItemClick();
     void WindowCascadeItemClick();
     void WindowTileItemClick();
     void WindowArrangeItemClick();

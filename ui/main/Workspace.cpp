@@ -16,14 +16,23 @@
 #include "character/CheckCharacterDialog.h"
 #include "character/TMDIChild.h"
 #include "items/TItemEditForm.h"
+#include "items/VaultForm.h"
+#include "main/VaultDesk.h"
 #include "kit/SubWindowPlacement.h"
 #include "session/CharacterSession.h"
+#include "session/VaultSession.h"
 
 namespace quillet::ui {
 
 namespace {
 
 const QString SaveFileFilter = QStringLiteral("Varkan II save files (*.vks)|*.vks|All files (*.*)|*.*");
+
+bool isItemFile(const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    return suffix == QLatin1String("ite") || suffix == QLatin1String("item");
+}
 
 // Why a recovery copy that exists is not offered, for the status line.
 QString recoveryNote(const fileio::RecoveryCopy& copy, const QString& name)
@@ -57,6 +66,7 @@ Workspace::Workspace(QMdiArea* area, QWidget* window)
       m_area(area),
       m_window(window),
       m_history(new QUndoGroup(this)),
+      m_vault(new VaultDesk(area, m_history, this)),
       OpenDialog(FileDialogRequest::Kind::Open, QStringLiteral("Select character save file to open"), SaveFileFilter,
                  QStringLiteral("vks")),
       SaveDialog1(FileDialogRequest::Kind::Save, QStringLiteral("Save character as..."), SaveFileFilter,
@@ -65,10 +75,15 @@ Workspace::Workspace(QMdiArea* area, QWidget* window)
                     QStringLiteral("Save files and backups (*.vks *.bak)|*.vks;*.bak|All files (*.*)|*.*"),
                     QStringLiteral("vks"))
 {
+    connect(m_vault, &VaultDesk::message, this, &Workspace::message);
 }
 
 TMDIChild* Workspace::open(const QString& fileName)
 {
+    if (isItemFile(fileName)) {
+        m_vault->addItemFile(fileName);
+        return nullptr;
+    }
     auto* session = new CharacterSession(this);
     const std::string path = localPath(fileName);
     // A save cut off while rewriting the file in place left its old bytes
@@ -121,6 +136,11 @@ TMDIChild* Workspace::show(CharacterSession* session, const QString& captionName
     // A closed window is no longer counted, though it is deleted later; the
     // session outlives its views, which refer to it while they go.
     connect(session, &CharacterSession::closing, this, [this, session] { forget(session); });
+    // An item taken from the vault and given back by an undo is the vault's again.
+    connect(session, &CharacterSession::changed, this, [this, session](CharacterParts parts) {
+        if (parts & ItemsPart)
+            m_vault->itemsChanged(session);
+    });
     connect(child, &QObject::destroyed, session, &QObject::deleteLater);
     // The list is read after the window is really gone, not while it dies.
     connect(child, &QObject::destroyed, this, &Workspace::windowsChanged, Qt::QueuedConnection);
@@ -131,6 +151,7 @@ TMDIChild* Workspace::show(CharacterSession* session, const QString& captionName
 
 void Workspace::forget(CharacterSession* session)
 {
+    m_vault->closed(session);
     m_open.remove(session);
     m_order.removeOne(session);
 }
@@ -227,19 +248,56 @@ CharacterSession* Workspace::activeSession() const
 
 void Workspace::followActiveWindow()
 {
+    if (VaultForm* vault = activeVault()) {
+        m_history->setActiveStack(vault->session()->history());
+        return;
+    }
     CharacterSession* session = activeSession();
     m_history->setActiveStack(session != nullptr ? session->history() : nullptr);
 }
 
+VaultForm* Workspace::activeVault() const
+{
+    return qobject_cast<VaultForm*>(m_area->currentSubWindow());
+}
+
+void Workspace::cut()
+{
+    if (VaultForm* vault = activeVault())
+        m_clipboard.cutFrom(vault);
+    else
+        m_clipboard.cutFrom(activeItemEditor());
+}
+
+void Workspace::copy()
+{
+    if (VaultForm* vault = activeVault())
+        m_clipboard.copyFrom(vault);
+    else
+        m_clipboard.copyFrom(activeItemEditor());
+}
+
+void Workspace::paste()
+{
+    if (VaultForm* vault = activeVault())
+        m_clipboard.pasteInto(vault);
+    else
+        m_clipboard.pasteInto(activeItemEditor());
+}
+
 void Workspace::undo()
 {
-    if (CharacterSession* session = activeSession())
+    if (VaultForm* vault = activeVault())
+        vault->session()->history()->undo();
+    else if (CharacterSession* session = activeSession())
         session->undo();
 }
 
 void Workspace::redo()
 {
-    if (CharacterSession* session = activeSession())
+    if (VaultForm* vault = activeVault())
+        vault->session()->history()->redo();
+    else if (CharacterSession* session = activeSession())
         session->redo();
 }
 
@@ -253,6 +311,7 @@ bool Workspace::save(CharacterSession* session)
         return saveAs(session);
     if (!window->SaveCharacterData(QString()))
         return false;
+    m_vault->saved(session);
     showSaved(window);
     return true;
 }
@@ -263,6 +322,7 @@ bool Workspace::saveAs(CharacterSession* session)
     if (window == nullptr || !SaveDialog1.Execute(m_window) || !window->SaveCharacterData(SaveDialog1.FileName()))
         return false;
     window->setCaptionNumber(freeCaptionNumber(window));
+    m_vault->saved(session);
     showSaved(window);
     return true;
 }

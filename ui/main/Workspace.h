@@ -19,6 +19,8 @@ namespace quillet::ui {
 class CharacterSession;
 class TItemEditForm;
 class TMDIChild;
+class VaultDesk;
+class VaultForm;
 
 // Every open character: its session, its window and its item editor, known
 // by the session, and the flows that open, save and close them. The main
@@ -33,7 +35,7 @@ public:
 
     // Opens the file in a new character window, first offering a recovery
     // copy where one is kept; nullptr when it could not be opened (the user
-    // was told).
+    // was told). An item file goes to the vault instead (nullptr too).
     TMDIChild* open(const QString& fileName);
     // File > Open: the file the user picks, if any.
     void openChosen();
@@ -63,6 +65,14 @@ public:
     void review(CharacterSession* session);
     void compareChosen(CharacterSession* session);
     void check(CharacterSession* session);
+
+    // The vault and its one window.
+    VaultDesk* vault() const { return m_vault; }
+    VaultForm* activeVault() const;
+    // The clipboard's commands on the active item editor or vault window.
+    void cut();
+    void copy();
+    void paste();
 
     // Undo and redo the active character's last step.
     void undo();
@@ -111,6 +121,7 @@ private:
     // Opening order, in which they are asked about on close.
     QList<CharacterSession*> m_order;
     ItemClipboard m_clipboard;
+    VaultDesk* m_vault;
     FileDialog OpenDialog;
     FileDialog SaveDialog1;
     FileDialog CompareDialog;

@@ -166,7 +166,7 @@ bool VaultSession::change(const QString& what, Change&& edit)
 bool VaultSession::put(const VaultPlace& place, const ItemRecord& record, const QString& what)
 {
     return change(what, [&](Vault& vault) {
-        return vault.put(place, record) ? true : refuse(QStringLiteral("The item does not fit there."));
+        return vault.put(place, withoutPlace(record)) ? true : refuse(QStringLiteral("The item does not fit there."));
     });
 }
 
@@ -252,9 +252,43 @@ void VaultSession::releaseItem(std::uint64_t id)
         emit changed();
 }
 
+namespace {
+
+std::vector<ItemRecord> placeless(const std::vector<ItemRecord>& records)
+{
+    std::vector<ItemRecord> out;
+    out.reserve(records.size());
+    for (const ItemRecord& record : records)
+        out.push_back(withoutPlace(record));
+    return out;
+}
+
+} // namespace
+
+void VaultSession::keepOnlyHeld(const QObject* holder, const std::vector<ItemRecord>& heldNow)
+{
+    std::vector<ItemRecord> held = placeless(heldNow);
+    std::vector<std::uint64_t> back;
+    for (auto it = m_taken.cbegin(); it != m_taken.cend(); ++it) {
+        const auto at = it->holder == holder ? m_vault.find(it.key()) : std::nullopt;
+        if (!at)
+            continue;
+        const auto match =
+            std::find(held.begin(), held.end(), withoutPlace(m_vault.pages()[at->first].items[at->second].record));
+        if (match == held.end())
+            back.push_back(it.key());
+        else
+            held.erase(match);
+    }
+    for (const std::uint64_t id : back)
+        m_taken.remove(id);
+    if (!back.empty())
+        emit changed();
+}
+
 bool VaultSession::settleTaken(const QObject* holder, const std::vector<ItemRecord>& saved)
 {
-    std::vector<ItemRecord> held = saved;
+    std::vector<ItemRecord> held = placeless(saved);
     Vault settled = m_vault;
     bool any = false;
     for (auto it = m_taken.cbegin(); it != m_taken.cend(); ++it) {
@@ -263,7 +297,7 @@ bool VaultSession::settleTaken(const QObject* holder, const std::vector<ItemReco
         const auto at = settled.find(it.key());
         if (!at)
             continue;
-        const ItemRecord record = settled.pages()[at->first].items[at->second].record;
+        const ItemRecord record = withoutPlace(settled.pages()[at->first].items[at->second].record);
         const auto match = std::find(held.begin(), held.end(), record);
         if (match == held.end())
             continue;

@@ -44,6 +44,7 @@ public:
     // Why the last change was refused or could not be written.
     const QString& lastError() const { return m_lastError; }
 
+    // Items are kept without their place in a character (withoutPlace).
     // Each change is one step of the history and is written at once; it is
     // refused (false, nothing changed, lastError set) when the vault is
     // read-only, the item does not fit, or the file could not be written.
@@ -64,6 +65,9 @@ public:
     // Every item `holder` had taken is back in the vault.
     void release(const QObject* holder);
     void releaseItem(std::uint64_t id);
+    // `holder` holds only `held` now: each item it had taken that it no
+    // longer holds (the paste undone, the item removed) is back.
+    void keepOnlyHeld(const QObject* holder, const std::vector<ItemRecord>& held);
     // `holder` was saved holding `saved`: each item it had taken whose
     // record it holds leaves the vault (one per record held), the others
     // are back. False when the vault could not be written (they stay).

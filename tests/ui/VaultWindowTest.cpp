@@ -1,0 +1,307 @@
+// The vault through the real windows: items moved between characters and
+// the vault with Cut and Paste, with every file on disk checked after each
+// step, so that no step ever leaves an item in no file at all.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "CharacterCodec.h"
+#include "ItemFile.h"
+#include "ItemFixtures.h"
+#include "SaveFileBuilder.h"
+#include "UiTestSupport.h"
+#include "Vault.h"
+#include "WindowTest.h"
+#include "character/TMDIChild.h"
+#include "items/TItemEditForm.h"
+#include "items/VaultForm.h"
+#include "kit/CellGrid.h"
+#include "main/TMainForm.h"
+#include "main/VaultDesk.h"
+#include "main/Workspace.h"
+#include "session/CharacterSession.h"
+#include "session/VaultFile.h"
+
+using namespace quillet;
+using namespace quillet::testing;
+using quillet::ui::CellGrid;
+using quillet::ui::TItemEditForm;
+using quillet::ui::TMDIChild;
+using quillet::ui::VaultForm;
+
+namespace {
+
+const ItemSizeTables& sizes()
+{
+    static const ItemSizeTables tables = buildItemSizeTables(false);
+    return tables;
+}
+
+VarkanItem ring(int quantity)
+{
+    VarkanItem it = item(Emerald, ItemContainer::Inventory, 0, 0);
+    it.SetQuantity(static_cast<std::uint32_t>(quantity));
+    return it;
+}
+
+class VaultWindowTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir.file("data")));
+        WindowTest::SetUp();
+    }
+    void TearDown() override { qunsetenv("XDG_DATA_HOME"); }
+
+    std::string vaultPath() const { return dir.file("data/quillet/vault.json"); }
+
+    // The items' quantities in each file, as they are on disk now: a ring's
+    // quantity names it.
+    std::vector<int> inVaultFile() const
+    {
+        std::vector<int> found;
+        if (!std::filesystem::exists(vaultPath()))
+            return found;
+        const auto bytes = readBytes(vaultPath());
+        const auto read = ui::parseVault(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<qsizetype>(bytes.size())),
+                                         sizes());
+        EXPECT_TRUE(read.problem.isEmpty()) << read.problem.toStdString();
+        for (const VaultPage& page : read.pages)
+            for (const VaultItem& kept : page.items)
+                found.push_back(static_cast<int>(VarkanItem(kept.record).GetQuantity()));
+        return found;
+    }
+    std::vector<int> inSaveFile(const std::string& file) const
+    {
+        const CharacterDocument doc = CharacterCodec::decode(readBytes(file));
+        std::vector<int> found;
+        for (std::size_t i = 0; i < doc.itemListCount(); ++i)
+            found.push_back(static_cast<int>(doc.Item(i).GetQuantity()));
+        return found;
+    }
+
+    // A character holding these rings, with its item editor open.
+    TItemEditForm* openCharacter(const std::vector<int>& rings, const std::string& name)
+    {
+        CharacterDocument doc;
+        int column = 0;
+        for (int quantity : rings) {
+            VarkanItem it = ring(quantity);
+            it.SetPosition(ItemContainer::Inventory, 0, column++);
+            doc.appendItem(it);
+        }
+        doc.SetItemCount(static_cast<std::uint16_t>(rings.size()));
+        character = openSave(doc, name);
+        return editor = openItemEditor(character);
+    }
+    VaultForm* openVault()
+    {
+        control<QAction>(&form, "FileVaultItem")->trigger();
+        return vault = form.workspace().vault()->window();
+    }
+    void clickEditorCell(int column, int row)
+    {
+        form.mdiArea()->setActiveSubWindow(editor);
+        auto* grid = control<CellGrid>(editor, "InventoryGrid");
+        QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(column, row).center());
+    }
+    void clickVaultCell(int column, int row)
+    {
+        form.mdiArea()->setActiveSubWindow(vault);
+        auto* grid = control<CellGrid>(vault, "VaultGrid");
+        QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(column, row).center());
+    }
+    void menu(const char* action) { control<QAction>(&form, action)->trigger(); }
+    QString properties() { return control<QLabel>(vault, "VaultItemProperties")->text(); }
+
+    TMDIChild* character = nullptr;
+    TItemEditForm* editor = nullptr;
+    VaultForm* vault = nullptr;
+};
+
+TEST_F(VaultWindowTest, OneVaultWindowOpensFromTheFileMenu)
+{
+    VaultForm* first = openVault();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(control<QTabBar>(first, "VaultPages")->tabText(0), "Page 1");
+    EXPECT_EQ(properties(), "No item selected");
+    EXPECT_EQ(openVault(), first);
+    EXPECT_EQ(form.mdiArea()->subWindowList().size(), 1);
+    EXPECT_FALSE(std::filesystem::exists(vaultPath())) << "nothing is written before a change";
+}
+
+TEST_F(VaultWindowTest, AnItemCutIntoTheVaultIsInAFileAtEveryStep)
+{
+    openCharacter({11, 12}, "mule.vks");
+    const std::string mule = path;
+    openVault();
+    clickEditorCell(0, 0);
+    menu("CutItem");
+    clickVaultCell(3, 2);
+    menu("PasteItem");
+    // The vault's file holds it at once; the character's file still does
+    // too until it is saved: killed now, the editor loses nothing.
+    EXPECT_EQ(inVaultFile(), std::vector<int>{11});
+    EXPECT_EQ(inSaveFile(mule), (std::vector<int>{11, 12}));
+    EXPECT_TRUE(properties().startsWith("Emerald")) << properties().toStdString();
+    EXPECT_TRUE(properties().contains(QString::fromStdString(recordHex(withoutPlace(ring(11).Raw())))));
+
+    form.mdiArea()->setActiveSubWindow(editor);
+    menu("FileSaveItem");
+    EXPECT_EQ(inSaveFile(mule), std::vector<int>{12});
+    EXPECT_EQ(inVaultFile(), std::vector<int>{11});
+}
+
+// A ring cut from the vault and pasted into a character, then each way the
+// story can end; the files on disk after each step.
+struct Ending {
+    const char* name;
+    const char* action; // what the player does after the paste
+    std::vector<int> vaultAfter;
+    std::vector<int> characterAfter;
+};
+
+class VaultTakenTest : public VaultWindowTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(VaultTakenTest, TheVaultDropsAnItemOnlyOnceItsCharacterIsSavedHoldingIt)
+{
+    openCharacter({12}, "hero.vks");
+    const std::string hero = path;
+    openVault();
+    ASSERT_TRUE(form.workspace().vault()->session()->putAnywhere(ring(21).Raw(), "Paste"));
+    clickVaultCell(0, 0);
+    menu("CutItem");
+    EXPECT_EQ(inVaultFile(), std::vector<int>{21}) << "a cut leaves the item in the vault until it is pasted";
+    clickEditorCell(5, 0);
+    menu("PasteItem");
+    EXPECT_EQ(inVaultFile(), std::vector<int>{21});
+    EXPECT_EQ(inSaveFile(hero), std::vector<int>{12});
+    clickVaultCell(0, 0);
+    EXPECT_TRUE(properties().endsWith("Taken by hero.vks")) << properties().toStdString();
+
+    const std::string action = GetParam().action;
+    if (action == "save") {
+        form.mdiArea()->setActiveSubWindow(editor);
+        menu("FileSaveItem");
+    } else if (action == "undo") {
+        form.mdiArea()->setActiveSubWindow(editor);
+        menu("EditUndoItem");
+        QApplication::processEvents();
+    } else if (action == "closeUnsaved") {
+        dialogs.choices.push_back("Discard");
+        character->close();
+        settle();
+    }
+    EXPECT_EQ(inVaultFile(), GetParam().vaultAfter);
+    EXPECT_EQ(inSaveFile(hero), GetParam().characterAfter);
+    if (GetParam().vaultAfter.empty())
+        return;
+    clickVaultCell(0, 0);
+    EXPECT_FALSE(properties().contains("Taken by")) << properties().toStdString();
+    // Back in the vault: it can be cut and moved again.
+    menu("CutItem");
+    clickVaultCell(9, 9);
+    menu("PasteItem");
+    EXPECT_EQ(inVaultFile(), GetParam().vaultAfter);
+    EXPECT_EQ(vault->session()->vault().pages()[0].items.at(0).column, 9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, VaultTakenTest,
+                         ::testing::Values(Ending{"saved", "save", {}, {12, 21}},
+                                           Ending{"pasteUndone", "undo", {21}, {12}},
+                                           Ending{"closedUnsaved", "closeUnsaved", {21}, {12}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VaultWindowTest, AnItemFileOpensIntoTheVault)
+{
+    VarkanItem loose = ring(33);
+    ASSERT_EQ(writeItemFile(dir.file("ring.ite"), loose), ItemFileWrite::Written);
+    dialogs.answers.push_back(QString::fromStdString(dir.file("ring.ite")));
+    menu("FileOpenItem");
+    EXPECT_EQ(inVaultFile(), std::vector<int>{33});
+    EXPECT_EQ(form.statusBar()->currentMessage(), "Added ring.ite to the vault, page 1");
+    EXPECT_EQ(form.mdiArea()->subWindowList().size(), 0) << "no character window for an item file";
+
+    // Dropped on the window, as from a file manager.
+    ASSERT_EQ(writeItemFile(dir.file("other.item"), ring(34)), ItemFileWrite::Written);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.file("other.item")))});
+    const QPoint at = form.mdiArea()->geometry().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &drop);
+    EXPECT_EQ(inVaultFile(), (std::vector<int>{33, 34}));
+    EXPECT_EQ(form.statusBar()->currentMessage(), "Added other.item to the vault, page 1");
+}
+
+TEST_F(VaultWindowTest, PagesAreAddedRenamedAndRemovedOnlyWhenEmpty)
+{
+    openVault();
+    ASSERT_TRUE(vault->session()->putAnywhere(ring(1).Raw(), "Paste"));
+    control<QPushButton>(vault, "VaultAddPageButton")->click();
+    auto* tabs = control<QTabBar>(vault, "VaultPages");
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(1), "Page 2");
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    typeInto(control<QLineEdit>(vault, "VaultPageName"), "Mule rings");
+    control<QPushButton>(vault, "VaultRenamePageButton")->click();
+    EXPECT_EQ(tabs->tabText(1), "Mule rings");
+
+    tabs->setCurrentIndex(0);
+    control<QPushButton>(vault, "VaultRemovePageButton")->click();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "A page that holds items cannot be removed.");
+    EXPECT_EQ(tabs->count(), 2);
+    tabs->setCurrentIndex(1);
+    control<QPushButton>(vault, "VaultRemovePageButton")->click();
+    EXPECT_EQ(tabs->count(), 1);
+    // Each step is in the file and in the vault's own history.
+    menu("EditUndoItem");
+    EXPECT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(1), "Mule rings");
+    const auto bytes = readBytes(vaultPath());
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("Mule rings"), std::string::npos);
+}
+
+TEST_F(VaultWindowTest, AVaultThatCannotBeReadIsShownReadOnlyAndLeftAlone)
+{
+    std::filesystem::create_directories(dir.file("data/quillet"));
+    const std::vector<std::uint8_t> newer{'{', '"', 'f', 'o', 'r', 'm', 'a', 't', '"', ':', '9', '}'};
+    writeBytes(vaultPath(), newer);
+    openCharacter({5}, "hero.vks");
+    openVault();
+    auto* note = control<QLabel>(vault, "VaultReadOnlyNote");
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), "The vault is read-only: it was written in format 9 by a newer Quillet");
+    EXPECT_FALSE(control<QPushButton>(vault, "VaultAddPageButton")->isEnabled());
+    clickEditorCell(0, 0);
+    menu("CutItem");
+    clickVaultCell(0, 0);
+    menu("PasteItem");
+    ASSERT_FALSE(dialogs.messages.empty());
+    EXPECT_EQ(dialogs.messages.back().text,
+              "The vault is read-only: it was written in format 9 by a newer Quillet");
+    EXPECT_EQ(readBytes(vaultPath()), newer);
+    EXPECT_FALSE(std::filesystem::exists(vaultPath() + ".bak"));
+}
+
+} // namespace

@@ -1,0 +1,276 @@
+#include "VaultForm.h"
+
+#include <algorithm>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include "CharacterText.h"
+#include "ItemColours.h"
+#include "session/VaultSession.h"
+#include "kit/CellGrid.h"
+#include "kit/Dialogs.h"
+
+namespace quillet::ui {
+
+namespace {
+
+// The dimmed look of an item taken into a character and not yet saved there.
+const QColor TakenColour(96, 96, 160);
+
+QString flagsText(const VarkanItem& item)
+{
+    QStringList flags;
+    if (item.IsMagic())
+        flags << QStringLiteral("magic");
+    if (item.IsSetItem())
+        flags << QStringLiteral("set");
+    if (item.IsSocketed())
+        flags << QStringLiteral("socketed");
+    if (item.IsIdentified())
+        flags << QStringLiteral("identified");
+    if (item.IsNewbie())
+        flags << QStringLiteral("newbie");
+    return flags.isEmpty() ? QStringLiteral("no flags") : flags.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+VaultForm::VaultForm(VaultSession* session, QWidget* parent) : QMdiSubWindow(parent), m_session(session)
+{
+    setObjectName(QStringLiteral("VaultForm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Vault"));
+    buildControls();
+    showVault();
+    connect(m_session, &VaultSession::changed, this, &VaultForm::showVault);
+    connect(m_session, &QObject::destroyed, this, &QWidget::close);
+}
+
+void VaultForm::buildControls()
+{
+    auto* body = new QWidget(this);
+    auto* column = new QVBoxLayout(body);
+    VaultReadOnlyNote = new QLabel(body);
+    VaultReadOnlyNote->setObjectName(QStringLiteral("VaultReadOnlyNote"));
+    VaultReadOnlyNote->setWordWrap(true);
+    column->addWidget(VaultReadOnlyNote);
+
+    VaultPages = new QTabBar(body);
+    VaultPages->setObjectName(QStringLiteral("VaultPages"));
+    VaultPages->setExpanding(false);
+    column->addWidget(VaultPages);
+    m_gridPlace = new QVBoxLayout;
+    column->addLayout(m_gridPlace);
+
+    VaultItemProperties = new QLabel(body);
+    VaultItemProperties->setObjectName(QStringLiteral("VaultItemProperties"));
+    VaultItemProperties->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    VaultItemProperties->setWordWrap(true);
+    column->addWidget(VaultItemProperties);
+
+    auto* pageRow = new QHBoxLayout;
+    VaultPageName = new QLineEdit(body);
+    VaultPageName->setObjectName(QStringLiteral("VaultPageName"));
+    VaultPageName->setAccessibleName(QStringLiteral("Page name"));
+    VaultRenamePageButton = new QPushButton(QStringLiteral("&Rename Page"), body);
+    VaultRenamePageButton->setObjectName(QStringLiteral("VaultRenamePageButton"));
+    VaultAddPageButton = new QPushButton(QStringLiteral("&Add Page"), body);
+    VaultAddPageButton->setObjectName(QStringLiteral("VaultAddPageButton"));
+    VaultRemovePageButton = new QPushButton(QStringLiteral("Re&move Page"), body);
+    VaultRemovePageButton->setObjectName(QStringLiteral("VaultRemovePageButton"));
+    pageRow->addWidget(VaultPageName, 1);
+    pageRow->addWidget(VaultRenamePageButton);
+    pageRow->addWidget(VaultAddPageButton);
+    pageRow->addWidget(VaultRemovePageButton);
+    column->addLayout(pageRow);
+    column->addStretch(1);
+    setWidget(body);
+
+    connect(VaultPages, &QTabBar::currentChanged, this, &VaultForm::VaultPagesCurrentChanged);
+    connect(VaultRenamePageButton, &QPushButton::clicked, this, &VaultForm::VaultRenamePageButtonClick);
+    connect(VaultPageName, &QLineEdit::returnPressed, this, &VaultForm::VaultRenamePageButtonClick);
+    connect(VaultAddPageButton, &QPushButton::clicked, this, &VaultForm::VaultAddPageButtonClick);
+    connect(VaultRemovePageButton, &QPushButton::clicked, this, &VaultForm::VaultRemovePageButtonClick);
+}
+
+void VaultForm::showVault()
+{
+    if (!m_session)
+        return;
+    const auto& pages = m_session->vault().pages();
+    m_page = std::clamp(m_page, 0, static_cast<int>(pages.size()) - 1);
+    {
+        const QSignalBlocker filling(VaultPages);
+        while (VaultPages->count() > static_cast<int>(pages.size()))
+            VaultPages->removeTab(VaultPages->count() - 1);
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            const QString name = QString::fromStdString(pages[i].name);
+            if (static_cast<int>(i) < VaultPages->count())
+                VaultPages->setTabText(static_cast<int>(i), name);
+            else
+                VaultPages->addTab(name);
+        }
+        VaultPages->setCurrentIndex(m_page);
+    }
+    VaultReadOnlyNote->setVisible(m_session->isReadOnly());
+    VaultReadOnlyNote->setText(QStringLiteral("The vault is read-only: %1").arg(m_session->readOnlyReason()));
+    for (QWidget* control : {static_cast<QWidget*>(VaultPageName), static_cast<QWidget*>(VaultRenamePageButton),
+                             static_cast<QWidget*>(VaultAddPageButton), static_cast<QWidget*>(VaultRemovePageButton)})
+        control->setEnabled(!m_session->isReadOnly());
+    showPage(m_page);
+}
+
+void VaultForm::showPage(int page)
+{
+    m_page = page;
+    const VaultPage& shown = m_session->vault().pages()[static_cast<std::size_t>(page)];
+    if (VaultGrid == nullptr || VaultGrid->columns() != shown.columns || VaultGrid->rows() != shown.rows) {
+        delete VaultGrid;
+        VaultGrid = new CellGrid(shown.columns, shown.rows, widget());
+        VaultGrid->setObjectName(QStringLiteral("VaultGrid"));
+        VaultGrid->setAccessibleName(QStringLiteral("Vault page"));
+        VaultGrid->setDrawCell(
+            [this](QPainter& painter, const QRect& rect, int c, int r) { drawCell(painter, rect, c, r); });
+        connect(VaultGrid, &CellGrid::selectCell, this, &VaultForm::VaultGridSelectCell);
+        m_gridPlace->addWidget(VaultGrid, 0, Qt::AlignLeft);
+        setTabOrder(VaultPages, VaultGrid);
+    }
+    if (!VaultPageName->hasFocus())
+        VaultPageName->setText(QString::fromStdString(shown.name));
+    VaultGrid->update();
+    showProperties();
+}
+
+void VaultForm::showProperties()
+{
+    const auto id = selectedItem();
+    if (!id) {
+        VaultItemProperties->setText(QStringLiteral("No item selected"));
+        return;
+    }
+    const auto at = m_session->vault().find(*id);
+    const VaultItem& kept = m_session->vault().pages()[at->first].items[at->second];
+    const VarkanItem item(kept.record);
+    QString text = QStringLiteral("%1, durability %2/%3, %4\n%5")
+                       .arg(QString::fromStdString(text::itemTypeName(item.GetBaseType())))
+                       .arg(item.GetCurrentDurability())
+                       .arg(item.GetMaxDurability())
+                       .arg(flagsText(item), QString::fromStdString(recordHex(kept.record)));
+    if (m_session->isTaken(*id))
+        text += QStringLiteral("\nTaken by %1").arg(m_session->takenBy(*id));
+    VaultItemProperties->setText(text);
+}
+
+void VaultForm::drawCell(QPainter& painter, const QRect& rect, int column, int row) const
+{
+    using namespace colours;
+    painter.fillRect(rect, Black);
+    const auto index = m_session->vault().itemAt(static_cast<std::size_t>(m_page), column, row);
+    const VaultItem* entry =
+        index ? &m_session->vault().pages()[static_cast<std::size_t>(m_page)].items[*index] : nullptr;
+    const auto selected = selectedItem();
+    const bool current = column == VaultGrid->currentColumn() && row == VaultGrid->currentRow();
+    if (entry == nullptr) {
+        if (current)
+            painter.fillRect(rect.adjusted(Inset, Inset, -Inset, -Inset), Gray);
+        else
+            painter.fillRect(rect, Silver);
+        return;
+    }
+    const bool taken = m_session->isTaken(entry->id);
+    if (!selected || *selected != entry->id) {
+        painter.fillRect(rect, taken ? TakenColour : Navy);
+        return;
+    }
+    // One block for the whole item, framed in black along its outline.
+    const CellSize size = m_session->vault().sizeOf(entry->record);
+    QRect block = rect;
+    if (entry->row == row)
+        block.setTop(block.top() + Inset);
+    if (entry->column == column)
+        block.setLeft(block.left() + Inset);
+    if (entry->row + static_cast<int>(size.rows) == row + 1)
+        block.setBottom(block.bottom() - Inset);
+    if (entry->column + static_cast<int>(size.columns) == column + 1)
+        block.setRight(block.right() - Inset);
+    painter.fillRect(block, taken ? Silver : Yellow);
+}
+
+VaultPlace VaultForm::selectedPlace() const
+{
+    return {static_cast<std::size_t>(m_page), VaultGrid->currentColumn(), VaultGrid->currentRow()};
+}
+
+std::optional<std::uint64_t> VaultForm::selectedItem() const
+{
+    if (!m_session || VaultGrid == nullptr)
+        return std::nullopt;
+    const auto index =
+        m_session->vault().itemAt(static_cast<std::size_t>(m_page), VaultGrid->currentColumn(), VaultGrid->currentRow());
+    if (!index)
+        return std::nullopt;
+    return m_session->vault().pages()[static_cast<std::size_t>(m_page)].items[*index].id;
+}
+
+void VaultForm::selectPlace(const VaultPlace& place)
+{
+    if (place.page >= m_session->vault().pages().size())
+        return;
+    {
+        const QSignalBlocker filling(VaultPages);
+        VaultPages->setCurrentIndex(static_cast<int>(place.page));
+    }
+    showPage(static_cast<int>(place.page));
+    VaultGrid->setCurrentCell(place.column, place.row);
+    showProperties();
+}
+
+void VaultForm::VaultPagesCurrentChanged(int page)
+{
+    if (page >= 0)
+        showPage(page);
+}
+
+void VaultForm::VaultGridSelectCell(int, int)
+{
+    VaultGrid->update();
+    showProperties();
+}
+
+void VaultForm::VaultAddPageButtonClick()
+{
+    // The lowest "Page N" no page has yet.
+    const auto& pages = m_session->vault().pages();
+    for (int n = 1;; ++n) {
+        const std::string name = "Page " + std::to_string(n);
+        if (std::none_of(pages.begin(), pages.end(), [&](const VaultPage& p) { return p.name == name; })) {
+            if (m_session->addPage(QString::fromStdString(name))) {
+                m_page = static_cast<int>(m_session->vault().pages().size()) - 1;
+                showVault();
+            }
+            return;
+        }
+    }
+}
+
+void VaultForm::VaultRenamePageButtonClick()
+{
+    if (!m_session->renamePage(static_cast<std::size_t>(m_page), VaultPageName->text().trimmed()))
+        showMessage(this, QStringLiteral("Vault"), m_session->lastError());
+    VaultPageName->setText(QString::fromStdString(m_session->vault().pages()[static_cast<std::size_t>(m_page)].name));
+}
+
+void VaultForm::VaultRemovePageButtonClick()
+{
+    if (!m_session->removePage(static_cast<std::size_t>(m_page)))
+        showMessage(this, QStringLiteral("Vault"), m_session->lastError());
+}
+
+} // namespace quillet::ui
