@@ -286,6 +286,11 @@ TEST(Recovery, TheCopyIsPrivateFoundThroughLinksAndGoneAfterASave)
     ASSERT_EQ(::stat(state.recoveryFolder().c_str(), &folder), 0);
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
     EXPECT_EQ(state.recoveryCopies().size(), 1u);
+    // Listed at start by the file it names; anything else there is not a copy.
+    writeBytes((state.recoveryFolder() / "stray").string(), old);
+    std::filesystem::permissions(state.recoveryFolder() / "stray", std::filesystem::perms::owner_read);
+    EXPECT_EQ(fileio::recoveryCopyTargets(), std::vector<std::string>{path});
+    std::filesystem::remove(state.recoveryFolder() / "stray");
 
     // The copy belongs to the file, whichever name leads to it.
     std::filesystem::create_symlink(path, dir.file("link.vks"));
@@ -303,6 +308,7 @@ TEST(Recovery, TheCopyIsPrivateFoundThroughLinksAndGoneAfterASave)
     ASSERT_TRUE(file.save(doc, path).ok());
     EXPECT_EQ(readBytes(path), old);
     EXPECT_TRUE(state.recoveryCopies().empty());
+    EXPECT_TRUE(fileio::recoveryCopyTargets().empty());
     EXPECT_EQ(file.loadRecoveryCopy(path, doc), LoadResult::CannotOpen);
     EXPECT_EQ(CharacterCodec::encode(doc), old) << "a failed load leaves the document alone";
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include <QApplication>
+#include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -38,6 +39,11 @@ public:
         return QStringLiteral("Cancel");
     }
     QString chooseFile(QWidget*, const FileDialogRequest&) override { return {}; }
+    int runModal(QDialog& dialog) override
+    {
+        showMessage(&dialog, dialog.windowTitle(), QStringLiteral("(closed)"), MessageIcon::None);
+        return QDialog::Rejected;
+    }
 };
 
 } // namespace
