@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -11,6 +10,7 @@
 #include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "FileIO.h"
+#include "FileReasons.h"
 #include "SaveFileAdmission.h"
 
 namespace quillet {
@@ -104,7 +104,7 @@ void CharacterFile::adoptKeptAside(CharacterDocument& document, CharacterDocumen
 
 SaveResult CharacterFile::save(const CharacterDocument& document, const std::string& fileName, SaveBackup backup)
 {
-    const std::string name = std::filesystem::path(fileName).filename().string();
+    const std::string name = reasons::lastPart(fileName);
     // A file this large would not open again.
     if (CharacterCodec::encodedSize(document) > CharacterCodec::MaxFileSize)
         return {SaveError::WriteFailed,
