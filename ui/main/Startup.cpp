@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSessionManager>
+#include <QTimer>
 
 #include "EndSignals.h"
 #include "FileOpener.h"
@@ -114,6 +115,13 @@ int runEditor(QApplication& app, const QStringList& files, bool askRunningEditor
 
     mainForm.showAtOpeningSize(OpeningSizeMemory(OpeningSizeMemory::defaultFileName()));
     opener.open(files);
+    // What earlier editors kept aside is offered once the window shows and
+    // the files named are open, so one of them is not offered twice.
+    const auto offerKeptAside = [&mainForm] { mainForm.workspace().offerKeptAside(); };
+    if (opener.waiting() == 0)
+        QTimer::singleShot(0, &mainForm, offerKeptAside);
+    else
+        QObject::connect(&opener, &FileOpener::allOpened, &mainForm, offerKeptAside, Qt::SingleShotConnection);
     const int code = app.exec();
     workspace.snapshots().finish();
     setDialogs(nullptr);
