@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <tuple>
 
 #include "CharacterText.h"
@@ -433,6 +434,76 @@ private:
 std::vector<Change> compareCharacters(const CharacterDocument& before, const CharacterDocument& after)
 {
     return Comparer(before, after).run();
+}
+
+std::string summarizeChanges(const std::vector<Change>& changes)
+{
+    // More values than this are counted, not named.
+    constexpr std::size_t NamedValues = 3;
+    std::vector<std::string> values;
+    std::size_t skills = 0;
+    bool quests = false;
+    bool waypoints = false;
+    bool itemCount = false;
+    std::vector<std::string> items;
+    bool otherBytes = false;
+    const std::string itemCountCaption = characterField(FieldId::ItemCount).caption;
+    for (const Change& change : changes) {
+        const std::string_view area = change.area;
+        if (area == areas::Character) {
+            std::string name = change.what;
+            if (!name.empty() && name[0] >= 'A' && name[0] <= 'Z')
+                name[0] = static_cast<char>(name[0] - 'A' + 'a');
+            values.push_back(std::move(name));
+        } else if (area == areas::Skills) {
+            ++skills;
+        } else if (area == areas::ActsAndQuests) {
+            quests = true;
+        } else if (area == areas::Waypoints) {
+            waypoints = true;
+        } else if (area == areas::Items) {
+            if (change.what == itemCountCaption) {
+                itemCount = true;
+                continue;
+            }
+            // One item's properties share the subject before the colon; an
+            // item added or removed is told by its own line.
+            const std::size_t colon = change.what.find(": ");
+            std::string subject = colon != std::string::npos ? change.what.substr(0, colon)
+                                                             : change.what + '\n' + change.before + '\n' + change.after;
+            if (std::find(items.begin(), items.end(), subject) == items.end())
+                items.push_back(std::move(subject));
+        } else {
+            otherBytes = true;
+        }
+    }
+
+    const auto counted = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::vector<std::string> parts;
+    if (values.size() > NamedValues)
+        parts.push_back(counted(values.size(), "character value", "character values"));
+    else
+        parts.insert(parts.end(), values.begin(), values.end());
+    if (skills > 0)
+        parts.push_back(counted(skills, "skill", "skills"));
+    if (quests)
+        parts.emplace_back("acts and quests");
+    if (waypoints)
+        parts.emplace_back("waypoints");
+    if (!items.empty())
+        parts.push_back(counted(items.size(), "item", "items"));
+    else if (itemCount)
+        parts.emplace_back("item count");
+    if (otherBytes)
+        parts.emplace_back("other bytes");
+    if (parts.empty())
+        return "no changes";
+    std::string out = parts.front();
+    for (std::size_t i = 1; i < parts.size(); ++i)
+        out += ", " + parts[i];
+    return out;
 }
 
 } // namespace quillet

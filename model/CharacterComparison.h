@@ -45,4 +45,10 @@ inline constexpr std::array<const char*, 6> All = {Character, Skills, ActsAndQue
 // file offsets in `after`.
 std::vector<Change> compareCharacters(const CharacterDocument& before, const CharacterDocument& after);
 
+// The changes in a few words, for a row that has no room for the list:
+// "level, gold on person, 3 items". A few values of the character are
+// named, more are counted; items are counted once however much of each
+// changed. "no changes" when there are none.
+std::string summarizeChanges(const std::vector<Change>& changes);
+
 } // namespace quillet

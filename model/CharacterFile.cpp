@@ -92,6 +92,16 @@ LoadResult CharacterFile::loadRecoveryCopy(const std::string& fileName, Characte
     }
 }
 
+void CharacterFile::adoptKeptAside(CharacterDocument& document, CharacterDocument kept, std::string fileName,
+                                   const fileio::DiskFingerprint* disk)
+{
+    // Made before anything changes: adopting cannot fail.
+    std::shared_ptr<const fileio::DiskFingerprint> now;
+    if (disk != nullptr)
+        now = std::make_shared<const fileio::DiskFingerprint>(*disk);
+    adopt(document, std::move(kept), std::move(fileName), std::move(now));
+}
+
 SaveResult CharacterFile::save(const CharacterDocument& document, const std::string& fileName, SaveBackup backup)
 {
     const std::string name = reasons::lastPart(fileName);

@@ -61,6 +61,12 @@ public:
     // the recovered bytes back, and diskState() is the file as it is now, so
     // a later write by someone else is not overwritten without a question.
     LoadResult loadRecoveryCopy(const std::string& fileName, CharacterDocument& document);
+    // Takes a character kept aside elsewhere (edits a crash left unsaved) as
+    // the one of fileName (empty for one never saved), whose file is `disk`
+    // now (nullptr: none is there). A save writes it there, asking first if
+    // someone else writes the file meanwhile.
+    void adoptKeptAside(CharacterDocument& document, CharacterDocument kept, std::string fileName,
+                        const fileio::DiskFingerprint* disk);
     // On failure this binding is unchanged. With KeepOriginal an existing
     // file is first copied to "<fileName>.bak" unless that exists already;
     // if the copy cannot be made nothing is saved. Bytes above

@@ -205,6 +205,11 @@ struct RecoveryCopy {
 // and not links.
 std::optional<RecoveryCopy> findRecoveryCopy(const std::string& path, std::size_t maxBytes);
 
+// The files whose recovery copies lie in the recovery folder (each as its
+// copy names it, for findRecoveryCopy to judge), so a start can offer them
+// before the file is opened. Nothing when the folder cannot be trusted.
+std::vector<std::string> recoveryCopyTargets();
+
 // The first step of rewriting `path` in place: keeps `oldBytes` as its
 // recovery copy, with a note of the `newBytes` about to be written and of
 // the file as it is now, and reads the copy back. False when no trustworthy

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -265,6 +266,44 @@ void discardRecoveryCopy(const std::string& path)
     if (fd.valid() && ::fstat(fd.get(), &st) == 0 && copyTrust(st) == RecoveryTrust::Trusted
         && recoveryOwner(fd.get(), absoluteTarget.size()) == absoluteTarget)
         ::unlinkat(dir.get(), name.c_str(), 0);
+}
+
+std::vector<std::string> recoveryCopyTargets()
+{
+    std::vector<std::string> targets;
+    const std::string folder = recoveryFolder();
+    if (folder.empty())
+        return targets;
+    RecoveryTrust trust = RecoveryTrust::Trusted;
+    FileDescriptor dir(openRecoveryFolder(folder, trust));
+    if (!dir.valid())
+        return targets;
+    const int listed = ::fcntl(dir.get(), F_DUPFD_CLOEXEC, 0);
+    DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (entries == nullptr) {
+        if (listed >= 0)
+            ::close(listed);
+        return targets;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(entries))
+        names.emplace_back(entry->d_name);
+    ::closedir(entries);
+    for (const std::string& name : names) {
+        FileDescriptor fd(::openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {};
+        if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || copyTrust(st) != RecoveryTrust::Trusted)
+            continue;
+        // The path is all that is read: the longest a copy can name.
+        std::vector<std::uint8_t> head;
+        const std::size_t reach = std::min<std::size_t>(static_cast<std::size_t>(st.st_size), RecoveryPathAt + 65536);
+        bool firstLayout = false;
+        if (!readAllAt(fd.get(), reach, head))
+            continue;
+        if (auto target = parseRecoveryPath(head, firstLayout); target && recoveryFileName(*target) == name)
+            targets.push_back(std::move(*target));
+    }
+    return targets;
 }
 
 } // namespace quillet::fileio

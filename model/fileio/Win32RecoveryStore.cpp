@@ -169,4 +169,35 @@ void discardRecoveryCopy(const std::string& path)
         ::DeleteFileW(systemPath(copyFile).c_str());
 }
 
+std::vector<std::string> recoveryCopyTargets()
+{
+    std::vector<std::string> targets;
+    const std::string folder = recoveryFolder();
+    if (folder.empty())
+        return targets;
+    const DWORD folderAttributes = attributesOf(pathOf(folder));
+    if (folderAttributes == INVALID_FILE_ATTRIBUTES || folderTrust(folderAttributes) != RecoveryTrust::Trusted)
+        return targets;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(pathOf(folder), error)) {
+        const fs::path file = entry.path();
+        const DWORD attributes = attributesOf(file);
+        if (attributes == INVALID_FILE_ATTRIBUTES || copyTrust(attributes) != RecoveryTrust::Trusted)
+            continue;
+        Handle h(openCopy(file));
+        if (!h.valid())
+            continue;
+        // The path is all that is needed: the longest a copy can name.
+        std::vector<std::uint8_t> head;
+        bool firstLayout = false;
+        if (!readAll(h.get(), head, std::numeric_limits<std::uint64_t>::max()))
+            continue;
+        head.resize(std::min<std::size_t>(head.size(), RecoveryPathAt + 65536));
+        if (auto target = parseRecoveryPath(head, firstLayout);
+            target && recoveryFileName(*target) == utf8Of(file.filename()))
+            targets.push_back(std::move(*target));
+    }
+    return targets;
+}
+
 } // namespace quillet::fileio

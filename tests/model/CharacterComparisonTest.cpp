@@ -300,6 +300,61 @@ TEST(CharacterComparison, AreasComeInTheirOrderWithTheirParts)
 }
 
 // Of two equal potions the one that moved is reported, not both.
+// The few words a row shows: values named up to three, then counted; an
+// item counted once whatever of it changed; an item added and one removed
+// are two.
+TEST(CharacterComparison, SummaryNamesAFewValuesAndCountsTheRest)
+{
+    struct SummaryCase {
+        const char* name;
+        std::function<void(CharacterDocument&)> edit;
+        const char* expected;
+    };
+    const SummaryCase cases[] = {
+        {"nothing", [](CharacterDocument&) {}, "no changes"},
+        {"levelAndGold",
+         [](CharacterDocument& d) {
+             d.SetLevel(13);
+             d.SetGoldPerson(500);
+         },
+         "level, gold on person"},
+        {"fourValuesCounted",
+         [](CharacterDocument& d) {
+             d.SetLevel(13);
+             d.SetStrength(11);
+             d.SetEnergy(12);
+             d.SetGoldPerson(500);
+         },
+         "4 character values"},
+        {"oneItemTwoProperties",
+         [](CharacterDocument& d) {
+             d.Item(0).SetCurrentDurability(20);
+             d.Item(0).SetMaxDurability(50);
+         },
+         "1 item"},
+        {"everyArea",
+         [](CharacterDocument& d) {
+             d.SetLevel(13);
+             d.SetSkillLevel(0, 1);
+             d.SetSkillLevel(1, 2);
+             d.SetActOpen(Difficulty::Hell, 3, true);
+             d.SetWaypoint(Difficulty::Normal, 0, 1, true);
+             d.Item(0).SetCurrentDurability(20);
+             d.appendItem(item(Ring, ItemContainer::Inventory, 1, 3));
+             d.appendItem(item(Ring, ItemContainer::Inventory, 3, 3));
+             d.SetItemCount(4);
+             flipByte(d, 100);
+         },
+         "level, 2 skills, acts and quests, waypoints, 3 items, other bytes"},
+    };
+    for (const SummaryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CharacterDocument after = base();
+        c.edit(after);
+        EXPECT_EQ(summarizeChanges(compareCharacters(base(), after)), c.expected);
+    }
+}
+
 TEST(CharacterComparison, EqualItemsPairTheOneThatStayed)
 {
     CharacterDocument before = base();

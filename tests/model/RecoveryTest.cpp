@@ -295,6 +295,12 @@ TEST(Recovery, TheCopyIsPrivateFoundThroughLinksAndGoneAfterASave)
     const auto viaLink = fileio::findRecoveryCopy(dir.file("link.vks"), Cap);
     ASSERT_TRUE(viaLink.has_value());
     EXPECT_TRUE(viaLink->offered());
+
+    // Listed at start by the file it names; anything else there is not a copy.
+    writeBytes((state.recoveryFolder() / "stray").string(), old);
+    std::filesystem::permissions(state.recoveryFolder() / "stray", std::filesystem::perms::owner_read);
+    EXPECT_EQ(fileio::recoveryCopyTargets(), std::vector<std::string>{path});
+    std::filesystem::remove(state.recoveryFolder() / "stray");
 #endif
 
     CharacterFile file;
@@ -307,6 +313,7 @@ TEST(Recovery, TheCopyIsPrivateFoundThroughLinksAndGoneAfterASave)
     ASSERT_TRUE(file.save(doc, path).ok());
     EXPECT_EQ(readBytes(path), old);
     EXPECT_TRUE(state.recoveryCopies().empty());
+    EXPECT_TRUE(fileio::recoveryCopyTargets().empty());
     EXPECT_EQ(file.loadRecoveryCopy(path, doc), LoadResult::CannotOpen);
     EXPECT_EQ(CharacterCodec::encode(doc), old) << "a failed load leaves the document alone";
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QString>
 #include <QWidget>
@@ -71,6 +72,14 @@ public:
         return answer;
     }
 
+    // Records the window and lets the test work it (onModal); without one,
+    // it is closed as Escape would.
+    int runModal(QDialog& dialog) override
+    {
+        modals.push_back(dialog.windowTitle());
+        return onModal ? onModal(dialog) : 0;
+    }
+
     std::vector<ShownMessage> messages;
     std::vector<ShownMessage> questions;
     std::deque<bool> yesNoAnswers; // an empty queue answers No
@@ -79,6 +88,8 @@ public:
     std::vector<ui::FileDialogRequest> requests;
     std::deque<QString> answers;
     std::function<void()> onMessage; // runs while the "box" is up
+    QStringList modals; // the titles of the question windows shown
+    std::function<int(QDialog&)> onModal;
 };
 
 // The named control inside a window; fails the test when it is missing.

@@ -24,6 +24,7 @@
 #include "CharacterFields.h"
 #include "FileIO.h"
 #include "session/CharacterSession.h"
+#include "character/RecoverChangesDialog.h"
 #include "character/TMDIChild.h"
 #include "main/TMainForm.h"
 #include "SaveFileBuilder.h"
@@ -603,11 +604,20 @@ TEST_F(CharacterWindowTest, OpeningOffersTheCopyKeptByASaveThatWasCutOff)
         writeBytes(path, old);
         ASSERT_TRUE(fileio::keepRecoveryCopy(path, old, next));
         writeBytes(path, cut);
-        dialogs.yesNoAnswers = {accept};
+        dialogs.modals.clear();
+        QStringList rows;
+        dialogs.onModal = [&](QDialog& shown) {
+            rows = dynamic_cast<quillet::ui::RecoverChangesDialog&>(shown).rowTexts();
+            control<QPushButton>(&shown, accept ? "RecoverButton" : "LaterButton")->click();
+            return shown.result();
+        };
         TMDIChild* window = form.CreateMDIChild(QString::fromStdString(path));
         ASSERT_NE(window, nullptr);
-        ASSERT_EQ(dialogs.questions.size(), 1u);
-        EXPECT_EQ(dialogs.questions[0].caption, "Recovery copy");
+        ASSERT_EQ(dialogs.modals, QStringList{"Recover unsaved changes"});
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_TRUE(rows[0].endsWith("Saving this file was cut off: this is the file as it was before that save"))
+            << rows[0].toStdString();
+        EXPECT_TRUE(dialogs.questions.empty());
         EXPECT_EQ(CharacterCodec::encode(window->document()), accept ? old : cut);
         EXPECT_EQ(window->session()->fileName(), path);
         // Declined, the copy stays for another time; accepted and saved, it is done.
@@ -621,8 +631,10 @@ TEST_F(CharacterWindowTest, OpeningOffersTheCopyKeptByASaveThatWasCutOff)
 
     // Nothing left to offer: no question.
     dialogs.questions.clear();
+    dialogs.modals.clear();
     ASSERT_NE(form.CreateMDIChild(QString::fromStdString(path)), nullptr);
     EXPECT_TRUE(dialogs.questions.empty());
+    EXPECT_TRUE(dialogs.modals.isEmpty());
 }
 
 TEST_F(CharacterWindowTest, ARestoredCopyAsksBeforeReplacingWhatTheGameWroteSince)
@@ -634,7 +646,10 @@ TEST_F(CharacterWindowTest, ARestoredCopyAsksBeforeReplacingWhatTheGameWroteSinc
     writeBytes(path, old);
     ASSERT_TRUE(fileio::keepRecoveryCopy(path, old, next));
     writeBytes(path, std::vector<std::uint8_t>(next.begin(), next.begin() + 700));
-    dialogs.yesNoAnswers = {true};
+    dialogs.onModal = [](QDialog& shown) {
+        control<QPushButton>(&shown, "RecoverButton")->click();
+        return shown.result();
+    };
     TMDIChild* window = form.CreateMDIChild(QString::fromStdString(path));
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(CharacterCodec::encode(window->document()), old);
@@ -682,6 +697,7 @@ TEST_F(CharacterWindowTest, ACopyThatCannotBeTrustedIsNotOfferedAndTheStatusLine
         TMDIChild* window = form.CreateMDIChild(QString::fromStdString(path));
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(dialogs.questions.empty());
+        EXPECT_TRUE(dialogs.modals.isEmpty());
         EXPECT_EQ(CharacterCodec::encode(window->document()), cut);
         const QString status = form.statusBar()->currentMessage();
         EXPECT_TRUE(status.startsWith("A recovery copy of hero.vks is kept aside, not offered")) << status.toStdString();

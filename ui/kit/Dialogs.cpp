@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -93,6 +94,11 @@ DialogSeam* g_seam = nullptr;
 
 } // namespace
 
+int DialogSeam::runModal(QDialog& dialog)
+{
+    return dialog.exec();
+}
+
 DialogSeam& dialogs()
 {
     static QtDialogs real;
@@ -112,6 +118,11 @@ void showMessage(QWidget* parent, const QString& caption, const QString& text, M
 bool askYesNo(QWidget* parent, const QString& caption, const QString& text)
 {
     return dialogs().askYesNo(parent, caption, text);
+}
+
+int runModal(QDialog& dialog)
+{
+    return dialogs().runModal(dialog);
 }
 
 QString askChoice(QWidget* parent, const QString& caption, const QString& text, const QStringList& buttons)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class QDialog;
 class QWidget;
 
 namespace quillet::ui {
@@ -40,6 +41,9 @@ public:
                               const QStringList& buttons) = 0;
     // The chosen path, or an empty string when the user cancels.
     virtual QString chooseFile(QWidget* parent, const FileDialogRequest& request) = 0;
+    // A window of the program's own that asks something, shown modal until
+    // it closes; what QDialog::exec() gives.
+    virtual int runModal(QDialog& dialog);
 };
 
 DialogSeam& dialogs();
@@ -55,6 +59,9 @@ bool askYesNo(QWidget* parent, const QString& caption, const QString& text);
 // A modal question with the buttons named; the text of the one chosen, and
 // "Cancel" when the box is closed any other way.
 QString askChoice(QWidget* parent, const QString& caption, const QString& text, const QStringList& buttons);
+
+// Shows one of the program's own question windows until it closes.
+int runModal(QDialog& dialog);
 
 // A message whose first line is `first` and, when there is one, the reason
 // (bytes as the file system and the model give them) on a second line.

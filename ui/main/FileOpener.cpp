@@ -37,6 +37,8 @@ void FileOpener::openNext()
     if (m_waiting.empty())
         m_next.stop();
     m_form.CreateMDIChild(file);
+    if (m_waiting.empty())
+        emit allOpened();
 }
 
 } // namespace quillet::ui

@@ -31,6 +31,10 @@ public:
     bool open(const QStringList& files);
     qsizetype waiting() const { return qsizetype(m_waiting.size()); }
 
+signals:
+    // The last file waiting has been opened (or refused).
+    void allOpened();
+
 private:
     void openNext();
 

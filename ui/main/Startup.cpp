@@ -4,9 +4,11 @@
 #include <cstdio>
 
 #include <QApplication>
+#include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSessionManager>
+#include <QTimer>
 
 #include "EndSignals.h"
 #include "FileOpener.h"
@@ -42,6 +44,11 @@ public:
         return QStringLiteral("Cancel");
     }
     QString chooseFile(QWidget*, const FileDialogRequest&) override { return {}; }
+    int runModal(QDialog& dialog) override
+    {
+        showMessage(&dialog, dialog.windowTitle(), QStringLiteral("(closed)"), MessageIcon::None);
+        return QDialog::Rejected;
+    }
 };
 
 } // namespace
@@ -108,6 +115,13 @@ int runEditor(QApplication& app, const QStringList& files, bool askRunningEditor
 
     mainForm.showAtOpeningSize(OpeningSizeMemory(OpeningSizeMemory::defaultFileName()));
     opener.open(files);
+    // What earlier editors kept aside is offered once the window shows and
+    // the files named are open, so one of them is not offered twice.
+    const auto offerKeptAside = [&mainForm] { mainForm.workspace().offerKeptAside(); };
+    if (opener.waiting() == 0)
+        QTimer::singleShot(0, &mainForm, offerKeptAside);
+    else
+        QObject::connect(&opener, &FileOpener::allOpened, &mainForm, offerKeptAside, Qt::SingleShotConnection);
     const int code = app.exec();
     workspace.snapshots().finish();
     setDialogs(nullptr);

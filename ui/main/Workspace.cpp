@@ -1,6 +1,10 @@
 #include "Workspace.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -15,11 +19,13 @@
 #include "FileIO.h"
 #include "character/ChangeListDialog.h"
 #include "character/CheckCharacterDialog.h"
+#include "character/RecoverChangesDialog.h"
 #include "character/TMDIChild.h"
 #include "items/TItemEditForm.h"
 #include "items/VaultForm.h"
 #include "main/VaultDesk.h"
 #include "kit/SubWindowPlacement.h"
+#include "main/RecoveryOffers.h"
 #include "session/CharacterSession.h"
 #include "session/VaultSession.h"
 #include "session/SnapshotKeeper.h"
@@ -94,22 +100,31 @@ TMDIChild* Workspace::open(const QString& fileName)
         m_vault->addItemFile(fileName);
         return nullptr;
     }
-    auto* session = new CharacterSession(this);
     const std::string path = localPath(fileName);
-    // A save cut off while rewriting the file in place left its old bytes
-    // aside; the user decides, and saving puts the chosen bytes in place.
+    // Edits of this file a crash left unsaved, and the old bytes a save cut
+    // off while rewriting the file in place left aside: the player decides,
+    // and saving puts the chosen bytes in place.
+    GatheredOffers gathered = gatherSnapshots(m_snapshots->claim(), QDateTime::currentSecsSinceEpoch(),
+                                              localPath(QFileInfo(fileName).absoluteFilePath()));
+    QString note = gathered.note;
     const auto copy = fileio::findRecoveryCopy(path, CharacterCodec::MaxFileSize);
-    QString note;
     if (copy && !copy->offered() && copy->state != fileio::RecoveryState::Unneeded)
         note = recoveryNote(*copy, QFileInfo(fileName).fileName());
-    const bool recovered = copy && copy->offered()
-                           && askYesNo(nullptr, QStringLiteral("Recovery copy"),
-                                       QStringLiteral("Saving this file was cut off, and a copy of it from "
-                                                      "before that save was kept.\nOpen the copy instead? Save "
-                                                      "afterwards to put it back in place."))
-                           && session->loadRecoveryCopy(path) == LoadResult::Loaded;
+    if (copy)
+        if (std::optional<KeptAside> kept = recoveryCopyOffer(path, *copy))
+            gathered.offers.push_back(std::move(*kept));
+    if (!gathered.offers.empty()) {
+        const QList<TMDIChild*> recovered = offer(gathered.offers, fileName);
+        if (!recovered.isEmpty()) {
+            if (!note.isEmpty())
+                emit message(note);
+            return recovered.constFirst();
+        }
+    }
+
+    auto* session = new CharacterSession(this);
     SaveFileRefusal refusal;
-    if (!recovered && session->load(path, &refusal) != LoadResult::Loaded) {
+    if (session->load(path, &refusal) != LoadResult::Loaded) {
         showMessage(nullptr, QStringLiteral("Error"), withReason(QStringLiteral("Failed to open file"), refusal.reason));
         delete session;
         return nullptr;
@@ -118,6 +133,81 @@ TMDIChild* Workspace::open(const QString& fileName)
     if (!note.isEmpty())
         emit message(note);
     return child;
+}
+
+void Workspace::offerKeptAside()
+{
+    GatheredOffers gathered = gatherSnapshots(m_snapshots->claim(), QDateTime::currentSecsSinceEpoch());
+    // Saves cut off while rewriting a file in place, in the same window.
+    for (const std::string& target : fileio::recoveryCopyTargets())
+        if (const auto copy = fileio::findRecoveryCopy(target, CharacterCodec::MaxFileSize))
+            if (std::optional<KeptAside> kept = recoveryCopyOffer(target, *copy))
+                gathered.offers.push_back(std::move(*kept));
+    std::erase_if(gathered.offers, [this](const KeptAside& kept) { return m_later.contains(kept.key()); });
+    if (!gathered.note.isEmpty())
+        emit message(gathered.note);
+    if (!gathered.offers.empty())
+        offer(gathered.offers);
+}
+
+QList<TMDIChild*> Workspace::offer(const std::vector<KeptAside>& offers, const QString& fileName)
+{
+    std::vector<RecoverRow> rows;
+    rows.reserve(offers.size());
+    for (const KeptAside& kept : offers)
+        rows.push_back(rowOf(kept));
+    RecoverChangesDialog window(std::move(rows), m_window);
+    runModal(window);
+    QList<TMDIChild*> recovered;
+    std::vector<std::string> taken;
+    for (std::size_t i = 0; i < offers.size(); ++i) {
+        const KeptAside& kept = offers[i];
+        switch (window.choices()[i]) {
+        case RecoverChoice::Recover:
+            if (TMDIChild* child = recover(kept, fileName)) {
+                recovered << child;
+                if (kept.kind == KeptAside::Kind::Snapshot)
+                    taken.push_back(kept.name);
+            }
+            break;
+        case RecoverChoice::Discard:
+            if (kept.kind == KeptAside::Kind::Snapshot)
+                fileio::removeFoundSnapshot(kept.name);
+            else
+                fileio::discardRecoveryCopy(kept.path);
+            break;
+        case RecoverChoice::Later:
+            m_later.insert(kept.key());
+            break;
+        }
+    }
+    // The edits are open again, and modified: only once this editor keeps
+    // them as its own may the snapshots they came from go.
+    if (!taken.empty()) {
+        m_snapshots->keepAllNow();
+        for (const std::string& name : taken)
+            fileio::removeFoundSnapshot(name);
+    }
+    return recovered;
+}
+
+TMDIChild* Workspace::recover(const KeptAside& kept, const QString& fileName)
+{
+    const QString caption = !fileName.isEmpty() ? fileName : QFile::decodeName(QByteArray::fromStdString(kept.path));
+    auto* session = new CharacterSession(this);
+    if (kept.kind == KeptAside::Kind::RecoveryCopy) {
+        // Judged again as it loads: the file may have changed meanwhile.
+        if (session->loadRecoveryCopy(kept.path) != LoadResult::Loaded) {
+            delete session;
+            emit message(QStringLiteral("The recovery copy of %1 could not be opened.")
+                             .arg(QString::fromStdString(fileio::displayPath(kept.path))));
+            return nullptr;
+        }
+        return show(session, caption);
+    }
+    session->loadKeptAside(kept.path, kept.bytes, kept.onDisk.value_or(std::vector<std::uint8_t>()),
+                           kept.disk ? &*kept.disk : nullptr);
+    return show(session, caption);
 }
 
 void Workspace::openChosen()

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <vector>
+
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include "items/ItemClipboard.h"
@@ -22,6 +25,7 @@ class TItemEditForm;
 class TMDIChild;
 class VaultDesk;
 class VaultForm;
+struct KeptAside;
 
 // Every open character: its session, its window and its item editor, known
 // by the session, and the flows that open, save and close them. The main
@@ -34,10 +38,15 @@ public:
     // and whose commands keep their keys from the children's own menus.
     Workspace(QMdiArea* area, QWidget* window);
 
-    // Opens the file in a new character window, first offering a recovery
-    // copy where one is kept; nullptr when it could not be opened (the user
-    // was told). An item file goes to the vault instead (nullptr too).
+    // Opens the file in a new character window. Edits of it a crash left
+    // unsaved, and the copy a cut-off save kept, are offered first in the
+    // Recover window, and a character recovered there opens instead.
+    // nullptr when it could not be opened (the user was told). An item file
+    // goes to the vault instead (nullptr too).
     TMDIChild* open(const QString& fileName);
+    // Everything kept aside by editors no longer running, offered in the
+    // Recover window: once at start, after the files named have opened.
+    void offerKeptAside();
     // File > Open: the file the user picks, if any.
     void openChosen();
     // A new character in a window of its own.
@@ -121,6 +130,11 @@ private:
     // Takes the frame's keys off a child's own window menu.
     void yieldMenuKeys(QMdiSubWindow* child) const;
     void addWindow(QMdiSubWindow* child);
+    // Shows the Recover window and does what the player chose; the windows
+    // of the characters recovered, in the order offered.
+    // `fileName` captions them when one file is being opened.
+    QList<TMDIChild*> offer(const std::vector<KeptAside>& offers, const QString& fileName = QString());
+    TMDIChild* recover(const KeptAside& kept, const QString& fileName);
 
     QMdiArea* m_area;
     QWidget* m_window;
@@ -131,6 +145,8 @@ private:
     // Opening order, in which they are asked about on close.
     QList<CharacterSession*> m_order;
     ItemClipboard m_clipboard;
+    // What the player answered Later while this editor runs.
+    QSet<QString> m_later;
     FileDialog OpenDialog;
     FileDialog SaveDialog1;
     FileDialog CompareDialog;

@@ -56,6 +56,27 @@ LoadResult CharacterSession::loadRecoveryCopy(const std::string& fileName)
     return result;
 }
 
+void CharacterSession::loadKeptAside(const std::string& fileName, std::span<const std::uint8_t> bytes,
+                                     std::vector<std::uint8_t> onDisk, const fileio::DiskFingerprint* disk)
+{
+    const std::string before = this->fileName();
+    if (fileName.empty()) {
+        // A character never saved keeps no binding: Save asks where.
+        m_document = CharacterCodec::decode(bytes);
+    } else {
+        m_file.adoptKeptAside(m_document, CharacterCodec::decode(bytes), fileName, disk);
+    }
+    m_history.clear();
+    m_bytes.assign(bytes.begin(), bytes.end());
+    m_bytesKnown = true;
+    // Against the file as it is now, so Review shows what a save would
+    // change; a new character against the new one.
+    m_savedBytes = fileName.empty() ? CharacterSession().m_savedBytes : std::move(onDisk);
+    rebuildItems();
+    updateModified();
+    updateFileName(before);
+}
+
 SaveResult CharacterSession::save(const std::string& fileName)
 {
     commitPendingEdits();

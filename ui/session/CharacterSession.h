@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,12 @@ public:
     // On failure the session is unchanged, and `refusal` says why.
     LoadResult load(const std::string& fileName, SaveFileRefusal* refusal = nullptr);
     LoadResult loadRecoveryCopy(const std::string& fileName);
+    // Takes `bytes`, edits a crash left unsaved, as the character of
+    // fileName (empty: one never saved), modified against `onDisk`, the
+    // file's bytes now (empty when there is none), whose fingerprint is
+    // `disk`. Nothing is written until the player saves.
+    void loadKeptAside(const std::string& fileName, std::span<const std::uint8_t> bytes,
+                       std::vector<std::uint8_t> onDisk, const fileio::DiskFingerprint* disk);
     // Views first apply what is still being typed (commitRequested), then
     // the file is written, keeping the original once as "<name>.bak".
     SaveResult save(const std::string& fileName);
