@@ -176,7 +176,8 @@ TEST_F(ItemAccessTest, GridsAndFigureShowTheFocus)
         QApplication::processEvents();
         const QImage with = g->grab().toImage();
         EXPECT_NE(with.pixelColor(0, 0), without.pixelColor(0, 0));
-        EXPECT_NE(with.pixelColor(g->width() / 2, g->height() - 1), without.pixelColor(g->width() / 2, g->height() - 1));
+        const QPoint bottom(g->width() / 2, g->height() - 1);
+        EXPECT_NE(with.pixelColor(bottom), without.pixelColor(bottom));
     }
     auto* figure = control<EquippedFigure>(editor, "EquippedGroupBox");
     const QImage without = figure->grab().toImage();
@@ -200,7 +201,8 @@ void keepEvent(QAccessibleEvent* event)
     if (told == nullptr)
         return;
     QAccessibleInterface* iface = event->accessibleInterface();
-    told->push_back({event->type(), event->object(), event->child(), iface ? iface->text(QAccessible::Name) : QString()});
+    const QString name = iface ? iface->text(QAccessible::Name) : QString();
+    told->push_back({event->type(), event->object(), event->child(), name});
 }
 
 // Events reach our handler only while accessibility is on.
