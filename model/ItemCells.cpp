@@ -227,6 +227,32 @@ void changeItemType(CellTables& cells, const Place& place, VarkanItem& item, uns
     item.SetBaseType(baseType);
 }
 
+StepRefusal stepCheck(const CellTables& cells, const VarkanItem& item, int dColumn, int dRow)
+{
+    Footprint to = footprintOf(item);
+    if (!isGrid(to.container) && to.container != ItemContainer::Belt)
+        return StepRefusal::NotInGrid;
+    to.column += dColumn;
+    to.row += dRow;
+    const GridSize size = CellTables::SizeOf(to.container);
+    if (to.column < 0 || to.row < 0 || to.column + to.columns > size.columns || to.row + to.rows > size.rows)
+        return StepRefusal::AtEdge;
+    if (cells.OtherItemIn(to, &item) != nullptr)
+        return StepRefusal::Occupied;
+    return StepRefusal::None;
+}
+
+void stepItem(CellTables& cells, VarkanItem& item, int dColumn, int dRow)
+{
+    ItemContainer container = ItemContainer::None;
+    int row = 0;
+    int column = 0;
+    item.GetPosition(container, row, column);
+    cells.Forget(&item);
+    item.SetPosition(container, row + dRow, column + dColumn);
+    cells.Fill(footprintOf(item), &item);
+}
+
 CellTables buildCellTables(CharacterDocument& document, const ItemSizeTables& sizes)
 {
     CellTables tables;

@@ -95,6 +95,14 @@ void removeItem(CharacterDocument& document, CellTables& cells, VarkanItem* item
 void changeItemType(CellTables& cells, const Place& place, VarkanItem& item, unsigned baseType, std::uint32_t rows,
                     std::uint32_t columns);
 
+// Why an item may not move one cell (dColumn, dRow) in its own grid, as
+// the keyboard moves it: its whole footprint must stay inside the grid and
+// off every other item. Equipped items have no neighbouring cell.
+enum class StepRefusal { None, NotInGrid, AtEdge, Occupied };
+StepRefusal stepCheck(const CellTables& cells, const VarkanItem& item, int dColumn, int dRow);
+// Moves an item that passed stepCheck; it keeps its place in the list.
+void stepItem(CellTables& cells, VarkanItem& item, int dColumn, int dRow);
+
 // Gives every listed item its size from the tables and enters it where its
 // position says, in list order, so a later item wins a shared cell.
 CellTables buildCellTables(CharacterDocument& document, const ItemSizeTables& sizes);

@@ -202,3 +202,57 @@ TEST(ItemPlacement, TheCountStopsAtItsSixteenBitEnds)
         EXPECT_EQ(doc.GetItemCount(), c.afterRemove);
     }
 }
+
+TEST(ItemPlacement, AnItemStepsOneCellOnlyInsideItsGridAndOffOtherItems)
+{
+    using R = StepRefusal;
+    const struct {
+        const char* name;
+        ItemContainer container;
+        int row, column;
+        unsigned type; // rows * 10 + columns
+        int dColumn, dRow;
+        R expected;
+    } cases[] = {
+        {"rightIntoSpace", ItemContainer::Inventory, 0, 2, 22, 1, 0, R::None},
+        {"downToLastRow", ItemContainer::Inventory, 1, 2, 22, 0, 1, R::None},
+        {"leftAtLeftEdge", ItemContainer::Inventory, 0, 0, 11, -1, 0, R::AtEdge},
+        {"upAtTopEdge", ItemContainer::Inventory, 0, 2, 22, 0, -1, R::AtEdge},
+        {"downOffTheBottom", ItemContainer::Inventory, 2, 2, 22, 0, 1, R::AtEdge},
+        {"rightOffTheRight", ItemContainer::Inventory, 0, 8, 22, 1, 0, R::AtEdge},
+        {"wideItemIntoNeighbour", ItemContainer::Inventory, 0, 4, 22, 1, 0, R::Occupied},
+        {"smallItemOntoNeighbour", ItemContainer::Inventory, 3, 5, 11, 1, 0, R::Occupied},
+        {"stashLastColumn", ItemContainer::Stash, 0, 4, 11, 1, 0, R::None},
+        {"stashPastLastColumn", ItemContainer::Stash, 0, 5, 11, 1, 0, R::AtEdge},
+        {"cubePastRight", ItemContainer::Cube, 0, 1, 12, 1, 0, R::AtEdge},
+        {"beltBigTypeTakesOneCell", ItemContainer::Belt, 0, 2, 33, 1, 0, R::None},
+        {"beltPastRight", ItemContainer::Belt, 0, 3, 11, 1, 0, R::AtEdge},
+        {"equipped", ItemContainer::Equipped, 1, 0, 11, 0, 1, R::NotInGrid},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CharacterDocument doc;
+        VarkanItem& moving = doc.appendItem(item(c.type, c.container, c.row, c.column));
+        // Neighbours: a 2 x 2 at inventory column 6, a 1 x 1 at inventory 3,6.
+        VarkanItem& block = doc.appendItem(item(22, ItemContainer::Inventory, 0, 6));
+        doc.appendItem(item(11, ItemContainer::Inventory, 3, 6));
+        const ItemRecord blockBits = block.Raw();
+        CellTables t = buildCellTables(doc, sizes());
+        ASSERT_EQ(stepCheck(t, moving, c.dColumn, c.dRow), c.expected);
+        if (c.expected != R::None)
+            continue;
+        const Footprint before = footprintOf(moving);
+        stepItem(t, moving, c.dColumn, c.dRow);
+        const Footprint after = footprintOf(moving);
+        EXPECT_EQ(after.column, before.column + c.dColumn);
+        EXPECT_EQ(after.row, before.row + c.dRow);
+        EXPECT_EQ(&doc.Item(0), &moving) << "the item keeps its place in the list";
+        EXPECT_EQ(block.Raw(), blockBits);
+        // The cells are as a fresh build from the moved item says.
+        const CellTables fresh = buildCellTables(doc, sizes());
+        const GridSize size = CellTables::SizeOf(c.container);
+        for (int col = 0; col < size.columns; ++col)
+            for (int row = 0; row < size.rows; ++row)
+                EXPECT_EQ(t.At(c.container, col, row), fresh.At(c.container, col, row)) << col << "," << row;
+    }
+}

@@ -182,6 +182,37 @@ TEST_F(CharacterSessionTest, ItemMovesTellTheModifiedStateAfterTheBurst)
     EXPECT_TRUE(session.isModified());
 }
 
+// The keyboard's move: one step that undo takes back whole; a refusal
+// changes nothing and makes no step.
+TEST_F(CharacterSessionTest, MovingTheSelectedItemOneCellIsOneStep)
+{
+    session.openItems(false);
+    const std::vector<std::uint8_t> original = session.currentBytes();
+    session.selectCell(ItemContainer::Stash, 1, 0);
+    EXPECT_EQ(session.moveSelectedBy(-1, 0), StepRefusal::Occupied);
+    EXPECT_EQ(session.moveSelectedBy(0, -1), StepRefusal::AtEdge);
+    EXPECT_EQ(session.history()->count(), 0);
+    EXPECT_EQ(session.currentBytes(), original);
+
+    VarkanItem* moved = session.selectedItem();
+    EXPECT_EQ(session.moveSelectedBy(0, 1), StepRefusal::None);
+    EXPECT_EQ(session.history()->count(), 1);
+    EXPECT_EQ(session.selectedItem(), moved);
+    EXPECT_EQ(session.selection().row, 1);
+    EXPECT_EQ(session.selection().column, 1);
+    EXPECT_EQ(session.cells().At(ItemContainer::Stash, 1, 1), moved);
+    EXPECT_EQ(session.cells().At(ItemContainer::Stash, 1, 0), nullptr);
+    EXPECT_NE(session.currentBytes(), original);
+
+    session.undo();
+    EXPECT_EQ(session.currentBytes(), original);
+    EXPECT_NE(session.cells().At(ItemContainer::Stash, 1, 0), nullptr);
+    EXPECT_EQ(session.cells().At(ItemContainer::Stash, 1, 1), nullptr);
+
+    session.selectSlot(1);
+    EXPECT_EQ(session.moveSelectedBy(1, 0), StepRefusal::NotInGrid) << "nothing in the slot";
+}
+
 // A save makes the bytes written the unmodified ones; saved elsewhere, the
 // file name is told too. A save that fails tells nothing.
 TEST_F(CharacterSessionTest, SaveTellsTheModifiedStateAndANewName)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
@@ -165,6 +166,11 @@ TEST_F(VaultWindowTest, AnItemCutIntoTheVaultIsInAFileAtEveryStep)
     EXPECT_EQ(inVaultFile(), std::vector<int>{11});
     EXPECT_EQ(inSaveFile(mule), (std::vector<int>{11, 12}));
     EXPECT_TRUE(properties().startsWith("Emerald")) << properties().toStdString();
+    QAccessibleTableInterface* page =
+        QAccessible::queryAccessibleInterface(control<CellGrid>(vault, "VaultGrid"))->tableInterface();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->cellAt(2, 3)->text(QAccessible::Name), "Vault page 3,2: Emerald (0x14D)");
+    EXPECT_EQ(page->cellAt(2, 2)->text(QAccessible::Name), "Vault page 2,2: empty");
     EXPECT_TRUE(properties().contains(QString::fromStdString(recordHex(withoutPlace(ring(11).Raw())))));
 
     form.mdiArea()->setActiveSubWindow(editor);

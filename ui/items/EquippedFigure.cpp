@@ -2,10 +2,14 @@
 
 #include <cstdlib>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "ItemColours.h"
+#include "ItemNames.h"
 #include "session/CharacterSession.h"
 #include "kit/SlotShape.h"
 
@@ -20,32 +24,109 @@ struct SlotPlace {
     QRect geometry; // on the figure's canvas
     const char* hint;
     bool tip;
+    const char* spoken; // the slot's name for a screen reader
 };
 
 // Laid out as a figure: head on top, weapon and shield at the sides, rings
 // and belt below the chest, hands and feet at the bottom corners.
 const SlotPlace Slots[] = {
-    {"HeadShape", 1, SlotShape::Outline::Circle, {109, 14, 47, 47}, "Head slot", true},
-    {"AmuletShape", 2, SlotShape::Outline::Rectangle, {155, 49, 24, 23}, "Amulet slot", true},
-    {"ChestShape", 3, SlotShape::Outline::RoundRect, {103, 76, 64, 88}, "Chest slot", true},
-    {"WeaponShape", 4, SlotShape::Outline::Rectangle, {59, 66, 36, 97}, "Weapon slot", false},
-    {"ShieldShape", 5, SlotShape::Outline::Rectangle, {183, 64, 35, 98}, "Shield Slot", false},
-    {"RingShape1", 6, SlotShape::Outline::Rectangle, {66, 166, 24, 23}, "Ring Slot", true},
-    {"RingShape2", 7, SlotShape::Outline::Rectangle, {190, 168, 24, 23}, "Ring slot", true},
-    {"BeltShape", 8, SlotShape::Outline::Rectangle, {104, 170, 65, 24}, "Belt slot", false},
-    {"FeetShape", 9, SlotShape::Outline::Rectangle, {220, 163, 41, 45}, "Feet Slot", false},
-    {"HandShape", 10, SlotShape::Outline::Rectangle, {14, 159, 41, 45}, "Hand slot", false},
+    {"HeadShape", 1, SlotShape::Outline::Circle, {109, 14, 47, 47}, "Head slot", true, "Head"},
+    {"AmuletShape", 2, SlotShape::Outline::Rectangle, {155, 49, 24, 23}, "Amulet slot", true, "Amulet"},
+    {"ChestShape", 3, SlotShape::Outline::RoundRect, {103, 76, 64, 88}, "Chest slot", true, "Chest"},
+    {"WeaponShape", 4, SlotShape::Outline::Rectangle, {59, 66, 36, 97}, "Weapon slot", false, "Weapon"},
+    {"ShieldShape", 5, SlotShape::Outline::Rectangle, {183, 64, 35, 98}, "Shield Slot", false, "Shield"},
+    {"RingShape1", 6, SlotShape::Outline::Rectangle, {66, 166, 24, 23}, "Ring Slot", true, "Ring 1"},
+    {"RingShape2", 7, SlotShape::Outline::Rectangle, {190, 168, 24, 23}, "Ring slot", true, "Ring 2"},
+    {"BeltShape", 8, SlotShape::Outline::Rectangle, {104, 170, 65, 24}, "Belt slot", false, "Belt"},
+    {"FeetShape", 9, SlotShape::Outline::Rectangle, {220, 163, 41, 45}, "Feet Slot", false, "Feet"},
+    {"HandShape", 10, SlotShape::Outline::Rectangle, {14, 159, 41, 45}, "Hand slot", false, "Hands"},
 };
+
+// The figure as a group of its ten slots, in slot order; the canvas the
+// shapes sit on is left out, so each slot is a child of the group.
+class FigureAccessible : public QAccessibleWidget {
+public:
+    explicit FigureAccessible(EquippedFigure* figure) : QAccessibleWidget(figure, QAccessible::Grouping) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty())
+            text = figure()->title();
+        return text;
+    }
+    int childCount() const override { return EquippedSlotCount; }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= EquippedSlotCount)
+            return nullptr;
+        return QAccessible::queryAccessibleInterface(figure()->slotShape(index + 1));
+    }
+    QAccessibleInterface* focusChild() const override
+    {
+        return figure()->hasFocus() ? child(figure()->currentSlot() - 1) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (int slot = 1; slot <= EquippedSlotCount; ++slot)
+            if (child != nullptr && child->object() == figure()->slotShape(slot))
+                return slot - 1;
+        return -1;
+    }
+
+private:
+    EquippedFigure* figure() const { return static_cast<EquippedFigure*>(widget()); }
+};
+
+// One slot: selected as the session says, focused where the keys are.
+class SlotAccessible : public QAccessibleWidget {
+public:
+    SlotAccessible(SlotShape* shape, EquippedFigure* figure)
+        : QAccessibleWidget(shape, QAccessible::Button), m_figure(figure)
+    {
+    }
+
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_figure); }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        const int slot = m_figure->slotOf(static_cast<SlotShape*>(widget()));
+        state.focusable = true;
+        state.selectable = true;
+        state.focused = m_figure->hasFocus() && slot == m_figure->currentSlot();
+        state.selected = m_figure->isSelectedSlot(slot);
+        return state;
+    }
+
+private:
+    EquippedFigure* m_figure;
+};
+
+QAccessibleInterface* figureFactory(const QString& key, QObject* object)
+{
+    if (key == QLatin1String(EquippedFigure::staticMetaObject.className()))
+        if (auto* figure = qobject_cast<EquippedFigure*>(object))
+            return new FigureAccessible(figure);
+    if (key == QLatin1String(SlotShape::staticMetaObject.className()))
+        if (auto* shape = qobject_cast<SlotShape*>(object))
+            for (QObject* up = shape->parent(); up != nullptr; up = up->parent())
+                if (auto* figure = qobject_cast<EquippedFigure*>(up))
+                    return new SlotAccessible(shape, figure);
+    return nullptr;
+}
 
 } // namespace
 
 EquippedFigure::EquippedFigure(const CharacterSession* session, QWidget* parent)
     : QGroupBox(QStringLiteral("Equipped Items"), parent), m_session(session)
 {
+    static const bool accessible = (QAccessible::installFactory(figureFactory), true);
+    Q_UNUSED(accessible);
     setObjectName(QStringLiteral("EquippedGroupBox"));
     // The figure is a fixed picture: shapes keep their designed places on a
     // canvas of their own, which the box's frame and title go around.
     auto* figure = new QWidget;
+    m_canvas = figure;
     figure->setObjectName(QStringLiteral("EquippedFigure"));
     figure->setFixedSize(272, 216);
     for (const SlotPlace& place : Slots) {
@@ -75,7 +156,48 @@ void EquippedFigure::showSlots()
                                 : (occupied ? colours::Navy : colours::Silver));
         shape->setPenWidth(selected ? colours::Inset : 1);
         shape->setFocusMark(hasFocus() && slot == m_current);
+        shape->setAccessibleName(spokenPlace(QLatin1String(Slots[slot - 1].spoken),
+                                             m_session->cells().At(ItemContainer::Equipped, 0, slot)));
     }
+}
+
+SlotShape* EquippedFigure::slotShape(int slot) const
+{
+    return slot >= 1 && slot <= EquippedSlotCount ? m_shapes[static_cast<std::size_t>(slot)] : nullptr;
+}
+
+int EquippedFigure::slotOf(const SlotShape* shape) const
+{
+    for (int slot = 1; slot <= EquippedSlotCount; ++slot)
+        if (m_shapes[static_cast<std::size_t>(slot)] == shape)
+            return slot;
+    return 0;
+}
+
+bool EquippedFigure::isSelectedSlot(int slot) const
+{
+    const Place& selection = m_session->selection();
+    return selection.container == ItemContainer::Equipped && selection.row == slot;
+}
+
+void EquippedFigure::announceCurrent()
+{
+    if (!hasFocus())
+        return;
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(m_current - 1);
+    QAccessible::updateAccessibility(&event);
+}
+
+void EquippedFigure::paintEvent(QPaintEvent* event)
+{
+    QGroupBox::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // The frame that shows the figure has the focus, in the margin around its canvas.
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.drawRect(m_canvas->geometry().adjusted(-2, -2, 1, 1));
 }
 
 namespace {
@@ -113,6 +235,7 @@ void EquippedFigure::choose(int slot)
     m_current = slot;
     emit slotPressed(slot);
     showSlots();
+    announceCurrent();
 }
 
 bool EquippedFigure::event(QEvent* event)
@@ -147,12 +270,14 @@ void EquippedFigure::focusInEvent(QFocusEvent* event)
         m_current = selection.row;
     QGroupBox::focusInEvent(event);
     showSlots();
+    announceCurrent();
 }
 
 void EquippedFigure::focusOutEvent(QFocusEvent* event)
 {
     QGroupBox::focusOutEvent(event);
     showSlots();
+    update();
 }
 
 } // namespace quillet::ui

@@ -26,6 +26,10 @@ public:
 
     // The slot the keys start from, marked while the figure has the focus.
     int currentSlot() const { return m_current; }
+    // The shape of slot 1..10 (nullptr for any other), and the slot of a shape (0 if none).
+    SlotShape* slotShape(int slot) const;
+    int slotOf(const SlotShape* shape) const;
+    bool isSelectedSlot(int slot) const;
 
 signals:
     // A slot chosen by mouse or keyboard.
@@ -33,16 +37,20 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void choose(int slot);
+    // Tells a screen reader which slot the keys are on, while the figure has the focus.
+    void announceCurrent();
 
     const CharacterSession* m_session;
     std::array<SlotShape*, EquippedSlotCount + 1> m_shapes{}; // by slot number; 0 has none
     int m_current = 1;
+    QWidget* m_canvas = nullptr;
 };
 
 } // namespace quillet::ui

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "ItemColours.h"
+#include "ItemNames.h"
 #include "session/CharacterSession.h"
 #include "kit/CellGrid.h"
 
@@ -67,6 +68,36 @@ ItemGridsPanel::ItemGridsPanel(CharacterSession* session, QWidget* parent) : QWi
         drawGridCell(ItemContainer::Cube, CubeGrid, p, r, c, row);
     });
     BeltGrid->setDrawCell([this](QPainter& p, const QRect& r, int c, int row) { BeltGridDrawCell(p, r, c, row); });
+
+    const struct {
+        CellGrid* grid;
+        ItemContainer container;
+        const char* name;
+    } grids[] = {{StashGrid, ItemContainer::Stash, "Stash"},
+                 {InventoryGrid, ItemContainer::Inventory, "Inventory"},
+                 {CubeGrid, ItemContainer::Cube, "Horadric Cube"},
+                 {BeltGrid, ItemContainer::Belt, "Belt"}};
+    for (const auto& g : grids) {
+        const QString name = QLatin1String(g.name);
+        g.grid->setAccessibleName(name);
+        g.grid->setCellName([this, name, container = g.container](int column, int row) {
+            return spokenPlace(QStringLiteral("%1 %2,%3").arg(name).arg(column).arg(row),
+                               m_session->cells().At(container, column, row));
+        });
+        connect(g.grid, &CellGrid::moveRequested, this,
+                [this, grid = g.grid, container = g.container](int dColumn, int dRow) {
+                    moveSelectedItem(container, grid, dColumn, dRow);
+                });
+    }
+}
+
+void ItemGridsPanel::moveSelectedItem(ItemContainer container, CellGrid* grid, int dColumn, int dRow)
+{
+    if (m_session->selection().container != container)
+        return;
+    // The cursor goes with the item, on the same cell of it.
+    if (m_session->moveSelectedBy(dColumn, dRow) == StepRefusal::None)
+        grid->setCurrentCell(grid->currentColumn() + dColumn, grid->currentRow() + dRow);
 }
 
 QList<QWidget*> ItemGridsPanel::tabOrder() const

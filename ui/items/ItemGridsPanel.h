@@ -27,6 +27,9 @@ private:
     void InventoryGridSelectCell(int column, int row);
     void CubeGridSelectCell(int column, int row);
     void BeltGridSelectCell(int column, int row);
+    // Ctrl with an arrow in a grid: the selected item one cell that way, if
+    // it is in that grid and fits there.
+    void moveSelectedItem(ItemContainer container, CellGrid* grid, int dColumn, int dRow);
 
     // Stash, inventory and cube: a selected item as one framed block.
     void drawGridCell(ItemContainer container, const CellGrid* grid, QPainter& painter, const QRect& rect, int column,

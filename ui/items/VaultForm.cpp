@@ -15,6 +15,7 @@
 
 #include "CharacterText.h"
 #include "ItemColours.h"
+#include "ItemNames.h"
 #include "session/VaultSession.h"
 #include "kit/CellGrid.h"
 #include "kit/Dialogs.h"
@@ -152,6 +153,15 @@ void VaultForm::showPage(int page)
         VaultGrid->setAccessibleName(QStringLiteral("Vault page"));
         VaultGrid->setDrawCell(
             [this](QPainter& painter, const QRect& rect, int c, int r) { drawCell(painter, rect, c, r); });
+        VaultGrid->setCellName([this](int c, int r) {
+            const auto page = static_cast<std::size_t>(m_page);
+            const auto index = m_session->vault().itemAt(page, c, r);
+            const QString place = QStringLiteral("Vault page %1,%2").arg(c).arg(r);
+            if (!index)
+                return spokenPlace(place, nullptr);
+            const VarkanItem item(m_session->vault().pages()[page].items[*index].record);
+            return spokenPlace(place, &item);
+        });
         connect(VaultGrid, &CellGrid::selectCell, this, &VaultForm::VaultGridSelectCell);
         m_gridPlace->addWidget(VaultGrid, 0, Qt::AlignLeft);
         setTabOrder(VaultPages, VaultGrid);

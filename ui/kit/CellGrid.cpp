@@ -2,16 +2,183 @@
 
 #include <algorithm>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 namespace quillet::ui {
 
+namespace {
+
+// One cell of the table: it lives as long as its grid's interface, which
+// deletes it, and reads everything from the grid as it is asked.
+class CellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
+public:
+    CellAccessible(CellGrid* grid, int column, int row) : m_grid(grid), m_column(column), m_row(row) {}
+
+    bool isValid() const override { return !m_grid.isNull(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_grid ? m_grid->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_grid.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && m_grid ? m_grid->cellName(m_column, m_row) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (!m_grid)
+            return {};
+        const QRect cell = m_grid->cellRect(m_column, m_row);
+        return {m_grid->mapToGlobal(cell.topLeft()), cell.size()};
+    }
+    QAccessible::Role role() const override { return QAccessible::Cell; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.focusable = true;
+        state.selectable = true;
+        state.selected = isSelected();
+        state.focused = isSelected() && m_grid->hasFocus();
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this) : nullptr;
+    }
+
+    bool isSelected() const override
+    {
+        return m_grid && m_grid->currentColumn() == m_column && m_grid->currentRow() == m_row;
+    }
+    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return m_column; }
+    int rowIndex() const override { return m_row; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override { return parent(); }
+
+private:
+    QPointer<CellGrid> m_grid;
+    int m_column;
+    int m_row;
+};
+
+// The grid as a table, cells in reading order: child index row * columns + column.
+class CellGridAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
+public:
+    explicit CellGridAccessible(CellGrid* grid) : QAccessibleWidget(grid, QAccessible::Table) {}
+    ~CellGridAccessible() override
+    {
+        for (QAccessible::Id id : std::as_const(m_cells))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TableInterface)
+            return static_cast<QAccessibleTableInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    int childCount() const override { return grid()->columns() * grid()->rows(); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        return cellAt(index / grid()->columns(), index % grid()->columns());
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it)
+            if (QAccessible::accessibleInterface(it.value()) == child)
+                return it.key();
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const QPoint at = grid()->mapFromGlobal(QPoint(x, y));
+        for (int i = 0; i < childCount(); ++i)
+            if (grid()->cellRect(i % grid()->columns(), i / grid()->columns()).contains(at))
+                return child(i);
+        return nullptr;
+    }
+
+    QAccessibleInterface* focusChild() const override
+    {
+        return grid()->hasFocus() ? cellAt(grid()->currentRow(), grid()->currentColumn()) : nullptr;
+    }
+
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QAccessibleInterface* cellAt(int row, int column) const override
+    {
+        if (row < 0 || column < 0 || row >= grid()->rows() || column >= grid()->columns())
+            return nullptr;
+        const int index = row * grid()->columns() + column;
+        auto found = m_cells.constFind(index);
+        if (found != m_cells.cend())
+            return QAccessible::accessibleInterface(found.value());
+        auto* cell = new CellAccessible(grid(), column, row);
+        m_cells.insert(index, QAccessible::registerAccessibleInterface(cell));
+        return cell;
+    }
+    int columnCount() const override { return grid()->columns(); }
+    int rowCount() const override { return grid()->rows(); }
+    QString columnDescription(int) const override { return {}; }
+    QString rowDescription(int) const override { return {}; }
+    int selectedCellCount() const override { return 1; }
+    QList<QAccessibleInterface*> selectedCells() const override
+    {
+        return {cellAt(grid()->currentRow(), grid()->currentColumn())};
+    }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return 0; }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override { return {}; }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int) const override { return false; }
+    bool selectRow(int) override { return false; }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent*) override {}
+
+private:
+    CellGrid* grid() const { return static_cast<CellGrid*>(widget()); }
+
+    mutable QHash<int, QAccessible::Id> m_cells;
+};
+
+QAccessibleInterface* cellGridFactory(const QString& key, QObject* object)
+{
+    if (key == QLatin1String(CellGrid::staticMetaObject.className()))
+        if (auto* grid = qobject_cast<CellGrid*>(object))
+            return new CellGridAccessible(grid);
+    return nullptr;
+}
+
+} // namespace
+
 CellGrid::CellGrid(int columns, int rows, QWidget* parent) : QWidget(parent), m_columns(columns), m_rows(rows)
 {
+    static const bool accessible = (QAccessible::installFactory(cellGridFactory), true);
+    Q_UNUSED(accessible);
     setFocusPolicy(Qt::StrongFocus);
     setFixedSize(sizeHint());
+}
+
+QString CellGrid::cellName(int column, int row) const
+{
+    return m_name ? m_name(column, row) : QStringLiteral("%1,%2").arg(column).arg(row);
 }
 
 QSize CellGrid::sizeHint() const
@@ -40,10 +207,14 @@ void CellGrid::paintEvent(QPaintEvent*)
             painter.restore();
         }
     if (hasFocus()) {
-        // A dotted mark on the current cell shows where the arrow keys start.
+        // A dotted mark on the current cell shows where the arrow keys start,
+        // and the outer line in the highlight colour shows which grid has the
+        // focus.
         QPen pen(Qt::white, 1, Qt::DotLine);
         painter.setPen(pen);
         painter.drawRect(cellRect(m_currentColumn, m_currentRow).adjusted(1, 1, -2, -2));
+        painter.setPen(QPen(palette().color(QPalette::Highlight), LineWidth));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
 }
 
@@ -60,6 +231,15 @@ void CellGrid::mousePressEvent(QMouseEvent* event)
 
 void CellGrid::keyPressEvent(QKeyEvent* event)
 {
+    if (event->modifiers() & Qt::ControlModifier) {
+        switch (event->key()) {
+        case Qt::Key_Left: emit moveRequested(-1, 0); return;
+        case Qt::Key_Right: emit moveRequested(1, 0); return;
+        case Qt::Key_Up: emit moveRequested(0, -1); return;
+        case Qt::Key_Down: emit moveRequested(0, 1); return;
+        default: break;
+        }
+    }
     int column = m_currentColumn;
     int row = m_currentRow;
     switch (event->key()) {
@@ -84,6 +264,7 @@ void CellGrid::setCurrentCell(int column, int row)
     m_currentColumn = std::clamp(column, 0, m_columns - 1);
     m_currentRow = std::clamp(row, 0, m_rows - 1);
     update();
+    announceCurrent();
 }
 
 void CellGrid::select(int column, int row)
@@ -92,6 +273,22 @@ void CellGrid::select(int column, int row)
     m_currentRow = row;
     emit selectCell(column, row);
     update();
+    announceCurrent();
+}
+
+void CellGrid::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    announceCurrent();
+}
+
+void CellGrid::announceCurrent()
+{
+    if (!hasFocus())
+        return;
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(m_currentRow * m_columns + m_currentColumn);
+    QAccessible::updateAccessibility(&event);
 }
 
 } // namespace quillet::ui

@@ -10,7 +10,10 @@ namespace quillet::ui {
 // A grid of square 25-pixel cells with lines between them. The owner paints
 // each cell and is told when the user selects one, by mouse, by the arrow
 // keys, or by Space or Enter on the current cell; the grid keeps a current
-// cell (initially column 0, row 0).
+// cell (initially column 0, row 0). Ctrl with an arrow asks the owner to
+// move what is selected one cell that way. For a screen reader the grid is
+// a table of cells the owner names, and the current cell is announced as
+// it moves.
 class CellGrid : public QWidget {
     Q_OBJECT
 
@@ -20,10 +23,14 @@ public:
 
     // Paints one cell: the painter, the cell's rectangle, its column and row.
     using DrawCell = std::function<void(QPainter&, const QRect&, int column, int row)>;
+    // What a screen reader says for a cell ("Inventory 2,0: empty").
+    using CellName = std::function<QString(int column, int row)>;
 
     CellGrid(int columns, int rows, QWidget* parent = nullptr);
 
     void setDrawCell(DrawCell draw) { m_draw = std::move(draw); }
+    void setCellName(CellName name) { m_name = std::move(name); }
+    QString cellName(int column, int row) const;
 
     int columns() const { return m_columns; }
     int rows() const { return m_rows; }
@@ -41,20 +48,26 @@ public:
 
 signals:
     void selectCell(int column, int row);
+    // Ctrl with an arrow key: one cell across (dColumn) or down (dRow).
+    void moveRequested(int dColumn, int dRow);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void select(int column, int row);
+    // Tells a screen reader which cell is current, while the grid has the focus.
+    void announceCurrent();
 
     int m_columns;
     int m_rows;
     int m_currentColumn = 0;
     int m_currentRow = 0;
     DrawCell m_draw;
+    CellName m_name;
 };
 
 } // namespace quillet::ui

@@ -344,6 +344,23 @@ void CharacterSession::removeSelected(const QString& what)
     updateModified();
 }
 
+StepRefusal CharacterSession::moveSelectedBy(int dColumn, int dRow)
+{
+    if (m_selectedItem == nullptr)
+        return StepRefusal::NotInGrid;
+    const StepRefusal refusal = stepCheck(m_cells, *m_selectedItem, dColumn, dRow);
+    if (refusal != StepRefusal::None)
+        return refusal;
+    std::vector<std::uint8_t> before = takeBytes();
+    stepItem(m_cells, *m_selectedItem, dColumn, dRow);
+    m_selectedItem->GetPosition(m_selection.container, m_selection.row, m_selection.column);
+    record(QStringLiteral("Move Item"), std::move(before));
+    emit changed(ItemsPart);
+    emit selectionChanged();
+    updateModified();
+    return StepRefusal::None;
+}
+
 std::optional<VarkanItem> CharacterSession::copySelected() const
 {
     if (m_selectedItem == nullptr)

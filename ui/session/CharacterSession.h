@@ -138,6 +138,10 @@ public:
     // Takes the selected item out; its place stays selected.
     void removeSelected(const QString& what);
     std::optional<VarkanItem> copySelected() const;
+    // Moves the selected item one cell in its grid, as one step named
+    // "Move Item", and keeps it selected at its new place; refused as
+    // stepCheck says (NotInGrid when nothing is selected), changing nothing.
+    StepRefusal moveSelectedBy(int dColumn, int dRow);
 
 signals:
     // Only the parts whose bytes changed: each view refills only what it shows.
