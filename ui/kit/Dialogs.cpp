@@ -68,7 +68,12 @@ public:
     {
         QFileDialog dialog(parent, request.title, QString(), qtFilter(request.filter));
         dialog.setDefaultSuffix(request.defaultExtension);
-        if (request.kind == FileDialogRequest::Kind::Open) {
+        if (request.kind == FileDialogRequest::Kind::Folder) {
+            dialog.setNameFilter(QString());
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            dialog.setFileMode(QFileDialog::Directory);
+            dialog.setOption(QFileDialog::ShowDirsOnly);
+        } else if (request.kind == FileDialogRequest::Kind::Open) {
             dialog.setAcceptMode(QFileDialog::AcceptOpen);
             dialog.setFileMode(QFileDialog::ExistingFile);
         } else {

@@ -17,7 +17,8 @@ enum class MessageIcon { None, Stop };
 // What a file dialog is asked to show. The filter is written as the original
 // dialogs took it ("Text (*.x)|*.x|All files (*.*)|*.*").
 struct FileDialogRequest {
-    enum class Kind { Open, Save };
+    // Folder chooses an existing folder; the filter and extension are unused.
+    enum class Kind { Open, Save, Folder };
     Kind kind = Kind::Open;
     QString title;
     QString filter;

@@ -51,6 +51,8 @@ public:
     // Cancel, or a save that fails, keeps them all (false).
     bool confirmCloseAll();
 
+    // Every open character's session, in opening order.
+    const QList<CharacterSession*>& sessions() const { return m_order; }
     // The character of the active window, character window or item editor.
     CharacterSession* activeSession() const;
     TItemEditForm* activeItemEditor() const;

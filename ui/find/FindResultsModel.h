@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QString>
+
+#include "ItemSearch.h"
+#include "Vault.h"
+
+namespace quillet::ui {
+
+class CharacterSession;
+
+// Where found items come from: an open character (its unsaved edits
+// included), the vault, or a save file of a searched folder that is not
+// open. Each holds its items as one searched file.
+struct FindSource {
+    enum class Kind { Character, Vault, Folder };
+    Kind kind = Kind::Folder;
+    std::shared_ptr<const SearchedFile> file;
+    QString fileName;                    // as shown; the path for folders
+    QString canonicalPath;               // Folder: the file with links resolved
+    QPointer<CharacterSession> session;  // Character
+    std::vector<VaultPlace> vaultPlaces; // Vault: each item's page and cell
+};
+
+// One found item: its source, and its index in the source's items.
+struct FindRow {
+    std::size_t source = 0;
+    std::size_t item = 0;
+};
+
+// The items found, one row each, in the order the sources give them; the
+// sort role gives numbers for the number columns, so a proxy sorts them as
+// numbers.
+class FindResultsModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    enum Column { CharacterColumn, FileColumn, PlaceColumn, TypeColumn, DurabilityColumn, QuantityColumn, FlagsColumn,
+                  ColumnCount };
+    static constexpr int SortRole = Qt::UserRole;
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setSources(std::vector<FindSource> sources);
+    void setRows(std::vector<FindRow> rows);
+    const std::vector<FindSource>& sources() const { return m_sources; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    const FindSource& sourceOf(int row) const { return m_sources[m_rows[static_cast<std::size_t>(row)].source]; }
+    const SearchedItem& itemOf(int row) const;
+
+private:
+    std::vector<FindSource> m_sources;
+    std::vector<FindRow> m_rows;
+};
+
+} // namespace quillet::ui
