@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -11,6 +10,7 @@
 #include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "FileIO.h"
+#include "FileReasons.h"
 #include "SaveFileAdmission.h"
 
 namespace quillet {
@@ -94,7 +94,7 @@ LoadResult CharacterFile::loadRecoveryCopy(const std::string& fileName, Characte
 
 SaveResult CharacterFile::save(const CharacterDocument& document, const std::string& fileName, SaveBackup backup)
 {
-    const std::string name = std::filesystem::path(fileName).filename().string();
+    const std::string name = reasons::lastPart(fileName);
     // A file this large would not open again.
     if (CharacterCodec::encodedSize(document) > CharacterCodec::MaxFileSize)
         return {SaveError::WriteFailed,

@@ -83,7 +83,7 @@ struct Node {
 };
 
 // What stands at `path` (links followed), or nothing, with the system's
-// error number in `error`, when nothing can be seen there.
+// error number in `error` and in errno, when nothing can be seen there.
 std::optional<Node> nodeAt(const std::string& path, int& error);
 
 // Why a write did not happen, for telling the user the real cause.

@@ -7,9 +7,15 @@
 
 namespace quillet::reasons {
 
+std::string lastPart(const std::string& path)
+{
+    const std::u8string name = std::filesystem::path(std::u8string(path.begin(), path.end())).filename().u8string();
+    return std::string(name.begin(), name.end());
+}
+
 std::string shownName(const std::string& path)
 {
-    const std::string name = std::filesystem::path(path).filename().string();
+    const std::string name = lastPart(path);
     return name.empty() ? path : name;
 }
 

@@ -7,6 +7,11 @@
 
 namespace quillet::reasons {
 
+// The last part of a path, "" for "saves/". Paths are UTF-8 here, and the
+// standard library's narrow strings are the system's code page on Windows,
+// so the name goes through char8_t both ways.
+std::string lastPart(const std::string& path);
+
 // The file as the user knows it: its name without the folder, or the whole
 // path where it has no last part ("saves/").
 std::string shownName(const std::string& path);

@@ -81,7 +81,8 @@ struct FoundSnapshot {
 // Every snapshot in the store at `now` (seconds since the epoch), skipping
 // those of `self` (this editor's own, nullable). Damaged and expired ones are
 // removed as they are found and still reported, so the player can be told.
-// With `path`, only the snapshots of that save file.
+// With `path`, only the snapshots of that save file. A folder that is not
+// trusted is one NotTrusted entry with an empty name.
 std::vector<FoundSnapshot> findSnapshots(const SnapshotClaim* self, std::int64_t now,
                                          const std::optional<std::string>& path = std::nullopt);
 

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Installs a built tree into a scratch prefix and checks that exactly the
 # program, its desktop entry, icons, file types, metadata and documents
-# arrive, that each is valid, and that the desktop then hands save files to
-# its entry and item files, which it does not open, elsewhere.
+# arrive, that each is valid, and that the desktop then hands save files and
+# item files (which open into the vault) to its entry.
 #   check_install.sh BUILD_DIR
 set -eu
 build="$1"
@@ -55,8 +55,8 @@ export XDG_CONFIG_DIRS="$scratch/config" XDG_CURRENT_DESKTOP=X-Generic
 mkdir -p "$scratch/config" "$scratch/files"
 update-mime-database "$prefix/share/mime"
 update-desktop-database "$prefix/share/applications"
-for pair in hero.vks:application/x-varkan-save:quillet.desktop sword.ite:application/x-varkan-item: \
-            sword.item:application/x-varkan-item:; do
+for pair in hero.vks:application/x-varkan-save:quillet.desktop sword.ite:application/x-varkan-item:quillet.desktop \
+            sword.item:application/x-varkan-item:quillet.desktop; do
   file="$scratch/files/${pair%%:*}"
   rest="${pair#*:}"
   type="${rest%%:*}"
@@ -67,4 +67,4 @@ for pair in hero.vks:application/x-varkan-save:quillet.desktop sword.ite:applica
   default="$(xdg-mime query default "$type")"
   [ "$default" = "$handler" ] || fail "the default for $type is '$default', not '$handler'"
 done
-echo "install into a prefix: all files present and valid; save files open in quillet, item files do not"
+echo "install into a prefix: all files present and valid; save and item files open in quillet"

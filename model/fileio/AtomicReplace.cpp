@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <random>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -22,12 +21,6 @@ namespace quillet::fileio {
 using namespace detail;
 
 namespace {
-
-WriteCorrupter& writeCorrupter()
-{
-    static WriteCorrupter corrupter;
-    return corrupter;
-}
 
 // Whether the bytes just written and flushed to fd read back as `data`: a
 // write the system reported as done can still have landed wrong.
@@ -243,17 +236,6 @@ WriteStatus writeInPlaceGuarded(const fs::path& target, std::span<const std::uin
 
 } // namespace
 
-void setWriteCorrupterForTesting(WriteCorrupter corrupter)
-{
-    writeCorrupter() = std::move(corrupter);
-}
-
-std::string temporaryPrefix(const std::string& fileName)
-{
-    // 24 bytes with mkstemp's six: any name the system takes can be replaced.
-    return ".quillet-" + hex(fnv1a64(fileName), 8) + "-";
-}
-
 WriteStatus replaceFileContents(const std::string& path, std::span<const std::uint8_t> data,
                                 DiskFingerprint* fingerprint, WriteFailure* why)
 {
@@ -278,22 +260,15 @@ WriteStatus replaceFileContents(const std::string& path, std::span<const std::ui
     if (exists && existing.st_nlink > 1)
         return writeInPlaceGuarded(target, data, fingerprint, why);
 
-    switch (writeAndRename(target, data, exists ? &existing : nullptr, 0666, fingerprint, why)) {
-    case AtomicResult::Written:
-        discardRecoveryCopy(target.string());
-        return WriteStatus::Written;
-    case AtomicResult::WriteFailed:
-        return WriteStatus::WriteFailed;
-    case AtomicResult::NoTemporary:
-    case AtomicResult::RenameRefused:
-        // Some files can be written but not replaced: in a read-only folder,
-        // on a file system out of inodes, bind-mounted on their own, or
-        // another user's file in a sticky folder.
-        if (!exists)
-            return WriteStatus::CannotCreate;
-        return writeInPlaceGuarded(target, data, fingerprint, why);
-    }
-    return WriteStatus::WriteFailed;
+    const AtomicResult result = writeAndRename(target, data, exists ? &existing : nullptr, 0666, fingerprint, why);
+    if (const auto status = replaceOutcome(result, target.string()))
+        return *status;
+    // Some files can be written but not replaced: in a read-only folder, on a
+    // file system out of inodes, bind-mounted on their own, or another user's
+    // file in a sticky folder.
+    if (!exists)
+        return WriteStatus::CannotCreate;
+    return writeInPlaceGuarded(target, data, fingerprint, why);
 }
 
 } // namespace quillet::fileio

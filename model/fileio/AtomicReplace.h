@@ -10,12 +10,12 @@
 #include <sys/stat.h>
 
 #include "FileIO.h"
+#include "fileio/Replacement.h"
 
 namespace quillet::fileio::detail {
 
-enum class AtomicResult { Written, NoTemporary, WriteFailed, RenameRefused };
-
-// Writes `data` to a new file beside `target` and renames it over the target.
+// Writes `data` to a new file beside `target` and renames it over the target
+// (never InUse here).
 // `existing` (when given) lends its permission bits and owner; a new file is
 // made with `mode` less the umask. `fingerprint`, when given, is set on
 // Written; `why`, when given, gets the cause of a failure.

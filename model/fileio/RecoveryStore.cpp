@@ -17,6 +17,7 @@
 #include "fileio/ContentHash.h"
 #include "fileio/Posix.h"
 #include "fileio/RecoveryFormat.h"
+#include "fileio/RecoveryJudgement.h"
 #include "fileio/WriteFailure.h"
 
 namespace quillet::fileio {
@@ -49,6 +50,10 @@ bool openToOthers(const struct stat& st)
     return (st.st_mode & 077) != 0;
 }
 
+} // namespace
+
+namespace detail {
+
 RecoveryTrust folderTrust(const struct stat& st)
 {
     if (S_ISLNK(st.st_mode))
@@ -71,10 +76,6 @@ RecoveryTrust copyTrust(const struct stat& st)
     return openToOthers(st) ? RecoveryTrust::CopyOpenToOthers : RecoveryTrust::Trusted;
 }
 
-// The recovery folder, opened without following a link and only when it is
-// the user's own and closed to others; `trust` says why not otherwise.
-// Copies are then opened relative to it, so the folder judged is the folder
-// read, whatever is renamed meanwhile.
 int openRecoveryFolder(const std::string& folder, RecoveryTrust& trust)
 {
     trust = RecoveryTrust::Trusted;
@@ -92,8 +93,6 @@ int openRecoveryFolder(const std::string& folder, RecoveryTrust& trust)
     return fd;
 }
 
-// Makes the recovery folder if need be; false, with the reason in `trust`
-// or in errno, when it cannot be used.
 bool makePrivateFolder(const fs::path& folder, RecoveryTrust& trust)
 {
     trust = RecoveryTrust::Trusted;
@@ -111,10 +110,6 @@ bool makePrivateFolder(const fs::path& folder, RecoveryTrust& trust)
         trust = RecoveryTrust::Trusted; // our own folder, merely too open: closed now
     return trust == RecoveryTrust::Trusted;
 }
-
-} // namespace
-
-namespace detail {
 
 FileRecord recordOf(const struct stat& st, std::uint64_t hash)
 {
@@ -157,9 +152,7 @@ std::optional<fs::path> writeRecoveryCopy(const std::string& absoluteTarget, std
     }
     return copyFile;
 }
-} // namespace detail
-
-std::string recoveryFolder()
+std::string stateFolder(const std::string& leaf)
 {
     const char* state = std::getenv("XDG_STATE_HOME");
     fs::path base;
@@ -171,7 +164,13 @@ std::string recoveryFolder()
             return {};
         base = fs::path(home) / ".local" / "state";
     }
-    return (base / "quillet" / "recovery").string();
+    return (base / "quillet" / leaf).string();
+}
+} // namespace detail
+
+std::string recoveryFolder()
+{
+    return stateFolder("recovery");
 }
 
 std::string displayPath(const std::string& path)
@@ -233,26 +232,7 @@ std::optional<RecoveryCopy> findRecoveryCopy(const std::string& path, std::size_
     std::vector<std::uint8_t> stored;
     if (!readAllAt(fd.get(), static_cast<std::size_t>(copyStat.st_size), stored))
         return copy;
-    bool firstLayout = false;
-    if (const auto owner = parseRecoveryPath(stored, firstLayout); owner && *owner != absoluteTarget)
-        return std::nullopt; // another file's copy under the same hash
-    const auto parsed = parseRecovery(stored);
-    if (!parsed || parsed->firstLayout || parsed->keptBytes.size() != parsed->keptSize
-        || fnv1a64(parsed->keptBytes) != parsed->keptHash || parsed->keptSize > maxBytes)
-        return copy; // cut short, flipped, or of a layout that cannot tell
-    copy.bytes.assign(parsed->keptBytes.begin(), parsed->keptBytes.end());
-
-    DiskFingerprint disk;
-    const std::size_t reach = static_cast<std::size_t>(std::max<std::uint64_t>({maxBytes, parsed->newSize, parsed->keptSize}));
-    const auto now = readRegularFile(absoluteTarget, reach, &disk);
-    struct stat there {};
-    if (!now) {
-        copy.state = ::stat(absoluteTarget.c_str(), &there) == 0 ? RecoveryState::FileChanged : RecoveryState::FileGone;
-        return copy;
-    }
-    copy.disk = disk;
-    copy.state = judgeTarget(*parsed, disk, *now);
-    return copy;
+    return judgeRecoveryCopy(std::move(copy), stored, absoluteTarget, maxBytes);
 }
 
 bool keepRecoveryCopy(const std::string& path, std::span<const std::uint8_t> oldBytes,

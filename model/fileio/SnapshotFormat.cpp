@@ -4,6 +4,7 @@
 
 #include "Bits.h"
 #include "CharacterCodec.h"
+#include "SnapshotStore.h"
 #include "fileio/ContentHash.h"
 
 namespace quillet::fileio::detail {
@@ -15,6 +16,29 @@ void append(std::vector<std::uint8_t>& out, std::uint64_t value, std::size_t wid
     out.resize(out.size() + width);
     bits::setLE(out, out.size() - width, width, value);
 }
+
+// The 16 lower-case hex digits at the start of `text`, as a number.
+std::optional<std::uint64_t> hexAt(std::string_view text)
+{
+    if (text.size() < 16)
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text.substr(0, 16)) {
+        int digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else
+            return std::nullopt;
+        value = value << 4 | static_cast<std::uint64_t>(digit);
+    }
+    return value;
+}
+
+constexpr std::string_view SnapshotSuffix = ".snapshot";
+constexpr std::string_view UnsavedPrefix = "unsaved-";
+constexpr std::string_view ClaimPrefix = "claim-";
 
 } // namespace
 
@@ -104,6 +128,30 @@ std::string unsavedSnapshotFileName(std::uint64_t processId, std::uint64_t seque
     return "unsaved-" + hex(processId, 16) + "-" + hex(sequence, 16) + ".snapshot";
 }
 
+std::optional<std::uint64_t> snapshotOwner(std::string_view name)
+{
+    // hash16-owner16.snapshot, or unsaved-owner16-sequence16.snapshot
+    constexpr std::size_t Length = 16 + 1 + 16 + SnapshotSuffix.size();
+    if (!name.ends_with(SnapshotSuffix))
+        return std::nullopt;
+    if (name.starts_with(UnsavedPrefix)) {
+        name.remove_prefix(UnsavedPrefix.size());
+        if (name.size() != Length || name[16] != '-' || !hexAt(name.substr(17)))
+            return std::nullopt;
+        return hexAt(name);
+    }
+    if (name.size() != Length || name[16] != '-' || !hexAt(name))
+        return std::nullopt;
+    return hexAt(name.substr(17));
+}
+
+std::optional<std::uint64_t> claimOwner(std::string_view name)
+{
+    if (!name.starts_with(ClaimPrefix) || name.size() != ClaimPrefix.size() + 16)
+        return std::nullopt;
+    return hexAt(name.substr(ClaimPrefix.size()));
+}
+
 bool snapshotExpired(std::int64_t takenAt, std::int64_t now)
 {
     // The difference taken unsigned: the times come from a file and may be
@@ -123,3 +171,12 @@ BaseState judgeBase(const std::optional<BaseFile>& recorded, const std::optional
 }
 
 } // namespace quillet::fileio::detail
+
+namespace quillet::fileio {
+
+std::string claimFileName(std::uint64_t processId)
+{
+    return std::string(detail::ClaimPrefix) + detail::hex(processId, 16);
+}
+
+} // namespace quillet::fileio

@@ -79,6 +79,12 @@ std::string snapshotFileName(const std::string& absolutePath, std::uint64_t proc
 // The same for a character never saved, the editor's `sequence`-th.
 std::string unsavedSnapshotFileName(std::uint64_t processId, std::uint64_t sequence);
 
+// The editor whose snapshot `name` is (an id from SnapshotClaim), or
+// nullopt for a name that is not a snapshot's.
+std::optional<std::uint64_t> snapshotOwner(std::string_view name);
+// The same for the name of a claim file.
+std::optional<std::uint64_t> claimOwner(std::string_view name);
+
 // Older than SnapshotMaxAgeSeconds at `now`; one from a clock set back
 // since is kept.
 bool snapshotExpired(std::int64_t takenAt, std::int64_t now);

@@ -77,4 +77,14 @@ bool holds(HANDLE h, std::span<const std::uint8_t> expected);
 
 NodeKind nodeKindOf(DWORD attributes);
 
+// The stores' folders under %LOCALAPPDATA%\Quillet: "recovery", "autosave";
+// empty when none can be named.
+std::string stateFolder(const wchar_t* leaf);
+DWORD attributesOf(const fs::path& path);
+// Whether a folder of the stores, or a file in it, may be used. The folders
+// lie in the user's own profile, whose access list keeps other users out;
+// what is left to refuse is a link or the wrong kind of thing.
+RecoveryTrust folderTrust(DWORD attributes);
+RecoveryTrust copyTrust(DWORD attributes);
+
 } // namespace quillet::fileio::detail

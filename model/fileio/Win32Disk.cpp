@@ -61,7 +61,10 @@ std::optional<Node> nodeAt(const std::string& path, int& error)
 {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (path.empty() || !::GetFileAttributesExW(systemPath(pathOf(path)).c_str(), GetFileExInfoStandard, &data)) {
+        // errno too, as a failed stat sets it: callers tell a failed look-up
+        // from a folder or device by it.
         error = path.empty() ? ENOENT : errnoOf(::GetLastError());
+        errno = error;
         return std::nullopt;
     }
     return Node{nodeKindOf(data.dwFileAttributes), (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow};
@@ -98,7 +101,11 @@ std::optional<std::vector<std::uint8_t>> readRegularFile(const std::string& path
     if (path.empty())
         return std::nullopt;
     Handle h(openForLook(pathOf(path)));
-    if (!h.valid() || ::GetFileType(h.get()) != FILE_TYPE_DISK)
+    if (!h.valid()) {
+        errno = errnoOf(::GetLastError()); // as a failed open sets it: the reason a load gives
+        return std::nullopt;
+    }
+    if (::GetFileType(h.get()) != FILE_TYPE_DISK)
         return std::nullopt;
     // The fingerprint's times come from before the read, as on every platform:
     // a write racing the read shows as a change later, never hides one.

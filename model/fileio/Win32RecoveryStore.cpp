@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <limits>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "FileIO.h"
 #include "fileio/ContentHash.h"
 #include "fileio/RecoveryFormat.h"
+#include "fileio/RecoveryJudgement.h"
 #include "fileio/Win32.h"
 #include "fileio/Win32Disk.h"
 #include "fileio/Win32Replace.h"
@@ -17,10 +19,8 @@ namespace quillet::fileio {
 
 using namespace detail;
 
-namespace {
+namespace detail {
 
-// The folder lies in the user's own profile, whose access list keeps other
-// users out; what is left to refuse is a link or the wrong kind of thing.
 RecoveryTrust folderTrust(DWORD attributes)
 {
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
@@ -43,6 +43,18 @@ DWORD attributesOf(const fs::path& path)
 {
     return ::GetFileAttributesW(systemPath(path).c_str());
 }
+
+std::string stateFolder(const wchar_t* leaf)
+{
+    const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA");
+    if (local == nullptr || !fs::path(local).is_absolute())
+        return {};
+    return utf8Of(fs::path(local) / L"Quillet" / leaf);
+}
+
+} // namespace detail
+
+namespace {
 
 // A copy, opened as itself (never through a link) and readable by others.
 HANDLE openCopy(const fs::path& file)
@@ -70,10 +82,7 @@ std::string absoluteTargetOf(const std::string& path)
 
 std::string recoveryFolder()
 {
-    const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA");
-    if (local == nullptr || !fs::path(local).is_absolute())
-        return {};
-    return utf8Of(fs::path(local) / L"Quillet" / L"recovery");
+    return stateFolder(L"recovery");
 }
 
 std::string displayPath(const std::string& path)
@@ -109,26 +118,7 @@ std::optional<RecoveryCopy> findRecoveryCopy(const std::string& path, std::size_
     std::vector<std::uint8_t> stored;
     if (!readAll(h.get(), stored, limit))
         return copy;
-    bool firstLayout = false;
-    if (const auto owner = parseRecoveryPath(stored, firstLayout); owner && *owner != absoluteTarget)
-        return std::nullopt; // another file's copy under the same hash
-    const auto parsed = parseRecovery(stored);
-    if (!parsed || parsed->firstLayout || parsed->keptBytes.size() != parsed->keptSize
-        || fnv1a64(parsed->keptBytes) != parsed->keptHash || parsed->keptSize > maxBytes)
-        return copy; // cut short, flipped, or of a layout that cannot tell
-    copy.bytes.assign(parsed->keptBytes.begin(), parsed->keptBytes.end());
-
-    DiskFingerprint disk;
-    const std::size_t reach = static_cast<std::size_t>(std::max<std::uint64_t>({maxBytes, parsed->newSize, parsed->keptSize}));
-    const auto now = readRegularFile(absoluteTarget, reach, &disk);
-    if (!now) {
-        copy.state = attributesOf(pathOf(absoluteTarget)) != INVALID_FILE_ATTRIBUTES ? RecoveryState::FileChanged
-                                                                                     : RecoveryState::FileGone;
-        return copy;
-    }
-    copy.disk = disk;
-    copy.state = judgeTarget(*parsed, disk, *now);
-    return copy;
+    return judgeRecoveryCopy(std::move(copy), stored, absoluteTarget, maxBytes);
 }
 
 bool keepRecoveryCopy(const std::string& path, std::span<const std::uint8_t> oldBytes,

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <random>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -20,12 +19,6 @@ namespace quillet::fileio {
 using namespace detail;
 
 namespace {
-
-WriteCorrupter& writeCorrupter()
-{
-    static WriteCorrupter corrupter;
-    return corrupter;
-}
 
 void noteError(WriteFailure* why, DWORD error)
 {
@@ -207,17 +200,6 @@ AtomicResult writeAndRename(const fs::path& target, std::span<const std::uint8_t
 
 } // namespace detail
 
-void setWriteCorrupterForTesting(WriteCorrupter corrupter)
-{
-    writeCorrupter() = std::move(corrupter);
-}
-
-std::string temporaryPrefix(const std::string& fileName)
-{
-    // 24 characters with the six random ones: any name the system takes can be replaced.
-    return ".quillet-" + hex(fnv1a64(fileName), 8) + "-";
-}
-
 WriteStatus replaceFileContents(const std::string& path, std::span<const std::uint8_t> data,
                                 DiskFingerprint* fingerprint, WriteFailure* why)
 {
@@ -240,18 +222,8 @@ WriteStatus replaceFileContents(const std::string& path, std::span<const std::ui
 
     // Nothing is ever rewritten in place here: where the new file cannot take
     // the name (the game holds it, the folder refuses) the old one stays whole.
-    switch (writeAndRename(target, data, fingerprint, why)) {
-    case AtomicResult::Written:
-        discardRecoveryCopy(utf8Of(target));
-        return WriteStatus::Written;
-    case AtomicResult::WriteFailed:
-        return WriteStatus::WriteFailed;
-    case AtomicResult::NoTemporary:
-    case AtomicResult::RenameRefused:
-    case AtomicResult::InUse:
-        return WriteStatus::CannotCreate;
-    }
-    return WriteStatus::WriteFailed;
+    return replaceOutcome(writeAndRename(target, data, fingerprint, why), utf8Of(target))
+        .value_or(WriteStatus::CannotCreate);
 }
 
 } // namespace quillet::fileio

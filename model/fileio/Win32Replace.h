@@ -8,10 +8,9 @@
 #include <span>
 
 #include "FileIO.h"
+#include "fileio/Replacement.h"
 
 namespace quillet::fileio::detail {
-
-enum class AtomicResult { Written, NoTemporary, WriteFailed, RenameRefused, InUse };
 
 // Writes `data` to a new file beside `target`, flushed and read back, and
 // renames it over the target by handle. A target another program holds open

@@ -2,7 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
+
+#include "FileReasons.h"
 
 namespace quillet::fileio {
 
@@ -31,11 +32,9 @@ void noteRecoveryFailure(WriteFailure* why, RecoveryTrust trust, const std::stri
 }
 } // namespace detail
 
-namespace fs = std::filesystem;
-
 std::string failureText(const WriteFailure& failure, const std::string& path)
 {
-    const std::string name = fs::path(path).filename().string();
+    const std::string name = reasons::lastPart(path);
     switch (failure.cause) {
     case WriteFailure::Cause::None:
         return {};

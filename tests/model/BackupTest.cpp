@@ -46,6 +46,9 @@ TEST(Backup, TheFirstSaveOverAFileKeepsItsBytesAndLaterSavesLeaveThemAlone)
 
 TEST(Backup, ALinkedFileIsCopiedAndTheBackupLiesBesideTheLink)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: Wine makes no symbolic links";
+#else
     TempDir dir;
     std::filesystem::create_directory(dir.path() / "saves");
     const std::vector<std::uint8_t> original = SaveFileBuilder{}.build();
@@ -57,10 +60,14 @@ TEST(Backup, ALinkedFileIsCopiedAndTheBackupLiesBesideTheLink)
     EXPECT_FALSE(std::filesystem::is_symlink(dir.path() / "Hero.vks.bak"));
     EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "Hero.vks"));
     EXPECT_EQ(readBytes(dir.file("saves/real.vks")), CharacterCodec::encode(edited(9)));
+#endif
 }
 
 TEST(Backup, WhenTheBackupCannotBeMadeNothingIsSaved)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: the disk fills through a child's file-size limit";
+#else
     const std::vector<std::uint8_t> original = SaveFileBuilder{}.withItems(2).build();
 
     // The disk fills while the copy is written: no partial backup is left to
@@ -75,6 +82,7 @@ TEST(Backup, WhenTheBackupCannotBeMadeNothingIsSaved)
     EXPECT_EQ(result, "Could not make a backup copy of the existing file\nHero.vks.bak: File too large.");
     EXPECT_EQ(readBytes(full.file("Hero.vks")), original);
     EXPECT_EQ(full.entries(), std::vector<std::string>{"Hero.vks"});
+#endif
 }
 
 TEST(Backup, OnlyARealFileCountsAsTheBackup)
@@ -89,6 +97,7 @@ TEST(Backup, OnlyARealFileCountsAsTheBackup)
         const char* text;
     };
     const Case cases[] = {
+#ifndef _WIN32 // Wine makes no symbolic links
         {"link to another file", "a.vks",
          [](const TempDir& d, const std::string& hero) {
              writeBytes(d.file("other.vks"), SaveFileBuilder{}.build());
@@ -99,6 +108,7 @@ TEST(Backup, OnlyARealFileCountsAsTheBackup)
          [](const TempDir&, const std::string& hero) { std::filesystem::create_symlink("d.vks", hero + ".bak"); }, Taken},
         {"dangling link", "e.vks",
          [](const TempDir&, const std::string& hero) { std::filesystem::create_symlink("nowhere", hero + ".bak"); }, Taken},
+#endif
         {"hard link to the file itself", "h.vks",
          [](const TempDir&, const std::string& hero) { std::filesystem::create_hard_link(hero, hero + ".bak"); }, Taken},
         {"folder", "f.vks", [](const TempDir&, const std::string& hero) { std::filesystem::create_directory(hero + ".bak"); },

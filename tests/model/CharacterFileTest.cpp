@@ -91,7 +91,9 @@ TEST(CharacterFile, OnlySaveFilesOpenAndEveryRefusalSaysWhy)
         {"", NotASaveFile::Unreadable, "No file was named."},
         {dir.file("folder.vks"), NotASaveFile::NotAFile, "folder.vks is a folder, not a save file."},
         {dir.file("folder.vks") + "/", NotASaveFile::NotAFile, dir.file("folder.vks") + "/ is a folder, not a save file."},
+#ifndef _WIN32 // a device by a name Windows does not have
         {"/dev/null", NotASaveFile::NotAFile, "null is not a regular file."},
+#endif
         {cut("empty.vks", 0), NotASaveFile::TooShort, "empty.vks is 0 bytes; a save file is at least 581."},
         {cut("scrap.vks", 44), NotASaveFile::TooShort, "scrap.vks is 44 bytes; a save file is at least 581."},
         {cut("short.vks", 580), NotASaveFile::TooShort, "short.vks is 580 bytes; a save file is at least 581."},
@@ -146,6 +148,9 @@ TEST(CharacterFile, NewDocumentSaves645ZeroBytes)
 
 TEST(CharacterFile, SaveKeepsPermissionsAndSymbolicLinks)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: permission bits, and symbolic links Wine cannot make";
+#else
     TempDir dir;
     const auto original = SaveFileBuilder{}.withItems(1).build();
     writeBytes(dir.file("real.vks"), original);
@@ -164,6 +169,7 @@ TEST(CharacterFile, SaveKeepsPermissionsAndSymbolicLinks)
     ASSERT_EQ(::stat(dir.file("real.vks").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640U);
     EXPECT_EQ(dir.entries().size(), 2U) << "no temporary file left behind";
+#endif
 }
 
 

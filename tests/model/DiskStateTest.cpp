@@ -8,14 +8,12 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "CharacterFile.h"
+#include "DiskFiles.h"
 #include "FileIO.h"
 #include "SaveFileBuilder.h"
 
@@ -28,29 +26,24 @@ namespace {
 
 void setModified(const std::string& path, std::int64_t seconds, std::int64_t nanoseconds)
 {
-    struct timespec times[2] {};
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = seconds;
-    times[1].tv_nsec = nanoseconds;
-    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    setModifiedTime(path, seconds, nanoseconds);
 }
 
 // Last modified an hour ago: its time alone tells a later write.
 void settle(const std::string& path)
 {
-    setModified(path, ::time(nullptr) - 3600, 123456789);
+    setModified(path, timeNow().seconds - 3600, 123456789);
 }
 
 // The fingerprint must describe the file now at `path`.
 void expectDescribes(const DiskFingerprint& f, const std::string& path)
 {
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(f.size, static_cast<std::uint64_t>(st.st_size));
-    EXPECT_EQ(f.modifiedSeconds, st.st_mtim.tv_sec);
-    EXPECT_EQ(f.modifiedNanoseconds, st.st_mtim.tv_nsec);
-    EXPECT_EQ(f.inode, st.st_ino);
-    EXPECT_EQ(f.device, st.st_dev);
+    const FileStat st = statOf(path);
+    EXPECT_EQ(f.size, st.size);
+    EXPECT_EQ(f.modifiedSeconds, st.modifiedSeconds);
+    EXPECT_EQ(f.modifiedNanoseconds, st.modifiedNanoseconds);
+    EXPECT_EQ(f.inode, st.inode);
+    EXPECT_EQ(f.device, st.device);
     EXPECT_EQ(f.hash, fileio::contentHash(readBytes(path)));
 }
 
@@ -93,6 +86,7 @@ TEST(DiskState, LoadAndSaveRecordTheFileAsItIsOnDisk)
     ASSERT_FALSE(file.save(doc, dir.file("missing/hero.vks")).ok());
     EXPECT_EQ(*file.diskState(), before);
 
+#ifndef _WIN32 // Windows never rewrites a file in place
     // Rewritten in place (a second name forces it), the file keeps its inode.
     std::filesystem::create_hard_link(hero, dir.file("other.vks"));
     doc.SetLevel(71);
@@ -100,6 +94,7 @@ TEST(DiskState, LoadAndSaveRecordTheFileAsItIsOnDisk)
     expectDescribes(*file.diskState(), hero);
     EXPECT_EQ(file.diskState()->inode, before.inode);
     EXPECT_EQ(file.changedOnDisk(), DiskChange::Unchanged);
+#endif
 
     // A recovered document holds bytes the file does not, and knows the
     // cut-off file it was loaded over.
@@ -146,7 +141,7 @@ TEST(DiskState, RewritesBetweenLoadAndCheck)
              setModified(p, known.modifiedSeconds, known.modifiedNanoseconds);
          },
          DiskChange::Changed},
-        {"same bytes, new time", true, [](auto&, auto& p, auto&) { setModified(p, ::time(nullptr), 5); },
+        {"same bytes, new time", true, [](auto&, auto& p, auto&) { setModified(p, timeNow().seconds, 5); },
          DiskChange::Unchanged},
         {"same bytes written again", true, [&](auto&, auto& p, auto&) { writeBytes(p, original); },
          DiskChange::Unchanged},

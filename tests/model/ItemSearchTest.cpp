@@ -55,6 +55,7 @@ std::vector<std::string> filesOf(const ItemSearchResult& result, const fs::path&
     return relative(paths, root);
 }
 
+#ifndef _WIN32 // only the tests that skip themselves on Windows list what could not be read
 std::vector<std::string> unreadableOf(const ItemSearchResult& result, const fs::path& root)
 {
     std::vector<std::string> out;
@@ -62,6 +63,7 @@ std::vector<std::string> unreadableOf(const ItemSearchResult& result, const fs::
         out.push_back(fs::path(file.path).lexically_relative(root).generic_string() + ": " + file.reason);
     return out;
 }
+#endif
 
 // "file: character: place" for each hit.
 std::vector<std::string> hitsOf(const ItemSearchResult& result, const std::vector<SearchHit>& hits,
@@ -87,6 +89,9 @@ ItemQuery textQuery(const char* text)
 
 TEST(ItemSearch, FoldersAreWalkedOnceWithEveryFileThatCannotBeReadListed)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: its folders are joined by symbolic links, which Wine cannot make";
+#else
     TempDir dir;
     const fs::path root = dir.path() / "saves";
     fs::create_directories(root / "mules" / "old");
@@ -140,10 +145,14 @@ TEST(ItemSearch, FoldersAreWalkedOnceWithEveryFileThatCannotBeReadListed)
     EXPECT_EQ(unreadable[3], "saves/mules/loop/dangling.vks: dangling.vks: No such file or directory.");
     EXPECT_EQ(unreadable[4], "saves/mules/loop/empty.vks: empty.vks is 0 bytes; a save file is at least 581.");
     EXPECT_EQ(named.hits.size(), 1u + 2u + 2u);
+#endif
 }
 
 TEST(ItemSearch, FilesAndFoldersThatMayNotBeReadAreListedWithTheReason)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: permission bits, seen by a child running as another user";
+#else
     TempDir dir;
     const fs::path root = dir.path() / "saves";
     fs::create_directories(root / "locked");
@@ -174,6 +183,7 @@ TEST(ItemSearch, FilesAndFoldersThatMayNotBeReadAreListedWithTheReason)
     EXPECT_EQ(text, "saves/open.vks\n"
                     "saves/locked: locked: Permission denied.\n"
                     "saves/secret.vks: secret.vks: Permission denied.\n");
+#endif
 }
 
 TEST(ItemSearch, TheCacheSparesUnchangedFilesAndANewQueryReadsNothing)

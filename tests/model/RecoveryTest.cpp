@@ -9,9 +9,10 @@
 #include <functional>
 #include <span>
 
-#include <fcntl.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "CharacterFile.h"
+#include "DiskFiles.h"
 #include "FileIO.h"
 #include "SaveFileBuilder.h"
 
@@ -30,16 +32,12 @@ using fileio::RecoveryTrust;
 namespace {
 
 constexpr std::size_t Cap = CharacterCodec::MaxFileSize;
-constexpr uid_t Nobody = 65534;
 
 // Moves the file's modification time by `seconds` from now.
 void touchBy(const std::string& path, long seconds)
 {
-    struct timespec times[2] {};
-    ::clock_gettime(CLOCK_REALTIME, &times[0]);
-    times[0].tv_sec += seconds;
-    times[1] = times[0];
-    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    const TimePoint now = timeNow();
+    setModifiedTime(path, now.seconds + seconds, now.nanoseconds);
 }
 
 // Puts `bytes` at `path` as a new file renamed into place, as a game
@@ -50,13 +48,13 @@ void replaceByRename(const std::string& path, const std::vector<std::uint8_t>& b
     std::filesystem::rename(path + ".incoming", path);
 }
 
-// Rewrites the file's bytes in place, keeping its inode.
+// Rewrites the file's bytes in place, keeping its inode: the file is opened
+// and cut to nothing, not made anew.
 void rewriteInPlace(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    ::close(fd);
+    const std::uint64_t inode = statOf(path).inode;
+    writeBytes(path, bytes);
+    ASSERT_EQ(statOf(path).inode, inode);
 }
 
 std::vector<std::uint8_t> concat(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b, std::size_t from)
@@ -109,13 +107,15 @@ TEST(Recovery, TheCopyIsOfferedOnlyWhenWholeAndTheFileHoldsTheCutOffWrite)
         rewriteInPlace(s.path, concat(prefix(s.next, 700), s.old, 700));
         return true;
     };
-    auto chownTo = [](const std::filesystem::path& p) { return ::lchown(p.c_str(), Nobody, Nobody) == 0; };
+#ifndef _WIN32
+    auto chownTo = [](const std::filesystem::path& p) { return ::lchown(p.c_str(), 65534, 65534) == 0; };
     auto moveAndLink = [](const std::filesystem::path& p) {
         const std::filesystem::path elsewhere = p.string() + ".real";
         std::filesystem::rename(p, elsewhere);
         std::filesystem::create_symlink(elsewhere, p);
         return true;
     };
+#endif
     const Case cases[] = {
         {"cut off inside the old bytes", false, cutOff, RecoveryState::Offered},
         {"cut off past the old end", false,
@@ -185,6 +185,7 @@ TEST(Recovery, TheCopyIsOfferedOnlyWhenWholeAndTheFileHoldsTheCutOffWrite)
              return true;
          },
          RecoveryState::FileGone},
+#ifndef _WIN32 // owners, permission bits and symbolic links: Windows judges by attributes, and Wine makes no links
         {"folder of another user", false,
          [&](const Setup& s) { return cutOff(s) && chownTo(s.copy.parent_path()); }, RecoveryState::NotTrusted,
          RecoveryTrust::FolderNotYours},
@@ -200,6 +201,7 @@ TEST(Recovery, TheCopyIsOfferedOnlyWhenWholeAndTheFileHoldsTheCutOffWrite)
         {"copy open to others", false,
          [&](const Setup& s) { return cutOff(s) && ::chmod(s.copy.c_str(), 0644) == 0; }, RecoveryState::NotTrusted,
          RecoveryTrust::CopyOpenToOthers},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,16 +284,18 @@ TEST(Recovery, TheCopyIsPrivateFoundThroughLinksAndGoneAfterASave)
     ASSERT_TRUE(fileio::keepRecoveryCopy(path, old, next));
     writeBytes(path, prefix(next, 720)); // cut off past the old end
 
+    EXPECT_EQ(state.recoveryCopies().size(), 1u);
+#ifndef _WIN32 // permission bits, and symbolic links Wine cannot make
     struct stat folder {};
     ASSERT_EQ(::stat(state.recoveryFolder().c_str(), &folder), 0);
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
-    EXPECT_EQ(state.recoveryCopies().size(), 1u);
 
     // The copy belongs to the file, whichever name leads to it.
     std::filesystem::create_symlink(path, dir.file("link.vks"));
     const auto viaLink = fileio::findRecoveryCopy(dir.file("link.vks"), Cap);
     ASSERT_TRUE(viaLink.has_value());
     EXPECT_TRUE(viaLink->offered());
+#endif
 
     CharacterFile file;
     CharacterDocument doc;
@@ -309,6 +313,19 @@ TEST(Recovery, TheCopyIsPrivateFoundThroughLinksAndGoneAfterASave)
 
 TEST(Recovery, TheFolderIsTheUsersStateFolder)
 {
+#ifdef _WIN32
+    {
+        const StateHome state;
+        EXPECT_EQ(fileio::recoveryFolder(), state.recoveryFolder().string());
+    }
+    // Only an absolute folder counts: a relative one would move with the
+    // current folder.
+    const char* local = std::getenv("LOCALAPPDATA");
+    const std::string previous = local != nullptr ? local : "";
+    ::_putenv_s("LOCALAPPDATA", "relative\\folder");
+    EXPECT_EQ(fileio::recoveryFolder(), "");
+    ::_putenv_s("LOCALAPPDATA", previous.c_str());
+#else
     TempDir home;
     const char* savedHome = std::getenv("HOME");
     const std::string previousHome = savedHome != nullptr ? savedHome : "";
@@ -324,6 +341,7 @@ TEST(Recovery, TheFolderIsTheUsersStateFolder)
     ::setenv("HOME", previousHome.c_str(), 1);
     if (xdg != nullptr)
         ::setenv("XDG_STATE_HOME", previousXdg.c_str(), 1);
+#endif
 }
 
 TEST(Recovery, WhatASaveCutOffInPlaceLeavesIsOfferedAndPutBack)
@@ -331,6 +349,9 @@ TEST(Recovery, WhatASaveCutOffInPlaceLeavesIsOfferedAndPutBack)
     // The save itself writes the copy and its record: the process dies
     // inside the in-place write, with the new bytes up to `at` on disk and
     // the old ones after them, as a crash leaves it.
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: Windows never rewrites a file in place, and the crash is a forked child's";
+#else
     const std::vector<std::uint8_t> small = SaveFileBuilder{}.withItems(3).build();
     const std::vector<std::uint8_t> large = SaveFileBuilder{}.withItems(9).withTrailing(4).build();
     struct Case {
@@ -383,6 +404,7 @@ TEST(Recovery, WhatASaveCutOffInPlaceLeavesIsOfferedAndPutBack)
         EXPECT_EQ(readBytes(dir.file("other.vks")), old);
         EXPECT_TRUE(state.recoveryCopies().empty());
     }
+#endif
 }
 
 // Copies outlive the build that wrote them, so a later one must read them:
@@ -396,8 +418,7 @@ TEST(Recovery, TheCopyIsStoredInItsFixedLayout)
     const std::vector<std::uint8_t> old = SaveFileBuilder{}.withItems(2).build();
     const std::vector<std::uint8_t> next = SaveFileBuilder{}.withItems(3).build();
     writeBytes(path, old);
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    const FileStat st = statOf(path);
     const std::time_t before = std::time(nullptr);
     ASSERT_TRUE(fileio::keepRecoveryCopy(path, old, next));
     const std::time_t after = std::time(nullptr);
@@ -426,11 +447,11 @@ TEST(Recovery, TheCopyIsStoredInItsFixedLayout)
     EXPECT_EQ(field(), next.size());
     EXPECT_EQ(field(), fnv1a(next));
     // The file as it was when the copy was made.
-    EXPECT_EQ(field(), static_cast<std::uint64_t>(st.st_size));
-    EXPECT_EQ(field(), static_cast<std::uint64_t>(st.st_mtim.tv_sec));
-    EXPECT_EQ(field(), static_cast<std::uint64_t>(st.st_mtim.tv_nsec));
-    EXPECT_EQ(field(), st.st_ino);
-    EXPECT_EQ(field(), st.st_dev);
+    EXPECT_EQ(field(), st.size);
+    EXPECT_EQ(field(), static_cast<std::uint64_t>(st.modifiedSeconds));
+    EXPECT_EQ(field(), static_cast<std::uint64_t>(st.modifiedNanoseconds));
+    EXPECT_EQ(field(), st.inode);
+    EXPECT_EQ(field(), st.device);
     EXPECT_EQ(field(), fnv1a(old));
     EXPECT_EQ(std::vector<std::uint8_t>(copy.begin() + static_cast<std::ptrdiff_t>(at), copy.end()), old);
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -27,6 +28,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -67,6 +69,10 @@ std::string saveAndDescribe(const CharacterDocument& doc, const std::string& pat
     const SaveResult r = file.save(doc, path);
     return std::string(r.ok() ? "ok" : r.text()) + "|" + file.fileName();
 }
+
+#ifndef _WIN32
+// What only POSIX has: children under limits and another user, and file
+// systems of a chosen size in a mount namespace of their own.
 
 std::string saveInChild(const ChildLimits& limits, const std::string& path)
 {
@@ -232,11 +238,15 @@ const std::vector<std::uint8_t>& largeSave()
     static const std::vector<std::uint8_t> bytes = SaveFileBuilder{}.withItems(200).build();
     return bytes;
 }
+#endif
 
 } // namespace
 
 TEST(SaveFailure, WriteStoppedAtAnyPointLeavesTheOldFileIntact)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a child process stopped by a file-size limit";
+#else
     // All five optional fields, items and trailing bytes: the write can stop
     // inside every kind of section.
     const std::vector<std::uint8_t> expectedBytes = CharacterCodec::encode(editedDocument());
@@ -252,10 +262,14 @@ TEST(SaveFailure, WriteStoppedAtAnyPointLeavesTheOldFileIntact)
     EXPECT_TRUE(run.problems.empty()) << run.report();
     EXPECT_TRUE(run.fullWrite.starts_with("ok|")) << run.fullWrite;
     EXPECT_EQ(run.afterFullWrite, expectedBytes);
+#endif
 }
 
 TEST(SaveFailure, ItemFileWriteStoppedAtAnyPointLeavesTheOldFileIntact)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a child process stopped by a file-size limit";
+#else
     VarkanItem item(ItemRecord{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
     item.SetRows(2);
     item.SetColumns(3);
@@ -275,21 +289,36 @@ TEST(SaveFailure, ItemFileWriteStoppedAtAnyPointLeavesTheOldFileIntact)
     EXPECT_TRUE(run.problems.empty()) << run.report();
     EXPECT_EQ(run.fullWrite, "written");
     EXPECT_EQ(run.afterFullWrite, expectedBytes);
+#endif
 }
 
 TEST(SaveFailure, PlacesThatCannotBeWritten)
 {
     TempDir dir;
-    const std::vector<std::uint8_t> old = SaveFileBuilder{}.withItems(1).build();
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::all); // reachable once privileges drop
-
-    // A folder that does not exist.
-    EXPECT_EQ(saveInChild({}, dir.file("missing/hero.vks")),
+    // A folder that does not exist; the name is shown as the user wrote it.
+    EXPECT_EQ(saveAndDescribe(editedDocument(), dir.file("missing/hero.vks")),
               lines(CouldNotWrite, "hero.vks: No such file or directory.") + "|");
+    const std::u8string accented = u8"Ærin-勇者.vks";
+    const std::string name(accented.begin(), accented.end());
+    EXPECT_EQ(saveAndDescribe(editedDocument(), dir.file("missing") + "/" + name),
+              lines(CouldNotWrite, name + ": No such file or directory.") + "|");
 
     // The target is a folder.
     std::filesystem::create_directory(dir.file("folder.vks"));
-    EXPECT_EQ(saveInChild({}, dir.file("folder.vks")), lines(CouldNotWrite, "A folder now has this name.") + "|");
+    EXPECT_EQ(saveAndDescribe(editedDocument(), dir.file("folder.vks")),
+              lines(CouldNotWrite, "A folder now has this name.") + "|");
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder.vks")));
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"folder.vks"});
+}
+
+TEST(SaveFailure, PlacesThatMayNotBeWritten)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: permission bits, seen by a child running as another user";
+#else
+    TempDir dir;
+    const std::vector<std::uint8_t> old = SaveFileBuilder{}.withItems(1).build();
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all); // reachable once privileges drop
 
     if (saveInChild({-1, true}, dir.file("probe.vks")).starts_with(NoUnprivilegedUser))
         GTEST_SKIP() << "running as root without the right to drop privileges: permissions cannot be tested";
@@ -325,10 +354,14 @@ TEST(SaveFailure, PlacesThatCannotBeWritten)
                                        + " cannot be written: Permission denied.")
                   + "|");
     EXPECT_EQ(readBytes(dir.file("ro/hero.vks")), old);
+#endif
 }
 
 TEST(SaveFailure, TheSecondLineNamesTheRecoveryFolderThatStoppedAnInPlaceWrite)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: Windows never rewrites a file in place, and owners and links are POSIX's";
+#else
     // A second name forces the in-place write, which needs the recovery
     // folder; the folder is named as the user knows it, from their home.
     TempDir dir;
@@ -378,10 +411,14 @@ TEST(SaveFailure, TheSecondLineNamesTheRecoveryFolderThatStoppedAnInPlaceWrite)
         EXPECT_EQ(said, lines(CouldNotWrite, c.cause) + "|");
         EXPECT_EQ(readBytes(hero), old);
     }
+#endif
 }
 
 TEST(SaveFailure, AFullDiskSaysSoEvenWithTheBackupInPlace)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a small file system in a mount namespace of its own";
+#else
     TempDir dir;
     const std::string disk = dir.file("disk");
     std::filesystem::create_directory(disk);
@@ -397,10 +434,14 @@ TEST(SaveFailure, AFullDiskSaysSoEvenWithTheBackupInPlace)
     if (said == NoPrivateMount)
         GTEST_SKIP() << "no private mount namespace for a small tmpfs here (needs root or user namespaces)";
     EXPECT_EQ(said, lines(WriteFailed, "The disk is full.") + ", old kept");
+#endif
 }
 
 TEST(SaveFailure, SymbolicLinkStaysALinkWhetherTheSaveFailsOrNot)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: Wine makes no symbolic links, and the write is stopped by a file-size limit";
+#else
     TempDir dir;
     std::filesystem::create_directory(dir.file("saves"));
     std::filesystem::create_directory(dir.file("links"));
@@ -422,10 +463,14 @@ TEST(SaveFailure, SymbolicLinkStaysALinkWhetherTheSaveFailsOrNot)
     EXPECT_EQ(std::filesystem::read_symlink(link), "../saves/hero.vks");
     EXPECT_EQ(readBytes(dir.file("saves/hero.vks")), CharacterCodec::encode(editedDocument()));
     EXPECT_EQ(namesIn(dir.file("saves")), std::vector<std::string>{"hero.vks"});
+#endif
 }
 
 TEST(SaveFailure, FullDiskLeavesTheOldFileIntact)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a small file system in a mount namespace of its own";
+#else
     TempDir dir;
     const std::string disk = dir.file("disk");
     std::filesystem::create_directory(disk);
@@ -459,6 +504,7 @@ TEST(SaveFailure, FullDiskLeavesTheOldFileIntact)
     const std::string full = lines(WriteFailed, "The disk is full.");
     EXPECT_EQ(said, full + "| old kept hero.vks\n" + full + "| old kept hero.vks\n" + "ok|"
                         + disk + "/hero.vks new written hero.vks\n");
+#endif
 }
 
 TEST(SaveFailure, FailedSaveLeavesTheDocumentUnchanged)
@@ -476,6 +522,9 @@ TEST(SaveFailure, FailedSaveLeavesTheDocumentUnchanged)
 
 TEST(SaveFailure, InPlaceWriteStoppedAtAnyPointPutsTheOldBytesBack)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: Windows never rewrites a file in place";
+#else
     // A second name forces the in-place path; the recovery copy is written
     // under the same file-size limit, so small limits stop it first. Run on
     // a file system in memory, where a thousand saves' flushes cost nothing.
@@ -524,10 +573,14 @@ TEST(SaveFailure, InPlaceWriteStoppedAtAnyPointPutsTheOldBytesBack)
     if (failures == NoPrivateMount)
         GTEST_SKIP() << "no private mount namespace for a file system in memory (needs root or user namespaces)";
     EXPECT_EQ(failures, "");
+#endif
 }
 
 TEST(SaveFailure, LongNamesOnAFullDiskAreReplacedWholeOrNotAtAll)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a small file system in a mount namespace of its own";
+#else
     // The temporary file's name does not grow with the target's, so names up
     // to the system's limit of 255 bytes still go through a new file.
     const StateHome state;
@@ -576,10 +629,14 @@ TEST(SaveFailure, LongNamesOnAFullDiskAreReplacedWholeOrNotAtAll)
         EXPECT_EQ(said, expected);
         EXPECT_TRUE(state.recoveryCopies().empty());
     }
+#endif
 }
 
 TEST(SaveFailure, AFileThatCannotBeReplacedIsRewrittenUnderARecoveryCopy)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: Windows never rewrites a file in place";
+#else
     // Out of inodes, no temporary file can be made; a read-only folder allows
     // none to an unprivileged user. The file is written in place, and when
     // the disk is full as well, put back.
@@ -640,10 +697,14 @@ TEST(SaveFailure, AFileThatCannotBeReplacedIsRewrittenUnderARecoveryCopy)
             GTEST_SKIP() << "running as root without the right to drop privileges";
         EXPECT_EQ(said, "ok, new written\n" + lines(WriteFailed, "The disk is full.") + ", old kept\n");
     }
+#endif
 }
 
 TEST(SaveFailure, EveryNameOfAHardLinkedFileSeesTheNewBytes)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: Windows replaces a file with other names, never rewrites it in place";
+#else
     TempDir dir;
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
     const std::vector<std::uint8_t> old = SaveFileBuilder{}.withItems(2).build();
@@ -665,10 +726,14 @@ TEST(SaveFailure, EveryNameOfAHardLinkedFileSeesTheNewBytes)
         std::filesystem::remove(dir.file("a.vks"));
         std::filesystem::remove(dir.file("b.vks"));
     }
+#endif
 }
 
 TEST(SaveFailure, OnlyFilesAreWritten)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: pipes, devices, sockets and links to them (a folder is tested above)";
+#else
     TempDir dir;
     struct Case {
         const char* name;
@@ -711,6 +776,7 @@ TEST(SaveFailure, OnlyFilesAreWritten)
         }
     }
     EXPECT_EQ(dir.entries().size(), 2 * std::size(cases) - (std::filesystem::exists(dir.file("device.vks")) ? 0 : 2));
+#endif
 }
 
 TEST(SaveFailure, NothingIsWrittenThatCouldNotBeReadBack)
@@ -749,6 +815,7 @@ TEST(SaveFailure, NothingIsWrittenThatCouldNotBeReadBack)
     EXPECT_EQ(reopenedFile.load(path, reopened), LoadResult::CannotOpen);
 }
 
+#ifndef _WIN32
 namespace {
 
 // Forks a child that saves a and b in turn until it is killed; the child
@@ -774,9 +841,13 @@ std::vector<std::string> strangers(const std::string& folder, const std::vector<
 }
 
 } // namespace
+#endif
 
 TEST(SaveFailure, AKilledSaveLeavesOldOrNewBytesAndTheNextSaveClearsUp)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: writers forked and killed; WindowsReplace has the Windows case";
+#else
     const StateHome state;
     TempDir dir;
     const std::string path = dir.file("hero.vks");
@@ -842,10 +913,14 @@ TEST(SaveFailure, AKilledSaveLeavesOldOrNewBytesAndTheNextSaveClearsUp)
             EXPECT_GT(leftovers, 0) << "no kill landed while a temporary file existed: cleanup went unseen";
         }
     }
+#endif
 }
 
 TEST(SaveFailure, OnlyTemporaryFilesOfDeadWritersForTheSameTargetAreRemoved)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a live writer is a forked child holding a lock; WindowsReplace has the Windows case";
+#else
     TempDir dir;
     const std::string path = dir.file("hero.vks");
     writeBytes(path, SaveFileBuilder{}.build());
@@ -882,4 +957,5 @@ TEST(SaveFailure, OnlyTemporaryFilesOfDeadWritersForTheSameTargetAreRemoved)
     ::close(ready[1]);
     ASSERT_TRUE(CharacterFile().save(editedDocument(), path).ok());
     EXPECT_EQ(dir.entries(), sorted({"hero.vks", otherTarget}));
+#endif
 }

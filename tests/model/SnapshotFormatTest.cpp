@@ -16,6 +16,7 @@
 #include "CharacterCodec.h"
 #include "fileio/ContentHash.h"
 #include "fileio/SnapshotFormat.h"
+#include "SnapshotStore.h"
 
 using namespace quillet;
 using namespace quillet::fileio::detail;
@@ -223,6 +224,26 @@ TEST(SnapshotFormat, NamesCannotCollideBetweenPathsEditorsOrUnsavedCharacters)
     EXPECT_EQ(snapshotFileName("/a/b.vk2", 9), snapshotFileName("/a/b.vk2", 9)) << "found again by the same editor";
     for (const std::string& name : names)
         EXPECT_EQ(name.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz-."), std::string::npos) << name;
+}
+
+// The owner read back from a name decides whose files an editor removes.
+TEST(SnapshotFormat, TellsTheEditorOfEverySnapshotAndClaimNameAndNoOtherName)
+{
+    constexpr std::uint64_t Owner = 0x0000000300004d2aULL;
+    const std::string saved = snapshotFileName("/a/b.vk2", Owner);
+    const std::string unsaved = unsavedSnapshotFileName(Owner, 0xffffffffffffffffULL);
+    const std::string claim = quillet::fileio::claimFileName(Owner);
+    EXPECT_EQ(snapshotOwner(saved), Owner);
+    EXPECT_EQ(snapshotOwner(unsaved), Owner);
+    EXPECT_EQ(claimOwner(claim), Owner);
+    EXPECT_EQ(snapshotOwner(snapshotFileName("/a/b.vk2", 0)), 0u);
+    for (const std::string& foreign :
+         {claim, saved.substr(1), "x" + saved, saved + ".tmp", ".quillet-0123abcd-" + saved.substr(0, 6),
+          std::string(saved).replace(3, 1, "A"), std::string(saved).replace(16, 1, "_"),
+          std::string(unsaved).replace(8, 1, "g"), std::string("")})
+        EXPECT_EQ(snapshotOwner(foreign), std::nullopt) << foreign;
+    for (const std::string& foreign : {saved, claim + "0", claim.substr(0, claim.size() - 1), "claim-" + saved})
+        EXPECT_EQ(claimOwner(foreign), std::nullopt) << foreign;
 }
 
 TEST(SnapshotFormat, ExpiresOnlyPastThirtyDays)

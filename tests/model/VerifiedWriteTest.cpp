@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -32,20 +36,57 @@ struct Corruption {
     std::function<void(int fd)> apply;
 };
 
-off_t sizeOf(int fd)
+// The seam's descriptor is a POSIX one, or on Windows one of the C runtime's.
+#ifdef _WIN32
+std::int64_t sizeOf(int fd)
+{
+    return ::_filelengthi64(fd);
+}
+
+bool readAt(int fd, unsigned char& b, std::int64_t at)
+{
+    return ::_lseeki64(fd, at, SEEK_SET) == at && ::_read(fd, &b, 1) == 1;
+}
+
+void writeAt(int fd, unsigned char b, std::int64_t at)
+{
+    if (::_lseeki64(fd, at, SEEK_SET) == at)
+        ::_write(fd, &b, 1);
+}
+
+void cutTo(int fd, std::int64_t size)
+{
+    ::_chsize_s(fd, size);
+}
+#else
+std::int64_t sizeOf(int fd)
 {
     struct stat st {};
     ::fstat(fd, &st);
     return st.st_size;
 }
 
-void flipByteAt(int fd, off_t at)
+bool readAt(int fd, unsigned char& b, std::int64_t at)
+{
+    return ::pread(fd, &b, 1, at) == 1;
+}
+
+void writeAt(int fd, unsigned char b, std::int64_t at)
+{
+    ::pwrite(fd, &b, 1, at);
+}
+
+void cutTo(int fd, std::int64_t size)
+{
+    ::ftruncate(fd, size);
+}
+#endif
+
+void flipByteAt(int fd, std::int64_t at)
 {
     unsigned char b = 0;
-    if (::pread(fd, &b, 1, at) == 1) {
-        b ^= 0xFF;
-        ::pwrite(fd, &b, 1, at);
-    }
+    if (readAt(fd, b, at))
+        writeAt(fd, b ^ 0xFF, at);
 }
 
 const std::vector<Corruption>& corruptions()
@@ -54,8 +95,8 @@ const std::vector<Corruption>& corruptions()
         {"first byte flipped", [](int fd) { flipByteAt(fd, 0); }},
         {"middle byte flipped", [](int fd) { flipByteAt(fd, sizeOf(fd) / 2); }},
         {"last byte flipped", [](int fd) { flipByteAt(fd, sizeOf(fd) - 1); }},
-        {"last byte lost", [](int fd) { ::ftruncate(fd, sizeOf(fd) - 1); }},
-        {"a byte too many", [](int fd) { ::pwrite(fd, "x", 1, sizeOf(fd)); }},
+        {"last byte lost", [](int fd) { cutTo(fd, sizeOf(fd) - 1); }},
+        {"a byte too many", [](int fd) { writeAt(fd, 'x', sizeOf(fd)); }},
     };
     return all;
 }
@@ -200,6 +241,9 @@ TEST(VerifiedWrite, ABackupThatLandsWrongStopsTheSave)
 
 TEST(VerifiedWrite, InPlaceWritesAndTheirRecoveryCopiesAreReadBackToo)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: Windows never rewrites a file in place";
+#else
     // A second name makes the save rewrite the file in place.
     const StateHome state;
     const std::vector<std::uint8_t> old = SaveFileBuilder{}.withItems(2).build();
@@ -235,4 +279,5 @@ TEST(VerifiedWrite, InPlaceWritesAndTheirRecoveryCopiesAreReadBackToo)
         EXPECT_EQ(dir.entries(), (std::vector<std::string>{"hero.vks", "other.vks"}));
         EXPECT_TRUE(state.recoveryCopies().empty());
     }
+#endif
 }

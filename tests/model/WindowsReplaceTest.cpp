@@ -3,11 +3,17 @@
 // non-ASCII names. Whatever happens, the file holds its old bytes or the
 // new ones, and no temporary file is left beside it.
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <optional>
+#include <random>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -19,6 +25,7 @@
 #include "CharacterDocument.h"
 #include "CharacterFile.h"
 #include "FileIO.h"
+#include "SaveFileAdmission.h"
 #include "SaveFileBuilder.h"
 
 namespace {
@@ -49,11 +56,12 @@ std::optional<std::vector<std::uint8_t>> read(const fs::path& path)
     return std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The helper program holding a file shared with no one, as the game does,
-// until release() or the end of the object.
-class Holder {
+// A helper program started on `file`, once it has said `ready` on its
+// standard output; it ends when release() closes its standard input (or at
+// the end of the object), or at once with kill().
+class Helper {
 public:
-    explicit Holder(const fs::path& file)
+    Helper(const char* program, const fs::path& file, std::string_view ready)
     {
         SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
         HANDLE childIn = nullptr;
@@ -68,7 +76,7 @@ public:
         start.hStdInput = childIn;
         start.hStdOutput = childOut;
         start.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
-        std::wstring command = L"\"" + (programFolder() / QUILLET_FILE_HOLDER).wstring() + L"\" \"" + file.wstring() + L"\"";
+        std::wstring command = L"\"" + (programFolder() / program).wstring() + L"\" \"" + file.wstring() + L"\"";
         PROCESS_INFORMATION process{};
         if (::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &process)) {
             m_process = process.hProcess;
@@ -76,17 +84,26 @@ public:
         }
         ::CloseHandle(childIn);
         ::CloseHandle(childOut);
-        // "held" once the file is open; nothing if the helper failed.
+        // Nothing if the helper failed.
         char said[8] = {};
         DWORD n = 0;
-        m_holding = m_process != nullptr && ::ReadFile(m_fromChild, said, 4, &n, nullptr) && std::string(said, n) == "held";
+        m_ready = m_process != nullptr && ::ReadFile(m_fromChild, said, static_cast<DWORD>(ready.size()), &n, nullptr)
+                  && std::string_view(said, n) == ready;
     }
-    ~Holder()
+    ~Helper()
     {
         release();
         ::CloseHandle(m_fromChild);
     }
-    bool holding() const { return m_holding; }
+    Helper(const Helper&) = delete;
+    Helper& operator=(const Helper&) = delete;
+    bool ready() const { return m_ready; }
+    void kill()
+    {
+        if (m_process != nullptr)
+            ::TerminateProcess(m_process, 9);
+        release();
+    }
     void release()
     {
         if (m_toChild != nullptr)
@@ -109,7 +126,14 @@ private:
     HANDLE m_toChild = nullptr;
     HANDLE m_fromChild = nullptr;
     HANDLE m_process = nullptr;
-    bool m_holding = false;
+    bool m_ready = false;
+};
+
+// The helper program holding a file shared with no one, as the game does.
+class Holder : public Helper {
+public:
+    explicit Holder(const fs::path& file) : Helper(QUILLET_FILE_HOLDER, file, "held") {}
+    bool holding() const { return ready(); }
 };
 
 enum class Ends { Old, New, None };
@@ -224,10 +248,97 @@ TEST(WindowsReplace, ASaveWhileTheGameHoldsTheFileSaysSoAndLeavesItAlone)
         ASSERT_TRUE(game.holding());
         EXPECT_EQ(file.save(doc, utf8(path)).text(),
                   "Could not write to the specified path\nAnother program has the file open (is the game running?)");
+        // Nor can it be read meanwhile, and the refusal says why, not that the disk failed.
+        CharacterDocument again;
+        SaveFileRefusal refusal;
+        EXPECT_EQ(CharacterFile().load(utf8(path), again, &refusal), LoadResult::CannotOpen);
+        EXPECT_EQ(refusal.reason, utf8(path.filename()) + ": " + std::generic_category().message(EBUSY) + ".");
     }
     EXPECT_EQ(read(path), onDisk);
     ASSERT_TRUE(file.save(doc, utf8(path)).ok());
     EXPECT_EQ(CharacterCodec::decode(*read(path)).GetLevel(), 42);
+}
+
+// A writer at work holds its temporary file shared with no one until the
+// file has its name; what no one holds is a killed writer's leftover.
+TEST(WindowsReplace, OnlyTemporaryFilesNoWriterHoldsForTheSameTargetAreRemoved)
+{
+    TempDir dir;
+    const fs::path path = dir.path() / "hero.vks";
+    write(path, SaveFileBuilder{}.build());
+    const std::string dead = fileio::temporaryPrefix("hero.vks") + "dead01";
+    const std::string live = fileio::temporaryPrefix("hero.vks") + "live01";
+    const std::string otherTarget = fileio::temporaryPrefix("other.vks") + "dead02";
+    for (const std::string& name : {dead, live, otherTarget})
+        write(dir.path() / name, {1, 2, 3});
+    const CharacterDocument doc = CharacterCodec::decode(SaveFileBuilder{}.withItems(2).build());
+    auto sorted = [](std::vector<std::string> names) {
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    {
+        Holder writer(dir.path() / live);
+        ASSERT_TRUE(writer.holding());
+        ASSERT_TRUE(CharacterFile().save(doc, utf8(path)).ok());
+        EXPECT_EQ(dir.entries(), sorted({"hero.vks", live, otherTarget}));
+    }
+    ASSERT_TRUE(CharacterFile().save(doc, utf8(path)).ok());
+    EXPECT_EQ(dir.entries(), sorted({"hero.vks", otherTarget}));
+}
+
+// A writer killed at any moment (the saver helper, killed after a random
+// wait) leaves the old bytes or a whole save, and whatever it left beside
+// the file goes with the next save.
+TEST(WindowsReplace, AKilledSaveLeavesOldOrNewBytesAndTheNextSaveClearsUp)
+{
+    TempDir dir;
+    const fs::path path = dir.path() / "hero.vks";
+    const auto original = SaveFileBuilder{}.withItems(10000).build();
+    CharacterDocument doc = CharacterCodec::decode(original);
+    std::vector<std::vector<std::uint8_t>> allowed{original};
+    for (const int level : {1, 2}) {
+        doc.SetLevel(level);
+        allowed.push_back(CharacterCodec::encode(doc));
+    }
+    doc.SetLevel(3);
+    const auto last = CharacterCodec::encode(doc);
+    auto strangers = [&] {
+        std::vector<std::string> names = dir.entries();
+        std::erase(names, "hero.vks");
+        return names;
+    };
+
+    // Kills fall anywhere within about two saves.
+    write(path, original);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(CharacterFile().save(doc, utf8(path)).ok());
+    const auto oneSave = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<long> delay(0, std::max<long>(2 * oneSave.count(), 2));
+
+    constexpr int Runs = 20;
+    int leftovers = 0;
+    int saved = 0;
+    for (int run = 0; run < Runs; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        write(path, original);
+        Helper saver(QUILLET_SAVER, path, "busy");
+        ASSERT_TRUE(saver.ready());
+        ::Sleep(static_cast<DWORD>(delay(random)));
+        saver.kill();
+
+        const auto now = read(path);
+        ASSERT_TRUE(now.has_value());
+        EXPECT_NE(std::find(allowed.begin(), allowed.end(), *now), allowed.end()) << now->size() << " bytes";
+        leftovers += !strangers().empty();
+        saved += *now != original;
+        ASSERT_TRUE(CharacterFile().save(doc, utf8(path)).ok());
+        EXPECT_EQ(read(path), last);
+        EXPECT_EQ(strangers(), std::vector<std::string>{});
+    }
+    std::cout << Runs << " kills, " << leftovers << " left a temporary file, " << saved << " came after a save\n";
+    EXPECT_GT(leftovers, 0) << "no kill landed while a temporary file existed: cleanup went unseen";
+    EXPECT_GT(saved, 0) << "no save ended before a kill: the saver went unseen";
 }
 
 TEST(WindowsReplace, TheFirstBackupIsAWholeCopyAndNeverReplaced)

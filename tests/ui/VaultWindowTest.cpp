@@ -67,7 +67,9 @@ protected:
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir.file("data")));
         WindowTest::SetUp();
     }
-    void TearDown() override { qunsetenv("XDG_DATA_HOME"); }
+    void TearDown() override { qputenv("XDG_DATA_HOME", m_dataHome); }
+
+    const QByteArray m_dataHome = qgetenv("XDG_DATA_HOME");
 
     std::string vaultPath() const { return dir.file("data/quillet/vault.json"); }
 

@@ -217,6 +217,9 @@ void FindItemsForm::buildControls()
     FindResults->setSelectionMode(QAbstractItemView::SingleSelection);
     FindResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FindResults->verticalHeader()->hide();
+    // Rows of one height: a view of 50,000 rows never measures them.
+    FindResults->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    FindResults->setWordWrap(false);
     FindResults->horizontalHeader()->setStretchLastSection(true);
     // In the order found until the player sorts by a column.
     FindResults->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -294,6 +297,7 @@ void FindItemsForm::takeOpenSources()
             file->items.push_back({i, document.Item(i), itemPlace(document.Item(i))});
         FindSource source;
         source.kind = FindSource::Kind::Character;
+        source.character = QString::fromStdString(file->character);
         source.file = std::move(file);
         source.fileName = session->fileName().empty() ? QStringLiteral("(not saved)") : fromLocal(session->fileName());
         source.session = session;
@@ -305,6 +309,7 @@ void FindItemsForm::takeOpenSources()
     FindSource kept;
     kept.kind = FindSource::Kind::Vault;
     kept.file = std::make_shared<SearchedFile>(searchedVault(localPath(vault->fileName()), vault->vault().pages()));
+    kept.character = QStringLiteral("(vault)");
     kept.fileName = vault->fileName();
     for (std::size_t p = 0; p < vault->vault().pages().size(); ++p)
         for (const VaultItem& item : vault->vault().pages()[p].items)
@@ -446,6 +451,7 @@ void FindItemsForm::folderSearchDone()
         FindSource source;
         source.kind = FindSource::Kind::Folder;
         source.file = scan.result.files[i];
+        source.character = QString::fromStdString(source.file->character);
         source.fileName = fromLocal(source.file->path);
         source.canonicalPath = scan.canonical[i];
         m_folderSources.push_back(std::move(source));

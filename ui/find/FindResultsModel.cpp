@@ -7,6 +7,22 @@
 
 namespace quillet::ui {
 
+namespace {
+
+// Made once: sorting 50,000 rows by type asks for each row's name many times.
+const QString& typeName(unsigned baseType)
+{
+    static const std::vector<QString> names = [] {
+        std::vector<QString> all;
+        for (unsigned type = 0; type < BaseTypeCount; ++type)
+            all.push_back(QString::fromStdString(text::itemTypeName(type)));
+        return all;
+    }();
+    return names[baseType % BaseTypeCount];
+}
+
+} // namespace
+
 void FindResultsModel::setSources(std::vector<FindSource> sources)
 {
     beginResetModel();
@@ -47,14 +63,13 @@ QVariant FindResultsModel::data(const QModelIndex& index, int role) const
     const VarkanItem& item = found.item;
     switch (index.column()) {
     case CharacterColumn:
-        return source.kind == FindSource::Kind::Vault ? QStringLiteral("(vault)")
-                                                      : QString::fromStdString(source.file->character);
+        return source.character;
     case FileColumn:
         return source.fileName;
     case PlaceColumn:
         return QString::fromStdString(found.place.text);
     case TypeColumn:
-        return QString::fromStdString(text::itemTypeName(item.GetBaseType()));
+        return typeName(item.GetBaseType());
     case DurabilityColumn:
         if (role == SortRole)
             return int(item.GetCurrentDurability());

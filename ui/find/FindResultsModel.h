@@ -23,6 +23,7 @@ struct FindSource {
     enum class Kind { Character, Vault, Folder };
     Kind kind = Kind::Folder;
     std::shared_ptr<const SearchedFile> file;
+    QString character;                   // the name as shown
     QString fileName;                    // as shown; the path for folders
     QString canonicalPath;               // Folder: the file with links resolved
     QPointer<CharacterSession> session;  // Character

@@ -6,12 +6,16 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSessionManager>
 
+#include "EndSignals.h"
 #include "FileOpener.h"
 #include "InstancePlace.h"
 #include "SingleInstance.h"
 #include "TMainForm.h"
+#include "Workspace.h"
 #include "kit/WindowCaption.h"
+#include "session/SnapshotKeeper.h"
 
 namespace quillet::ui {
 
@@ -82,9 +86,30 @@ int runEditor(QApplication& app, const QStringList& files, bool askRunningEditor
         mainForm.activateWindow();
         opener.open(handed);
     });
+
+    // Ended from outside (kill, a closed terminal, Ctrl+C): every unsaved
+    // edit is kept for the next start, then the editor goes at once.
+    Workspace& workspace = mainForm.workspace();
+    EndSignals endSignals;
+    QObject::connect(&endSignals, &EndSignals::received, &app, [&app, &workspace](int signal) {
+        workspace.snapshots().keepAllNow();
+        workspace.snapshots().stop();
+        app.exit(128 + signal);
+    });
+    // The desktop session is ending: the close question where it may be
+    // asked, the snapshots where it may not.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainForm, [&workspace](QSessionManager& manager) {
+        const bool mayAsk = manager.allowsInteraction();
+        if (!workspace.keepForSessionEnd(mayAsk))
+            manager.cancel();
+        if (mayAsk)
+            manager.release();
+    });
+
     mainForm.showAtOpeningSize(OpeningSizeMemory(OpeningSizeMemory::defaultFileName()));
     opener.open(files);
     const int code = app.exec();
+    workspace.snapshots().finish();
     setDialogs(nullptr);
     return code;
 }

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -21,6 +22,7 @@
 #include "kit/SubWindowPlacement.h"
 #include "session/CharacterSession.h"
 #include "session/VaultSession.h"
+#include "session/SnapshotKeeper.h"
 
 namespace quillet::ui {
 
@@ -66,6 +68,7 @@ Workspace::Workspace(QMdiArea* area, QWidget* window)
       m_area(area),
       m_window(window),
       m_history(new QUndoGroup(this)),
+      m_snapshots(new SnapshotKeeper(fileio::SnapshotClaim::take(), this)),
       m_vault(new VaultDesk(area, m_history, this)),
       OpenDialog(FileDialogRequest::Kind::Open, QStringLiteral("Select character save file to open"), SaveFileFilter,
                  QStringLiteral("vks")),
@@ -76,6 +79,13 @@ Workspace::Workspace(QMdiArea* area, QWidget* window)
                     QStringLiteral("vks"))
 {
     connect(m_vault, &VaultDesk::message, this, &Workspace::message);
+    connect(m_snapshots, &SnapshotKeeper::writeFailed, this, &Workspace::message);
+    // The player may be leaving for the game, which could crash the desktop
+    // with it: what is due is kept now.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, m_snapshots, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            m_snapshots->flush();
+    });
 }
 
 TMDIChild* Workspace::open(const QString& fileName)
@@ -131,6 +141,7 @@ TMDIChild* Workspace::show(CharacterSession* session, const QString& captionName
     m_open.insert(session, Open{child, nullptr, false});
     m_order << session;
     m_history->addStack(session->history());
+    m_snapshots->watch(session);
     connect(child, &TMDIChild::itemEditorRequested, this, &Workspace::openItemEditor);
     child->installEventFilter(this);
     // A closed window is no longer counted, though it is deleted later; the
@@ -152,6 +163,8 @@ TMDIChild* Workspace::show(CharacterSession* session, const QString& captionName
 void Workspace::forget(CharacterSession* session)
 {
     m_vault->closed(session);
+    // Closed: saved, unmodified, or its edits discarded.
+    m_snapshots->forget(session);
     m_open.remove(session);
     m_order.removeOne(session);
 }
@@ -353,6 +366,8 @@ bool Workspace::confirmClose(CharacterSession* session)
         askChoice(window, QStringLiteral("Unsaved changes"), QStringLiteral("Save the changes to %1?").arg(name),
                   {QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")});
     bool confirmed = answer == QLatin1String("Discard");
+    if (confirmed)
+        m_snapshots->discard(session);
     // Save as File > Save does, or as Save As for a character never saved.
     if (answer == QLatin1String("Save"))
         confirmed = session->fileName().empty() ? saveAs(session) : window->SaveCharacterData(QString());
@@ -372,6 +387,14 @@ bool Workspace::confirmCloseAll()
             return false;
         }
     }
+    return true;
+}
+
+bool Workspace::keepForSessionEnd(bool mayAsk)
+{
+    if (mayAsk)
+        return confirmCloseAll();
+    m_snapshots->keepAllNow();
     return true;
 }
 

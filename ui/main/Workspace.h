@@ -17,6 +17,7 @@ class QWidget;
 namespace quillet::ui {
 
 class CharacterSession;
+class SnapshotKeeper;
 class TItemEditForm;
 class TMDIChild;
 class VaultDesk;
@@ -53,6 +54,13 @@ public:
 
     // Every open character's session, in opening order.
     const QList<CharacterSession*>& sessions() const { return m_order; }
+    // The background snapshots of every open character's unsaved edits.
+    SnapshotKeeper& snapshots() const { return *m_snapshots; }
+    // The desktop session is ending: where it lets us ask, every modified
+    // character is asked about as on closing (false: a Cancel, the end to be
+    // called off); where it does not, each one's snapshot is written at once.
+    bool keepForSessionEnd(bool mayAsk);
+
     // The character of the active window, character window or item editor.
     CharacterSession* activeSession() const;
     TItemEditForm* activeItemEditor() const;
@@ -119,11 +127,12 @@ private:
     QMdiArea* m_area;
     QWidget* m_window;
     QUndoGroup* m_history;
+    SnapshotKeeper* m_snapshots;
+    VaultDesk* m_vault;
     QHash<const CharacterSession*, Open> m_open;
     // Opening order, in which they are asked about on close.
     QList<CharacterSession*> m_order;
     ItemClipboard m_clipboard;
-    VaultDesk* m_vault;
     FileDialog OpenDialog;
     FileDialog SaveDialog1;
     FileDialog CompareDialog;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QFlags>
 #include <QObject>
@@ -60,6 +61,9 @@ public:
     // read or written (for a new character, from the new one). An edit
     // changed back is no modification.
     bool isModified() const { return bytes() != m_savedBytes; }
+    // The bytes a save would write now, and the bytes last read or written.
+    const std::vector<std::uint8_t>& currentBytes() const { return bytes(); }
+    const std::vector<std::uint8_t>& savedBytes() const { return m_savedBytes; }
     // The character as last read or written, to show what a save changes.
     CharacterDocument lastSaved() const { return CharacterCodec::decode(m_savedBytes); }
     const std::string& fileName() const { return m_file.fileName(); }

@@ -1,0 +1,151 @@
+// The real editor, with an unsaved edit, ended from outside: a polite end
+// (TERM, INT, HUP) keeps the edit as a snapshot and writes nothing else; a
+// kill that cannot be caught keeps what the last snapshot held.
+
+#include <algorithm>
+#include <csignal>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include "CharacterCodec.h"
+#include "SaveFileBuilder.h"
+#include "SaveFileLayout.h"
+#include "SnapshotStore.h"
+
+using namespace quillet;
+using namespace quillet::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> namesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::size_t snapshotCount(const fs::path& folder)
+{
+    const auto names = namesIn(folder);
+    return static_cast<std::size_t>(std::count_if(names.begin(), names.end(), [](const std::string& name) {
+        return fileio::detail::snapshotOwner(name).has_value();
+    }));
+}
+
+struct Case {
+    const char* name;
+    int signal;
+    bool edit;
+    int quietMs; // the keeper's waits; 0: the editor's own
+    bool waitForSnapshot; // the signal only once a snapshot is written
+    bool kept;
+};
+
+} // namespace
+
+TEST(PoliteEnd, AnEditorEndedFromOutsideKeepsItsUnsavedEditAsASnapshotAndWritesNothingElse)
+{
+    const Case cases[] = {
+        {"TERM with an unsaved edit", SIGTERM, true, 0, false, true},
+        {"INT with an unsaved edit", SIGINT, true, 0, false, true},
+        {"HUP with an unsaved edit", SIGHUP, true, 0, false, true},
+        {"TERM with nothing unsaved", SIGTERM, false, 0, false, false},
+        {"kill -9 before the first snapshot", SIGKILL, true, 0, false, false},
+        {"kill -9 after the first snapshot", SIGKILL, true, 100, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StateHome home;
+        TempDir dir;
+        fs::create_directory(dir.path() / "saves");
+        fs::create_directory(dir.path() / "runtime");
+        fs::permissions(dir.path() / "runtime", fs::perms::owner_all);
+        const std::string save = (dir.path() / "saves" / "hero.vks").string();
+        const auto original =
+            CharacterCodec::encode(CharacterCodec::decode(SaveFileBuilder{}.withFieldMask(layout::PresenceBits).withItems(3).build()));
+        writeBytes(save, original);
+        const fs::path autosave = home.recoveryFolder().parent_path() / "autosave";
+
+        QProcess editor;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QUILLET_MESSAGES_TO_STDERR", "1");
+        env.insert("QUILLET_INSTANCE", QString::fromStdString(dir.file("instance")));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir.file("runtime")));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir.file("config")));
+        env.insert("XDG_CACHE_HOME", QString::fromStdString(dir.file("cache")));
+        if (c.quietMs > 0)
+            env.insert("QUILLET_TEST_QUIET_MS", QString::number(c.quietMs));
+        if (!c.edit)
+            env.insert("QUILLET_TEST_NO_EDIT", "1");
+        editor.setProcessEnvironment(env);
+        editor.start(QStringLiteral(QUILLET_EDITING_EDITOR), {QString::fromStdString(save)});
+        ASSERT_TRUE(editor.waitForStarted());
+        QByteArray said;
+        for (QElapsedTimer clock; !clock.isValid() || clock.elapsed() < 20000;) {
+            if (!clock.isValid())
+                clock.start();
+            if (said.contains('\n') || !editor.waitForReadyRead(200)) {
+                if (said.contains('\n') || editor.state() != QProcess::Running)
+                    break;
+                continue;
+            }
+            said += editor.readAllStandardOutput();
+        }
+        ASSERT_EQ(said, c.edit ? QByteArray("edited\n") : QByteArray("unmodified\n"))
+            << editor.readAllStandardError().toStdString();
+        if (c.waitForSnapshot) {
+            for (QElapsedTimer clock; !clock.isValid() || clock.elapsed() < 10000; QThread::msleep(20)) {
+                if (!clock.isValid())
+                    clock.start();
+                if (snapshotCount(autosave) > 0)
+                    break;
+            }
+            ASSERT_EQ(snapshotCount(autosave), 1u);
+        } else {
+            EXPECT_EQ(snapshotCount(autosave), 0u) << "nothing written before the end";
+        }
+
+        const qint64 pid = editor.processId();
+        ::kill(static_cast<pid_t>(pid), c.signal);
+        ASSERT_TRUE(editor.waitForFinished(20000));
+        if (c.signal == SIGKILL) {
+            EXPECT_EQ(editor.exitStatus(), QProcess::CrashExit);
+        } else {
+            EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit) << "ended by itself, not by the signal";
+            EXPECT_EQ(editor.exitCode(), 128 + c.signal);
+        }
+
+        EXPECT_EQ(readBytes(save), original) << "the save itself is never written";
+        EXPECT_EQ(namesIn(dir.path() / "saves"), std::vector<std::string>{"hero.vks"}) << "no backup, no temporary file";
+        for (const std::string& name : namesIn(autosave))
+            EXPECT_TRUE(fileio::detail::snapshotOwner(name) || fileio::detail::claimOwner(name)) << name;
+        EXPECT_EQ(snapshotCount(autosave), c.kept ? 1u : 0u);
+
+        const auto found = fileio::findSnapshots(nullptr, static_cast<std::int64_t>(std::time(nullptr)));
+        ASSERT_EQ(found.size(), c.kept ? 1u : 0u);
+        if (c.kept) {
+            EXPECT_EQ(found[0].state, fileio::SnapshotFound::Offered) << "its editor is gone";
+            EXPECT_EQ(found[0].base, fileio::BaseState::Same);
+            EXPECT_EQ(found[0].snapshot.path, save);
+            EXPECT_EQ(found[0].snapshot.processId, static_cast<std::uint64_t>(pid));
+            const CharacterDocument was = CharacterCodec::decode(original);
+            const CharacterDocument kept = CharacterCodec::decode(found[0].snapshot.character);
+            EXPECT_EQ(kept.GetLevel(), was.GetLevel() % 90 + 1) << "the edit itself";
+        }
+    }
+}
