@@ -110,7 +110,11 @@ void BM_TypeOneCharacter(benchmark::State& state, const char* before, const char
         QElapsedTimer took;
         took.start();
         key(w.text, Qt::Key_unknown, QString::fromLatin1(typed));
+        // Until the view has laid out and painted the new rows: its layout
+        // waits for a timer, and the paint for the next turn after it.
         QApplication::processEvents();
+        QApplication::processEvents();
+        w.find->repaint();
         state.SetIterationTime(double(took.nsecsElapsed()) / 1e9);
         hits = w.find->results().rowCount();
         key(w.text, Qt::Key_Backspace, QString());
@@ -127,6 +131,8 @@ BENCHMARK_CAPTURE(BM_TypeOneCharacter, rin_to_ring, "rin", "g", -1)
 BENCHMARK_CAPTURE(BM_TypeOneCharacter, empty_to_a, "", "a", -1)
     ->Repetitions(5)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TypeOneCharacter, a_to_ax_sorted_by_type, "a", "x", ui::FindResultsModel::TypeColumn)
+    ->Repetitions(5)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TypeOneCharacter, empty_to_a_sorted_by_type, "", "a", ui::FindResultsModel::TypeColumn)
     ->Repetitions(5)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TypeOneCharacter, a_to_ax_sorted_by_durability, "a", "x", ui::FindResultsModel::DurabilityColumn)
     ->Repetitions(5)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);

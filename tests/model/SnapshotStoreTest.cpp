@@ -291,9 +291,11 @@ TEST(SnapshotStore, AnotherEditorsSnapshotsAreNotOfferedWhileItRunsAndAreAfterIt
     EXPECT_EQ(found[0].state, SnapshotFound::Offered);
 }
 
-#ifndef _WIN32
 TEST(SnapshotStore, ARunningEditorsSnapshotsAreNotOfferedUntilItDiesHoweverItDies)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: the other editor is a forked child";
+#else
     StateHome home;
     const fs::path folder = autosaveFolder(home);
     const Bytes edited = SaveFileBuilder{}.withItems(2).build();
@@ -337,8 +339,8 @@ TEST(SnapshotStore, ARunningEditorsSnapshotsAreNotOfferedUntilItDiesHoweverItDie
     EXPECT_EQ(found[0].state, SnapshotFound::Offered);
     EXPECT_TRUE(removeFoundSnapshot(name));
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{claimFileName(self->processId())});
-}
 #endif
+}
 
 TEST(SnapshotStore, ANewEditorGivenADeadOnesPidTakesAnotherIdAndLeavesItsSnapshotsOffered)
 {
@@ -382,9 +384,11 @@ TEST(SnapshotStore, ANewEditorGivenADeadOnesPidTakesAnotherIdAndLeavesItsSnapsho
     EXPECT_EQ(again->processId(), pid);
 }
 
-#ifndef _WIN32
 TEST(SnapshotStore, NothingIsReadFromOrWrittenToAFolderAnotherUserCouldHaveFilled)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a folder swapped for a symbolic link, which Wine cannot make, and permission bits";
+#else
     StateHome home;
     const fs::path folder = autosaveFolder(home);
     const Bytes edited = SaveFileBuilder{}.withItems(2).build();
@@ -420,5 +424,5 @@ TEST(SnapshotStore, NothingIsReadFromOrWrittenToAFolderAnotherUserCouldHaveFille
     EXPECT_EQ(findSnapshots(nullptr, nowSeconds())[0].state, SnapshotFound::NotTrusted);
     EXPECT_TRUE(SnapshotClaim::take());
     EXPECT_EQ(modeOf(folder), 0700u);
-}
 #endif
+}

@@ -111,10 +111,12 @@ protected:
 
 TEST_F(SnapshotKeeperTest, ASnapshotFollowsTheLastEditAfterAQuietMomentAndHoldsTheCharacterAsItIsThen)
 {
-    keeper->setDelays(100ms, Never);
+    keeper->setDelays(1000ms, Never);
     ASSERT_TRUE(setLevel(*session, 20));
+    QTest::qWait(600);
     ASSERT_TRUE(setLevel(*session, 21));
-    EXPECT_TRUE(snapshots().empty()) << "not while the edits may go on";
+    QTest::qWait(600);
+    EXPECT_TRUE(snapshots().empty()) << "the wait runs from the last edit, not the first";
     ASSERT_TRUE(waitForSnapshot());
     const auto kept = snapshots();
     ASSERT_EQ(kept.size(), 1u);

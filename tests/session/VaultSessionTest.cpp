@@ -188,6 +188,37 @@ TEST_F(VaultSessionTest, AChangeThatCannotBeWrittenIsNotMade)
         << told.at(0).at(0).toString().toStdString();
 }
 
+TEST_F(VaultSessionTest, AFileAnotherProgramWroteIsReadAgainNotWrittenOver)
+{
+    ASSERT_TRUE(vault.load());
+    ASSERT_TRUE(vault.putAnywhere(record(Emerald, 1), "Paste"));
+    // Another editor adds an item of its own.
+    const QByteArray theirs = ui::vaultJson({{"Page 1", 10, 10, {{record(Emerald, 1), 0, 0}, {record(Emerald, 2), 5, 5}}}});
+    writeBytes(path, bytesOf(theirs));
+    QSignalSpy told(&vault, &VaultSession::message);
+    EXPECT_FALSE(vault.putAnywhere(record(Emerald, 3), "Paste"));
+    EXPECT_EQ(text(readBytes(path)), theirs);
+    ASSERT_EQ(told.count(), 1);
+    EXPECT_TRUE(told.at(0).at(0).toString().startsWith("The vault file was changed by another program"));
+    // Read again: the next change keeps their item too.
+    EXPECT_EQ(vault.vault().pages()[0].items.size(), 2u);
+    EXPECT_FALSE(vault.history()->canUndo());
+    ASSERT_TRUE(vault.putAnywhere(record(Emerald, 3), "Paste"));
+    EXPECT_EQ(onDisk(path), (std::vector<std::vector<ItemRecord>>{
+                                {record(Emerald, 1), record(Emerald, 2), record(Emerald, 3)}}));
+}
+
+TEST_F(VaultSessionTest, AVaultMadeMeanwhileByAnotherProgramIsNotWrittenOver)
+{
+    ASSERT_TRUE(vault.load()); // no file yet
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const QByteArray theirs = ui::vaultJson({{"Theirs", 10, 10, {{record(Axe), 0, 0}}}});
+    writeBytes(path, bytesOf(theirs));
+    EXPECT_FALSE(vault.addPage("Mine"));
+    EXPECT_EQ(text(readBytes(path)), theirs);
+    EXPECT_EQ(vault.vault().pages()[0].name, "Theirs");
+}
+
 TEST_F(VaultSessionTest, ATakenItemStaysInTheFileUntilItsCharacterIsSavedHoldingIt)
 {
     ASSERT_TRUE(vault.load());

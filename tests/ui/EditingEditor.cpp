@@ -7,7 +7,9 @@
 //
 // QUILLET_TEST_QUIET_MS, when set, is the snapshot keeper's wait after the
 // last edit (and its longest wait); QUILLET_TEST_NO_EDIT leaves the
-// character unmodified.
+// character unmodified; QUILLET_TEST_CUT_TO_VAULT makes the edit a Cut of
+// the character's first item in its item editor and a Paste of it into the
+// vault, as a player does with the menu.
 
 #include <chrono>
 #include <cstdio>
@@ -22,6 +24,8 @@
 #include "main/CommandLine.h"
 #include "main/Startup.h"
 #include "main/TMainForm.h"
+#include "items/TItemEditForm.h"
+#include "main/VaultDesk.h"
 #include "main/Workspace.h"
 #include "session/CharacterSession.h"
 #include "session/SnapshotKeeper.h"
@@ -58,7 +62,25 @@ void editOnceOpen(int triesLeft)
         const std::chrono::milliseconds quiet{qEnvironmentVariableIntValue("QUILLET_TEST_QUIET_MS")};
         form->workspace().snapshots().setDelays(quiet, quiet);
     }
-    if (!qEnvironmentVariableIsSet("QUILLET_TEST_NO_EDIT")) {
+    if (qEnvironmentVariableIsSet("QUILLET_TEST_CUT_TO_VAULT")) {
+        Workspace& workspace = form->workspace();
+        workspace.openItemEditor(session, false);
+        form->mdiArea()->setActiveSubWindow(workspace.itemEditor(session));
+        ItemContainer container = ItemContainer::None;
+        int row = 0;
+        int column = 0;
+        session->document().Item(0).GetPosition(container, row, column);
+        session->selectCell(container, column, row);
+        workspace.cut();
+        workspace.vault()->show();
+        workspace.paste();
+        // The removal is counted on the next turn of the event loop.
+        QTimer::singleShot(0, session, [session] {
+            std::fputs(session->isModified() ? "edited\n" : "unmodified\n", stdout);
+            std::fflush(stdout);
+        });
+        return;
+    } else if (!qEnvironmentVariableIsSet("QUILLET_TEST_NO_EDIT")) {
         const int level = session->document().GetLevel();
         session->edit(QStringLiteral("Level"), [level](CharacterDocument& d) { d.SetLevel(level % 90 + 1); });
     }

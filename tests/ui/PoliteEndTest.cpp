@@ -18,9 +18,12 @@
 #include <gtest/gtest.h>
 
 #include "CharacterCodec.h"
+#include "ItemFixtures.h"
 #include "SaveFileBuilder.h"
 #include "SaveFileLayout.h"
 #include "SnapshotStore.h"
+#include "Vault.h"
+#include "session/VaultFile.h"
 
 using namespace quillet;
 using namespace quillet::testing;
@@ -148,4 +151,58 @@ TEST(PoliteEnd, AnEditorEndedFromOutsideKeepsItsUnsavedEditAsASnapshotAndWritesN
             EXPECT_EQ(kept.GetLevel(), was.GetLevel() % 90 + 1) << "the edit itself";
         }
     }
+}
+
+// An item cut from a character into the vault is in the vault's file at
+// once, and in the character's file until it is saved: an editor killed in
+// between loses nothing.
+TEST(PoliteEnd, AnItemCutIntoTheVaultIsInAFileWhenTheEditorIsKilled)
+{
+    StateHome home;
+    TempDir dir;
+    fs::create_directory(dir.path() / "runtime");
+    fs::permissions(dir.path() / "runtime", fs::perms::owner_all);
+    const std::string save = dir.file("hero.vks");
+    CharacterDocument hero = CharacterCodec::decode(SaveFileBuilder{}.withFieldMask(layout::PresenceBits).build());
+    for (int column = 0; column < 3; ++column) {
+        VarkanItem ring = item(Emerald, ItemContainer::Inventory, 0, column);
+        ring.SetQuantity(static_cast<std::uint32_t>(10 + column));
+        hero.appendItem(ring);
+    }
+    hero.SetItemCount(3);
+    const auto original = CharacterCodec::encode(hero);
+    writeBytes(save, original);
+
+    QProcess editor;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QUILLET_MESSAGES_TO_STDERR", "1");
+    env.insert("QUILLET_INSTANCE", QString::fromStdString(dir.file("instance")));
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir.file("runtime")));
+    env.insert("XDG_DATA_HOME", QString::fromStdString(dir.file("data")));
+    env.insert("QUILLET_TEST_CUT_TO_VAULT", "1");
+    editor.setProcessEnvironment(env);
+    editor.start(QStringLiteral(QUILLET_EDITING_EDITOR), {QString::fromStdString(save)});
+    ASSERT_TRUE(editor.waitForStarted());
+    QByteArray said;
+    for (QElapsedTimer clock; !clock.isValid() || clock.elapsed() < 20000;) {
+        if (!clock.isValid())
+            clock.start();
+        if (said.contains('\n') || (!editor.waitForReadyRead(200) && editor.state() != QProcess::Running))
+            break;
+        said += editor.readAllStandardOutput();
+    }
+    ASSERT_EQ(said, QByteArray("edited\n")) << editor.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(editor.processId()), SIGKILL);
+    ASSERT_TRUE(editor.waitForFinished(20000));
+
+    EXPECT_EQ(readBytes(save), original) << "the character's file still holds the item";
+    const auto vaultBytes = readBytes(dir.file("data/quillet/vault.json"));
+    const auto read = ui::parseVault(
+        QByteArray(reinterpret_cast<const char*>(vaultBytes.data()), static_cast<qsizetype>(vaultBytes.size())),
+        buildItemSizeTables(false));
+    ASSERT_TRUE(read.problem.isEmpty()) << read.problem.toStdString();
+    ASSERT_EQ(read.pages.size(), 1u);
+    ASSERT_EQ(read.pages[0].items.size(), 1u);
+    EXPECT_EQ(read.pages[0].items[0].record, withoutPlace(CharacterCodec::decode(original).Item(0).Raw()));
 }

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "CharacterCodec.h"
+#include "CharacterText.h"
 #include "ItemFile.h"
 #include "ItemFixtures.h"
 #include "SaveFileBuilder.h"
@@ -282,6 +283,43 @@ TEST_F(VaultWindowTest, PagesAreAddedRenamedAndRemovedOnlyWhenEmpty)
     EXPECT_EQ(tabs->tabText(1), "Mule rings");
     const auto bytes = readBytes(vaultPath());
     EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("Mule rings"), std::string::npos);
+}
+
+TEST_F(VaultWindowTest, AFolderOfItemFilesComesInAsOneStepAndAPageGoesOutAsItemFiles)
+{
+    std::filesystem::create_directories(dir.file("loose"));
+    ASSERT_EQ(writeItemFile(dir.file("loose/ring.ite"), ring(41)), ItemFileWrite::Written);
+    ASSERT_EQ(writeItemFile(dir.file("loose/axe.item"), item(Axe, ItemContainer::Stash, 1, 1)), ItemFileWrite::Written);
+    writeBytes(dir.file("loose/short.ite"), std::vector<std::uint8_t>(10, 1));
+    writeBytes(dir.file("loose/notes.txt"), std::vector<std::uint8_t>(40, 1));
+    openVault();
+    dialogs.answers.push_back(QString::fromStdString(dir.file("loose")));
+    control<QPushButton>(vault, "VaultImportFolderButton")->click();
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].kind, ui::FileDialogRequest::Kind::Folder);
+    EXPECT_EQ(inVaultFile(), (std::vector<int>{0, 41})) << "the axe (quantity 0) first: files in name order";
+    EXPECT_EQ(form.statusBar()->currentMessage(), "Imported 2 item files into the vault");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Not imported:\nshort.ite is 10 bytes; an item file is at least 27.");
+    form.mdiArea()->setActiveSubWindow(vault);
+    menu("EditUndoItem");
+    EXPECT_EQ(inVaultFile(), std::vector<int>{});
+    menu("EditRedoItem");
+    EXPECT_EQ(inVaultFile(), (std::vector<int>{0, 41}));
+
+    std::filesystem::create_directories(dir.file("out"));
+    for (int round = 0; round < 2; ++round) {
+        dialogs.messages.clear();
+        dialogs.answers.push_back(QString::fromStdString(dir.file("out")));
+        control<QPushButton>(vault, "VaultExportPageButton")->click();
+        EXPECT_EQ(form.statusBar()->currentMessage(), round == 0 ? "Exported 2 items of Page 1" : "Exported 0 items of Page 1");
+        EXPECT_EQ(dialogs.messages.size(), round == 0 ? 0u : 1u) << "a second export leaves the first one's files alone";
+    }
+    const auto exported = readItemFile(dir.file("out/Page 1 2,0 " + text::itemTypeName(Emerald) + ".ite"));
+    ASSERT_TRUE(exported.item) << exported.reason;
+    EXPECT_EQ(exported.item->GetQuantity(), 41u);
+    EXPECT_EQ(exported.item->Raw(), withoutPlace(ring(41).Raw()));
+    EXPECT_TRUE(readItemFile(dir.file("out/Page 1 0,0 Axe (0x01).ite")).item);
 }
 
 TEST_F(VaultWindowTest, AVaultThatCannotBeReadIsShownReadOnlyAndLeftAlone)

@@ -205,10 +205,8 @@ void FindItemsForm::buildControls()
     column->addLayout(progressRow);
 
     m_model = new FindResultsModel(this);
-    m_sorted = new QSortFilterProxyModel(this);
+    m_sorted = new FindResultsSorter(this);
     m_sorted->setSourceModel(m_model);
-    m_sorted->setSortRole(FindResultsModel::SortRole);
-    m_sorted->setSortCaseSensitivity(Qt::CaseInsensitive);
     FindResults = new QTableView(body);
     FindResults->setObjectName(QStringLiteral("FindResults"));
     FindResults->setAccessibleName(QStringLiteral("Items found"));

@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QPointer>
+#include <QSortFilterProxyModel>
 #include <QString>
 
 #include "ItemSearch.h"
@@ -36,16 +37,13 @@ struct FindRow {
     std::size_t item = 0;
 };
 
-// The items found, one row each, in the order the sources give them; the
-// sort role gives numbers for the number columns, so a proxy sorts them as
-// numbers.
+// The items found, one row each, in the order the sources give them.
 class FindResultsModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
     enum Column { CharacterColumn, FileColumn, PlaceColumn, TypeColumn, DurabilityColumn, QuantityColumn, FlagsColumn,
                   ColumnCount };
-    static constexpr int SortRole = Qt::UserRole;
 
     using QAbstractTableModel::QAbstractTableModel;
 
@@ -60,10 +58,26 @@ public:
 
     const FindSource& sourceOf(int row) const { return m_sources[m_rows[static_cast<std::size_t>(row)].source]; }
     const SearchedItem& itemOf(int row) const;
+    // Whether row `left` goes before row `right` sorted by the column:
+    // numbers as numbers, texts as shown ignoring case, without making a
+    // text for either.
+    bool lessThan(int column, int left, int right) const;
 
 private:
     std::vector<FindSource> m_sources;
     std::vector<FindRow> m_rows;
+};
+
+// Sorts the results by the model's own order: 50,000 rows sorted through
+// display texts would take many frames.
+class FindResultsSorter : public QSortFilterProxyModel {
+    Q_OBJECT
+
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 };
 
 } // namespace quillet::ui

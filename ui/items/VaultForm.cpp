@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,6 +92,15 @@ void VaultForm::buildControls()
     pageRow->addWidget(VaultAddPageButton);
     pageRow->addWidget(VaultRemovePageButton);
     column->addLayout(pageRow);
+    auto* fileRow = new QHBoxLayout;
+    VaultImportFolderButton = new QPushButton(QStringLiteral("&Import Folder..."), body);
+    VaultImportFolderButton->setObjectName(QStringLiteral("VaultImportFolderButton"));
+    VaultExportPageButton = new QPushButton(QStringLiteral("E&xport Page..."), body);
+    VaultExportPageButton->setObjectName(QStringLiteral("VaultExportPageButton"));
+    fileRow->addWidget(VaultImportFolderButton);
+    fileRow->addWidget(VaultExportPageButton);
+    fileRow->addStretch(1);
+    column->addLayout(fileRow);
     column->addStretch(1);
     setWidget(body);
 
@@ -98,6 +109,8 @@ void VaultForm::buildControls()
     connect(VaultPageName, &QLineEdit::returnPressed, this, &VaultForm::VaultRenamePageButtonClick);
     connect(VaultAddPageButton, &QPushButton::clicked, this, &VaultForm::VaultAddPageButtonClick);
     connect(VaultRemovePageButton, &QPushButton::clicked, this, &VaultForm::VaultRemovePageButtonClick);
+    connect(VaultImportFolderButton, &QPushButton::clicked, this, &VaultForm::VaultImportFolderButtonClick);
+    connect(VaultExportPageButton, &QPushButton::clicked, this, &VaultForm::VaultExportPageButtonClick);
 }
 
 void VaultForm::showVault()
@@ -122,7 +135,8 @@ void VaultForm::showVault()
     VaultReadOnlyNote->setVisible(m_session->isReadOnly());
     VaultReadOnlyNote->setText(QStringLiteral("The vault is read-only: %1").arg(m_session->readOnlyReason()));
     for (QWidget* control : {static_cast<QWidget*>(VaultPageName), static_cast<QWidget*>(VaultRenamePageButton),
-                             static_cast<QWidget*>(VaultAddPageButton), static_cast<QWidget*>(VaultRemovePageButton)})
+                             static_cast<QWidget*>(VaultAddPageButton), static_cast<QWidget*>(VaultRemovePageButton),
+                             static_cast<QWidget*>(VaultImportFolderButton)})
         control->setEnabled(!m_session->isReadOnly());
     showPage(m_page);
 }
@@ -271,6 +285,48 @@ void VaultForm::VaultRemovePageButtonClick()
 {
     if (!m_session->removePage(static_cast<std::size_t>(m_page)))
         showMessage(this, QStringLiteral("Vault"), m_session->lastError());
+}
+
+namespace {
+
+// "3 item files", "1 item file".
+QString countOf(int n, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}
+
+} // namespace
+
+void VaultForm::VaultImportFolderButtonClick()
+{
+    const QString folder = dialogs().chooseFile(
+        this, {FileDialogRequest::Kind::Folder, QStringLiteral("Select a folder of item files to import"), {}, {}, {}});
+    if (folder.isEmpty())
+        return;
+    QStringList files;
+    for (const QFileInfo& file : QDir(folder).entryInfoList({QStringLiteral("*.ite"), QStringLiteral("*.item")},
+                                                            QDir::Files, QDir::Name))
+        files << file.filePath();
+    const auto batch = m_session->importItemFiles(files);
+    emit message(QStringLiteral("Imported %1 into the vault").arg(countOf(batch.done, "item file", "item files")));
+    if (!batch.refused.isEmpty())
+        showMessage(this, QStringLiteral("Import Folder"),
+                    QStringLiteral("Not imported:\n") + batch.refused.join(QLatin1Char('\n')));
+}
+
+void VaultForm::VaultExportPageButtonClick()
+{
+    const QString folder = dialogs().chooseFile(
+        this, {FileDialogRequest::Kind::Folder, QStringLiteral("Select a folder to export the page's items to"), {}, {}, {}});
+    if (folder.isEmpty())
+        return;
+    const auto batch = m_session->exportPage(static_cast<std::size_t>(m_page), folder);
+    emit message(QStringLiteral("Exported %1 of %2")
+                     .arg(countOf(batch.done, "item", "items"),
+                          QString::fromStdString(m_session->vault().pages()[static_cast<std::size_t>(m_page)].name)));
+    if (!batch.refused.isEmpty())
+        showMessage(this, QStringLiteral("Export Page"),
+                    QStringLiteral("Not exported:\n") + batch.refused.join(QLatin1Char('\n')));
 }
 
 } // namespace quillet::ui

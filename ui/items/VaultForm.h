@@ -36,6 +36,10 @@ public:
     std::optional<std::uint64_t> selectedItem() const;
     void selectPlace(const VaultPlace& place);
 
+signals:
+    // A text for the status line.
+    void message(const QString& text);
+
 private:
     void buildControls();
     // Tabs, grid, names and properties from the session.
@@ -49,6 +53,8 @@ private:
     void VaultAddPageButtonClick();
     void VaultRenamePageButtonClick();
     void VaultRemovePageButtonClick();
+    void VaultImportFolderButtonClick();
+    void VaultExportPageButtonClick();
 
     QPointer<VaultSession> m_session;
     QTabBar* VaultPages = nullptr;
@@ -60,6 +66,8 @@ private:
     QPushButton* VaultAddPageButton = nullptr;
     QPushButton* VaultRenamePageButton = nullptr;
     QPushButton* VaultRemovePageButton = nullptr;
+    QPushButton* VaultImportFolderButton = nullptr;
+    QPushButton* VaultExportPageButton = nullptr;
     int m_page = 0;
 };
 

@@ -60,6 +60,7 @@ VaultForm* VaultDesk::show()
 {
     if (!m_window) {
         m_window = new VaultForm(session());
+        connect(m_window, &VaultForm::message, this, &VaultDesk::message);
         addAtNextCascadePosition(m_area, m_window);
         m_window->show();
     }

@@ -37,10 +37,10 @@ void SnapshotKeeper::watch(CharacterSession* session)
     Kept kept;
     kept.quiet = new QTimer(this);
     kept.longest = new QTimer(this);
-    for (QTimer* timer : {kept.quiet, kept.longest}) {
+    for (QTimer* timer : {kept.quiet, kept.longest})
         timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, this, [this, session] { keep(session); });
-    }
+    connect(kept.quiet, &QTimer::timeout, this, [this, session] { quietEnded(session); });
+    connect(kept.longest, &QTimer::timeout, this, [this, session] { keep(session); });
     m_kept.insert(session, kept);
     // Whether the character is modified is asked only when the snapshot is
     // due: after items were moved it costs making the bytes again.
@@ -81,9 +81,24 @@ void SnapshotKeeper::edited(CharacterSession* session)
     if (m_stopped || found == m_kept.end())
         return;
     found->letGo = false;
-    found->quiet->start(m_quiet);
+    found->lastEdit = std::chrono::steady_clock::now();
+    if (!found->quiet->isActive())
+        found->quiet->start(m_quiet);
     if (!found->longest->isActive())
         found->longest->start(m_longest);
+}
+
+void SnapshotKeeper::quietEnded(CharacterSession* session)
+{
+    const auto found = m_kept.find(session);
+    if (found == m_kept.end())
+        return;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(found->lastEdit + m_quiet
+                                                                   - std::chrono::steady_clock::now());
+    if (left.count() > 0)
+        found->quiet->start(left);
+    else
+        keep(session);
 }
 
 void SnapshotKeeper::keep(CharacterSession* session)

@@ -81,9 +81,14 @@ private:
         std::uint64_t sequence = 0;
         // Discarded and not edited since: not to be kept.
         bool letGo = false;
+        // The quiet wait runs from the first edit and is taken up again for
+        // what is left when it ends: an edit only notes its time, as
+        // restarting a timer on every keystroke costs more than the edit.
+        std::chrono::steady_clock::time_point lastEdit;
     };
 
     void edited(CharacterSession* session);
+    void quietEnded(CharacterSession* session);
     void keep(CharacterSession* session);
     void drop(CharacterSession* session, Kept& kept);
     void enqueueRemove(const std::string& name);

@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QUndoCommand>
 
+#include "CharacterText.h"
 #include "FileIO.h"
+#include "ItemFile.h"
 #include "VaultFile.h"
 
 namespace quillet::ui {
@@ -71,14 +73,20 @@ VaultSession::VaultSession(const ItemSizeTables& sizes, QString fileName, QObjec
 {
 }
 
+VaultSession::~VaultSession() = default;
+
 bool VaultSession::load()
 {
     m_readOnlyReason.clear();
+    m_disk.reset();
     const std::string path = m_fileName.toStdString();
     int error = 0;
     if (!fileio::nodeAt(path, error) && error == ENOENT)
         return true; // no vault yet: one empty page, written on the first change
-    const auto bytes = fileio::readRegularFile(path, MaxVaultFileSize);
+    auto disk = std::make_unique<fileio::DiskFingerprint>();
+    const auto bytes = fileio::readRegularFile(path, MaxVaultFileSize, disk.get());
+    if (bytes)
+        m_disk = std::move(disk);
     if (!bytes) {
         m_readOnlyReason = error != 0 ? QString::fromLocal8Bit(std::strerror(error))
                                       : QStringLiteral("it is not a file Quillet can read whole");
@@ -101,10 +109,29 @@ bool VaultSession::refuse(const QString& why)
     return false;
 }
 
+bool VaultSession::changedOnDisk() const
+{
+    const std::string path = m_fileName.toStdString();
+    if (m_disk)
+        return fileio::diskChanged(path, *m_disk) != fileio::DiskChange::Unchanged;
+    int error = 0;
+    return fileio::nodeAt(path, error).has_value();
+}
+
 bool VaultSession::write(const std::vector<VaultPage>& pages)
 {
     if (isReadOnly())
         return refuse(QStringLiteral("The vault is read-only: %1").arg(m_readOnlyReason));
+    if (changedOnDisk()) {
+        // Another editor (on another display, say) wrote it: its items are
+        // read in, and nothing here is taken or undoable against them.
+        m_taken.clear();
+        m_history.clear();
+        m_vault = Vault(m_sizes);
+        load();
+        return refuse(QStringLiteral("The vault file was changed by another program, so Quillet read it again; "
+                                     "nothing was changed. Make the change again."));
+    }
     const std::string path = m_fileName.toStdString();
     QDir().mkpath(QFileInfo(m_fileName).absolutePath());
     fileio::WriteFailure why;
@@ -118,12 +145,14 @@ bool VaultSession::write(const std::vector<VaultPage>& pages)
         m_backedUp = true;
     }
     const QByteArray json = vaultJson(pages);
+    auto written = std::make_unique<fileio::DiskFingerprint>();
     const auto status = fileio::replaceFileContents(
         path, std::span(reinterpret_cast<const std::uint8_t*>(json.constData()), static_cast<std::size_t>(json.size())),
-        nullptr, &why);
+        written.get(), &why);
     if (status != fileio::WriteStatus::Written)
         return refuse(QStringLiteral("Could not write the vault: %1")
                           .arg(QString::fromStdString(fileio::failureText(why, path))));
+    m_disk = std::move(written);
     return true;
 }
 
@@ -190,6 +219,72 @@ bool VaultSession::remove(std::uint64_t id, const QString& what)
         const auto at = vault.find(id);
         return at && vault.take(at->first, at->second);
     });
+}
+
+VaultSession::Batch VaultSession::importItemFiles(const QStringList& files)
+{
+    Batch batch;
+    std::vector<ItemRecord> records;
+    for (const QString& file : files) {
+        const ItemFileReadResult read = readItemFile(file.toStdString());
+        if (read.item)
+            records.push_back(read.item->Raw());
+        else
+            batch.refused << QString::fromStdString(read.reason);
+    }
+    QStringList noRoom;
+    const bool kept = change(QStringLiteral("Import Folder"), [&](Vault& vault) {
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const auto place = vault.firstFreePlace(vault.sizeOf(records[i]));
+            if (place && vault.put(*place, withoutPlace(records[i])))
+                ++batch.done;
+            else
+                noRoom << QString::fromStdString(text::itemTypeName(VarkanItem(records[i]).GetBaseType()));
+        }
+        return batch.done > 0;
+    });
+    if (!kept && !m_lastError.isEmpty()) {
+        // Not written: none of them is in the vault.
+        batch.done = 0;
+        batch.refused << m_lastError;
+        return batch;
+    }
+    for (const QString& type : noRoom)
+        batch.refused << QStringLiteral("%1: no page of the vault has room for it").arg(type);
+    return batch;
+}
+
+VaultSession::Batch VaultSession::exportPage(std::size_t page, const QString& folder) const
+{
+    Batch batch;
+    if (page >= m_vault.pages().size())
+        return batch;
+    const VaultPage& shown = m_vault.pages()[page];
+    // Characters no file system takes in a name become dashes.
+    QString pageName = QString::fromStdString(shown.name);
+    for (QChar& c : pageName)
+        if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 0x20)
+            c = QLatin1Char('-');
+    for (const VaultItem& kept : shown.items) {
+        VarkanItem item(kept.record);
+        const CellSize size = m_vault.sizeOf(kept.record);
+        item.SetRows(size.rows);
+        item.SetColumns(size.columns);
+        QString type = QString::fromStdString(text::itemTypeName(item.GetBaseType()));
+        type.replace(QLatin1Char('/'), QLatin1Char('-'));
+        const QString name = QStringLiteral("%1 %2,%3 %4.ite").arg(pageName).arg(kept.column).arg(kept.row).arg(type);
+        const QString path = QDir(folder).filePath(name);
+        if (QFileInfo::exists(path)) {
+            batch.refused << QStringLiteral("%1: a file of that name is already there").arg(name);
+            continue;
+        }
+        fileio::WriteFailure why;
+        if (writeItemFile(path.toStdString(), item, &why) == ItemFileWrite::Written)
+            ++batch.done;
+        else
+            batch.refused << QString::fromStdString(fileio::failureText(why, path.toStdString()));
+    }
+    return batch;
 }
 
 bool VaultSession::move(std::uint64_t id, const VaultPlace& to)

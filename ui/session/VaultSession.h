@@ -1,16 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUndoStack>
 
 #include "BaseTypes.h"
 #include "Vault.h"
+
+namespace quillet::fileio {
+struct DiskFingerprint;
+}
 
 namespace quillet::ui {
 
@@ -30,6 +36,7 @@ class VaultSession : public QObject {
 public:
     // `sizes` must outlive the session.
     VaultSession(const ItemSizeTables& sizes, QString fileName, QObject* parent = nullptr);
+    ~VaultSession() override;
 
     // Reads the file. None yet: one empty page, nothing written until a
     // change. False when it cannot be used (read-only, readOnlyReason says
@@ -52,6 +59,20 @@ public:
     // At the first free place of any page; where it went in `where`.
     bool putAnywhere(const ItemRecord& record, const QString& what, VaultPlace* where = nullptr);
     bool remove(std::uint64_t id, const QString& what);
+
+    // What a batch of item files did: how many moved, and a line for each
+    // that did not ("name: reason").
+    struct Batch {
+        int done = 0;
+        QStringList refused;
+    };
+    // The items of these item files, each at the first free place, as one
+    // step written once; files holding no item and items no page has room
+    // for are listed, and nothing is written when none was added.
+    Batch importItemFiles(const QStringList& files);
+    // Each item of the page as an item file in `folder`, named after the
+    // page, its place and its type; a name already taken is left alone.
+    Batch exportPage(std::size_t page, const QString& folder) const;
     bool move(std::uint64_t id, const VaultPlace& to);
     bool addPage(const QString& name);
     bool renamePage(std::size_t page, const QString& name);
@@ -90,7 +111,11 @@ private:
 
     // Writes the changed vault's file, and only then takes it as the vault.
     bool keep(Vault next);
-    // Writes `pages` as the vault file; false with lastError set.
+    // Whether someone else wrote the file since it was read or written here.
+    bool changedOnDisk() const;
+    // Writes `pages` as the vault file; false with lastError set. A file
+    // another program wrote meanwhile is read again instead, never written
+    // over: what it holds would be lost.
     bool write(const std::vector<VaultPage>& pages);
     // Makes the change in a copy, writes it, and only then keeps it as a step.
     template <typename Change>
@@ -105,6 +130,8 @@ private:
     QString m_lastError;
     QHash<std::uint64_t, Taken> m_taken;
     bool m_backedUp = false;
+    // The file as last read or written; none when there was none.
+    std::unique_ptr<fileio::DiskFingerprint> m_disk;
 };
 
 } // namespace quillet::ui
