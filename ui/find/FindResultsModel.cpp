@@ -80,6 +80,25 @@ int flagsRank(unsigned bits)
     return ranks[bits % Sets];
 }
 
+// The sort key of the number and ranked columns, or nothing for the texts.
+std::uint64_t (*numberKey(int column))(const VarkanItem&)
+{
+    switch (column) {
+    case FindResultsModel::TypeColumn:
+        return [](const VarkanItem& item) -> std::uint64_t { return static_cast<std::uint64_t>(typeRank(item.GetBaseType())); };
+    case FindResultsModel::DurabilityColumn:
+        return [](const VarkanItem& item) -> std::uint64_t {
+            return std::uint64_t{item.GetCurrentDurability()} << 8 | item.GetMaxDurability();
+        };
+    case FindResultsModel::QuantityColumn:
+        return [](const VarkanItem& item) -> std::uint64_t { return item.GetQuantity(); };
+    case FindResultsModel::FlagsColumn:
+        return [](const VarkanItem& item) -> std::uint64_t { return static_cast<std::uint64_t>(flagsRank(flagBits(item))); };
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
 void FindResultsModel::setSources(std::vector<FindSource> sources)
@@ -94,7 +113,44 @@ void FindResultsModel::setRows(std::vector<FindRow> rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
+    sortInPlace();
     endResetModel();
+}
+
+void FindResultsModel::sortRows(int column, Qt::SortOrder order)
+{
+    beginResetModel();
+    m_sortColumn = column;
+    m_sortOrder = order;
+    sortInPlace();
+    endResetModel();
+}
+
+void FindResultsModel::sortInPlace()
+{
+    if (m_sortColumn < 0 || m_sortColumn >= ColumnCount)
+        return;
+    if (const auto key = numberKey(m_sortColumn)) {
+        // A number for each row, made once: the sort then touches no item.
+        std::vector<std::pair<std::uint64_t, FindRow>> keyed;
+        keyed.reserve(m_rows.size());
+        for (const FindRow& row : m_rows)
+            keyed.emplace_back(key(m_sources[row.source].file->items[row.item].item), row);
+        const bool ascending = m_sortOrder == Qt::AscendingOrder;
+        std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
+            return ascending ? a.first < b.first : b.first < a.first;
+        });
+        for (std::size_t i = 0; i < keyed.size(); ++i)
+            m_rows[i] = keyed[i].second;
+        return;
+    }
+    // Equal rows keep the order found, either way round.
+    if (m_sortOrder == Qt::AscendingOrder)
+        std::stable_sort(m_rows.begin(), m_rows.end(),
+                         [this](const FindRow& a, const FindRow& b) { return lessThan(a, b); });
+    else
+        std::stable_sort(m_rows.begin(), m_rows.end(),
+                         [this](const FindRow& a, const FindRow& b) { return lessThan(b, a); });
 }
 
 int FindResultsModel::rowCount(const QModelIndex& parent) const
@@ -140,13 +196,13 @@ QVariant FindResultsModel::data(const QModelIndex& index, int role) const
     }
 }
 
-bool FindResultsModel::lessThan(int column, int left, int right) const
+bool FindResultsModel::lessThan(const FindRow& left, const FindRow& right) const
 {
-    const FindSource& a = sourceOf(left);
-    const FindSource& b = sourceOf(right);
-    const SearchedItem& x = itemOf(left);
-    const SearchedItem& y = itemOf(right);
-    switch (column) {
+    const FindSource& a = m_sources[left.source];
+    const FindSource& b = m_sources[right.source];
+    const SearchedItem& x = a.file->items[left.item];
+    const SearchedItem& y = b.file->items[right.item];
+    switch (m_sortColumn) {
     case CharacterColumn: return QString::compare(a.character, b.character, Qt::CaseInsensitive) < 0;
     case FileColumn: return QString::compare(a.fileName, b.fileName, Qt::CaseInsensitive) < 0;
     case PlaceColumn: return x.place.text < y.place.text; // lower case throughout
@@ -160,10 +216,10 @@ bool FindResultsModel::lessThan(int column, int left, int right) const
     }
 }
 
-bool FindResultsSorter::lessThan(const QModelIndex& left, const QModelIndex& right) const
+void FindResultsSorter::sort(int column, Qt::SortOrder order)
 {
-    const auto* results = static_cast<const FindResultsModel*>(sourceModel());
-    return results->lessThan(left.column(), left.row(), right.row());
+    if (auto* results = qobject_cast<FindResultsModel*>(sourceModel()))
+        results->sortRows(column, order);
 }
 
 QVariant FindResultsModel::headerData(int section, Qt::Orientation orientation, int role) const

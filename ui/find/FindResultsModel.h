@@ -58,26 +58,30 @@ public:
 
     const FindSource& sourceOf(int row) const { return m_sources[m_rows[static_cast<std::size_t>(row)].source]; }
     const SearchedItem& itemOf(int row) const;
-    // Whether row `left` goes before row `right` sorted by the column:
-    // numbers as numbers, texts as shown ignoring case, without making a
-    // text for either.
-    bool lessThan(int column, int left, int right) const;
+    // Keeps the rows sorted by the column (-1: in the order found), now and
+    // after each setRows: numbers as numbers, texts as shown ignoring case,
+    // from keys made once, so 40,000 rows sort within a frame.
+    void sortRows(int column, Qt::SortOrder order);
 
 private:
+    bool lessThan(const FindRow& left, const FindRow& right) const;
+    void sortInPlace();
+
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     std::vector<FindSource> m_sources;
     std::vector<FindRow> m_rows;
 };
 
-// Sorts the results by the model's own order: 50,000 rows sorted through
-// display texts would take many frames.
+// The view's sorting, handed to the results model, which sorts its rows by
+// keys rather than through a text for every comparison; the proxy itself
+// keeps the model's order.
 class FindResultsSorter : public QSortFilterProxyModel {
     Q_OBJECT
 
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
-
-protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 };
 
 } // namespace quillet::ui
