@@ -15,6 +15,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTextStream>
@@ -29,6 +30,7 @@
 #include "ItemSearch.h"
 #include "SaveFileAdmission.h"
 #include "TerminalText.h"
+#include "VaultFile.h"
 
 namespace {
 
@@ -50,6 +52,36 @@ void holdClosedStandardStreams()
             ::close(held);
         }
     }
+}
+
+// A path named *.json is read as a vault file, not as a save file.
+bool isVaultName(const QByteArray& path)
+{
+    return path.toLower().endsWith(".json");
+}
+
+// Adds the vault's matching items after the save files' hits, or the reason
+// the file is no vault to the unreadable ones.
+void searchVault(const std::string& path, const quillet::ItemQuery& query, quillet::ItemSearchResult& result)
+{
+    const QString name = QFile::decodeName(QByteArray::fromStdString(path));
+    QFile file(name);
+    const QString shortName = QFileInfo(name).fileName();
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.unreadable.push_back({path, QStringLiteral("%1: %2.").arg(shortName, file.errorString()).toStdString()});
+        return;
+    }
+    static const quillet::ItemSizeTables sizes = quillet::buildItemSizeTables(false);
+    const quillet::ui::VaultRead read = quillet::ui::parseVault(file.readAll(), sizes);
+    if (!read.problem.isEmpty()) {
+        result.unreadable.push_back({path, QStringLiteral("%1 is not a vault: %2.").arg(shortName, read.problem).toStdString()});
+        return;
+    }
+    auto vault = std::make_shared<const quillet::SearchedFile>(quillet::searchedVault(path, read.pages));
+    const std::size_t index = result.files.size();
+    result.files.push_back(vault);
+    for (const quillet::SearchHit& hit : quillet::filterItems({vault}, query))
+        result.hits.push_back({index, hit.item});
 }
 
 void write(const QString& text) { std::fputs(text.toUtf8().constData(), stdout); }
@@ -117,7 +149,8 @@ int run(char** argv)
                        "  check FILE...   per file, the problems (the game crashes on them,\n"
                        "                  refuses or resets them) and notes (odd but harmless)\n"
                        "  find PATH...    the items in save files and folders (with their\n"
-                       "                  subfolders), one line each: file, place, type\n\n"
+                       "                  subfolders) and vault files (*.json), one line\n"
+                       "                  each: file, place, type\n\n"
                        "Exit codes: 0 done (diff: no differences; check: no problems;\n"
                        "find: something found), 1 differences, problems or nothing found,\n"
                        "2 a file cannot be read (check and find go on with the others),\n"
@@ -228,10 +261,13 @@ int run(char** argv)
             query.container = *container;
         }
         std::vector<std::string> paths;
+        std::vector<std::string> vaults;
         for (qsizetype i = 1; i < raw.size(); ++i)
-            paths.push_back(raw[i].toStdString());
+            (isVaultName(raw[i]) ? vaults : paths).push_back(raw[i].toStdString());
         quillet::ItemSearchCache cache;
-        const quillet::ItemSearchResult result = quillet::searchItems(paths, query, cache);
+        quillet::ItemSearchResult result = quillet::searchItems(paths, query, cache);
+        for (const std::string& vault : vaults)
+            searchVault(vault, query, result);
         for (const quillet::UnreadableFile& file : result.unreadable)
             QTextStream(stderr) << "quillet-cli: cannot read " << quillet::cli::fileNameText(QByteArray::fromStdString(file.path))
                                 << '\n'

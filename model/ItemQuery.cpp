@@ -154,6 +154,8 @@ std::string_view ItemPlace::containerName() const
 {
     if (outside)
         return containerFilterName(ContainerFilter::Outside);
+    if (vault)
+        return "vault";
     return gridWord(container);
 }
 

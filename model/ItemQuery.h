@@ -59,13 +59,15 @@ struct ItemQuery {
 struct ItemPlace {
     ItemContainer container = ItemContainer::None; // as the record decodes
     bool outside = false;                           // in no grid or slot the editor shows
+    bool vault = false;                             // kept in the vault, on a page of cells
     // The grid cell (belt included); -1 for equipped items and none.
     int column = -1;
     int row = -1;
     int slot = -1; // the equipped slot number; -1 for the others
     // "inventory 2,0", "equipped slot 3", "outside the grids: stash column 12".
     std::string text;
-    // What the container filters and the JSON call it: "outside" for items outside.
+    // What the container filters and the JSON call it: "outside" for items
+    // outside, "vault" for the vault's.
     std::string_view containerName() const;
 };
 

@@ -230,4 +230,25 @@ std::vector<SearchHit> filterItems(const std::vector<std::shared_ptr<const Searc
     return hits;
 }
 
+SearchedFile searchedVault(const std::string& path, const std::vector<VaultPage>& pages)
+{
+    SearchedFile file;
+    file.path = path;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        const VaultPage& page = pages[p];
+        for (const VaultItem& kept : page.items) {
+            SearchedItem found;
+            found.index = file.items.size();
+            found.item = VarkanItem(kept.record);
+            found.place.vault = true;
+            found.place.column = kept.column;
+            found.place.row = kept.row;
+            found.place.text = "vault page " + std::to_string(p + 1) + " (" + page.name + ") "
+                               + std::to_string(kept.column) + ',' + std::to_string(kept.row);
+            file.items.push_back(std::move(found));
+        }
+    }
+    return file;
+}
+
 } // namespace quillet

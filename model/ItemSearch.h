@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ItemQuery.h"
+#include "Vault.h"
 #include "VarkanItem.h"
 
 namespace quillet {
@@ -98,5 +99,10 @@ ItemSearchResult searchItems(const std::vector<std::string>& paths, const ItemQu
 // and list order, without touching the disk.
 std::vector<SearchHit> filterItems(const std::vector<std::shared_ptr<const SearchedFile>>& files,
                                    const ItemQuery& query);
+
+// The vault's items as one searched file named `path`, page by page, each
+// page's items in order, placed "vault page 2 (Rings) 3,4" (pages counted
+// from 1). Only the "any" container takes them.
+SearchedFile searchedVault(const std::string& path, const std::vector<VaultPage>& pages);
 
 } // namespace quillet

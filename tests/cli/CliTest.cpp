@@ -23,6 +23,7 @@
 #include "CharacterFields.h"
 #include "SaveFileAdmission.h"
 #include "ItemFixtures.h"
+#include "Vault.h"
 
 using namespace quillet;
 using quillet::testing::item;
@@ -694,6 +695,72 @@ TEST_F(Cli, FindExitsOneWhenNothingIsFoundAndTwoWhenAPathCannotBeRead)
         EXPECT_EQ(run.out, QString());
         EXPECT_TRUE(run.err.contains(QStringLiteral("Usage:"))) << run.err.toStdString();
     }
+}
+
+// The vault file is searched beside the save files; a .json file that is no
+// vault is named with its reason, and the others are still searched.
+TEST_F(Cli, FindSearchesTheVaultFileToo)
+{
+    const QString bo = write(QStringLiteral("bo.vks"), sorceress());
+    VarkanItem kept = item(0x119, ItemContainer::None, 0, 0);
+    kept.SetMagic(true);
+    const auto page = [](const char* name, QJsonArray items) {
+        return QJsonObject{{QStringLiteral("name"), QLatin1String(name)},
+                           {QStringLiteral("columns"), 10},
+                           {QStringLiteral("rows"), 10},
+                           {QStringLiteral("items"), items}};
+    };
+    const QJsonObject vaultDoc{
+        {QStringLiteral("format"), 1},
+        {QStringLiteral("pages"),
+         QJsonArray{page("Main", {}),
+                    page("Rings", {QJsonObject{{QStringLiteral("record"), QString::fromStdString(recordHex(kept.Raw()))},
+                                               {QStringLiteral("column"), 3},
+                                               {QStringLiteral("row"), 4}}})}}};
+    const QString vault = m_dir.filePath(QStringLiteral("vault.json"));
+    QFile file(vault);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(vaultDoc).toJson());
+    file.close();
+
+    const CliRun rings = runCli({QStringLiteral("find"), QStringLiteral("--type"), QStringLiteral("ring"), vault, bo});
+    EXPECT_EQ(rings.exitCode, 0);
+    EXPECT_EQ(rings.err, QString());
+    EXPECT_EQ(rings.out, bo + QStringLiteral(": equipped slot 6: Ring (0x119) (durability 0/0)\n") + vault
+                             + QStringLiteral(": vault page 2 (Rings) 3,4: Ring (0x119) (durability 0/0, magic)\n"));
+
+    const CliRun json = runCli({QStringLiteral("find"), QStringLiteral("--json"), QStringLiteral("--type"),
+                                QStringLiteral("ring"), vault});
+    EXPECT_EQ(json.exitCode, 0);
+    const QJsonArray hits = parsed(json.out)[u"hits"].toArray();
+    ASSERT_EQ(hits.size(), 1);
+    const QJsonObject hit = hits[0].toObject();
+    EXPECT_EQ(hit[u"file"].toString(), vault);
+    EXPECT_EQ(hit[u"container"].toString(), QStringLiteral("vault"));
+    EXPECT_EQ(hit[u"column"].toInt(), 3);
+    EXPECT_EQ(hit[u"row"].toInt(), 4);
+    EXPECT_TRUE(hit[u"slot"].isNull());
+    EXPECT_EQ(hit[u"record"].toString(), spacedHex(kept.Raw()));
+
+    // Only "any" takes the vault's items: they lie in no grid of a character.
+    const CliRun inventory = runCli({QStringLiteral("find"), QStringLiteral("--container"), QStringLiteral("inventory"),
+                                     QStringLiteral("--type"), QStringLiteral("ring"), vault});
+    EXPECT_EQ(inventory.exitCode, 1);
+
+    const QString notVault = m_dir.filePath(QStringLiteral("notes.json"));
+    QFile other(notVault);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("{\"format\": 9, \"pages\": []}");
+    other.close();
+    const CliRun partly = runCli({QStringLiteral("find"), QStringLiteral("--json"), notVault, vault});
+    EXPECT_EQ(partly.exitCode, 2);
+    const QJsonObject result = parsed(partly.out);
+    EXPECT_EQ(result[u"hits"].toArray().size(), 1);
+    const QJsonArray unreadable = result[u"unreadable"].toArray();
+    ASSERT_EQ(unreadable.size(), 1);
+    EXPECT_EQ(unreadable[0].toObject()[u"file"].toString(), notVault);
+    EXPECT_TRUE(unreadable[0].toObject()[u"reason"].toString().startsWith(QStringLiteral("notes.json is not a vault: ")))
+        << unreadable[0].toObject()[u"reason"].toString().toStdString();
 }
 
 TEST_F(Cli, HelpGoesToStandardOutput)

@@ -11,6 +11,8 @@ inline const QColor Navy(0, 0, 128);
 inline const QColor Silver(192, 192, 192);
 inline const QColor Yellow(255, 255, 0);
 inline const QColor Gray(128, 128, 128);
+// The corner of an item Find Items matches: apart from every colour above.
+inline const QColor FindMark(255, 0, 255);
 inline constexpr int Inset = 5; // the black frame around a selected item or place
 
 } // namespace quillet::ui::colours

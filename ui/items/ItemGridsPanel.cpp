@@ -1,5 +1,7 @@
 #include "ItemGridsPanel.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -89,6 +91,7 @@ ItemGridsPanel::ItemGridsPanel(CharacterSession* session, QWidget* parent) : QWi
                     moveSelectedItem(container, grid, dColumn, dRow);
                 });
     }
+    connect(session, &CharacterSession::findMarksChanged, this, &ItemGridsPanel::repaintGrids);
 }
 
 void ItemGridsPanel::moveSelectedItem(ItemContainer container, CellGrid* grid, int dColumn, int dRow)
@@ -128,6 +131,7 @@ void ItemGridsPanel::drawGridCell(ItemContainer container, const CellGrid* grid,
         (current && m_session->selection().container == container) || (selected != nullptr && entry == selected);
     if (!highlighted) {
         painter.fillRect(rect, entry != nullptr ? Navy : Silver);
+        drawFindMark(painter, rect, entry);
         return;
     }
     if (entry == nullptr) {
@@ -149,6 +153,21 @@ void ItemGridsPanel::drawGridCell(ItemContainer container, const CellGrid* grid,
     if (c0 + static_cast<int>(entry->Columns()) == column + 1)
         block.setRight(block.right() - Inset);
     painter.fillRect(block, Yellow);
+    drawFindMark(painter, rect, entry);
+}
+
+void ItemGridsPanel::drawFindMark(QPainter& painter, const QRect& rect, const VarkanItem* entry) const
+{
+    // A corner in every cell of a match, so a match under the selection
+    // still shows, and one the size of a cell is seen at a glance.
+    if (entry == nullptr || !m_session->isFindMarked(*entry))
+        return;
+    const int side = std::max(rect.width() / 3, 4);
+    const QPoint corner = rect.topRight() + QPoint(1, 0);
+    const QPoint points[] = {corner, corner - QPoint(side, 0), corner + QPoint(0, side)};
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colours::FindMark);
+    painter.drawPolygon(points, 3);
 }
 
 void ItemGridsPanel::BeltGridDrawCell(QPainter& painter, const QRect& rect, int column, int row) const
@@ -161,6 +180,7 @@ void ItemGridsPanel::BeltGridDrawCell(QPainter& painter, const QRect& rect, int 
         painter.fillRect(rect.adjusted(Inset, Inset, -Inset, -Inset), occupied ? Yellow : Gray);
     else
         painter.fillRect(rect, occupied ? Navy : Silver);
+    drawFindMark(painter, rect, m_session->cells().At(ItemContainer::Belt, column, row));
 }
 
 } // namespace quillet::ui

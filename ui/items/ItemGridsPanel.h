@@ -35,6 +35,8 @@ private:
     void drawGridCell(ItemContainer container, const CellGrid* grid, QPainter& painter, const QRect& rect, int column,
                       int row) const;
     void BeltGridDrawCell(QPainter& painter, const QRect& rect, int column, int row) const;
+    // The corner mark of an item Find Items matches.
+    void drawFindMark(QPainter& painter, const QRect& rect, const VarkanItem* entry) const;
 
     CharacterSession* m_session;
     CellGrid* StashGrid = nullptr;

@@ -16,6 +16,8 @@
 #include "character/TMDIChild.h"
 #include "main/TAboutBox.h"
 #include "main/VaultDesk.h"
+#include "find/FindFolders.h"
+#include "find/FindItemsForm.h"
 #include "main/Workspace.h"
 #include "session/CharacterSession.h"
 #include "kit/FileDrops.h"
@@ -143,6 +145,10 @@ void TMainForm::buildMenus()
         addItem(edit, "CopyItem", QStringLiteral("&Copy"), QStringLiteral("Copy to clipboard"), &TMainForm::CopyClick);
     QAction* paste = addItem(edit, "PasteItem", QStringLiteral("&Paste"), QStringLiteral("Paste from clipboard"),
                              &TMainForm::PasteClick);
+    edit->addSeparator()->setObjectName(QStringLiteral("N3"));
+    QAction* find = addItem(edit, "EditFindItem", QStringLiteral("&Find Items..."),
+                            QStringLiteral("Find items in open characters, the vault and save folders"),
+                            &TMainForm::EditFindItemClick);
 
     // The platform's keys, shown in the menus. A text box with the focus
     // takes its editing keys first (Qt asks it before any menu), so there
@@ -163,6 +169,7 @@ void TMainForm::buildMenus()
         {cut, QKeySequence::Cut, {}},
         {copy, QKeySequence::Copy, {}},
         {paste, QKeySequence::Paste, {}},
+        {find, QKeySequence::Find, QKeySequence(Qt::CTRL | Qt::Key_F)},
         {quitItem, QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)},
     };
     for (const auto& k : keys) {
@@ -290,6 +297,17 @@ const std::optional<VarkanItem>& TMainForm::ClipboardItem() const
 void TMainForm::FileVaultItemClick()
 {
     m_workspace->vault()->show();
+}
+
+void TMainForm::EditFindItemClick()
+{
+    if (!m_findItems) {
+        m_findItems = new FindItemsForm(*m_workspace, findFoldersPath());
+        addAtNextCascadePosition(m_mdiArea, m_findItems);
+        m_findItems->show();
+    }
+    m_mdiArea->setActiveSubWindow(m_findItems);
+    m_findItems->focusQuery();
 }
 
 void TMainForm::EditUndoItemClick()

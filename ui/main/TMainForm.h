@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include "VarkanItem.h"
 
@@ -16,6 +17,7 @@ class QToolButton;
 
 namespace quillet::ui {
 
+class FindItemsForm;
 class TMDIChild;
 class Workspace;
 
@@ -67,6 +69,8 @@ public:
     void CutClick();
     void CopyClick();
     void PasteClick();
+    // Find Items: its one window, to the front.
+    void EditFindItemClick();
 
     // The one item held by Cut and Copy: private to the program, and kept
     // after the window it came from has closed.
@@ -93,6 +97,7 @@ private:
     QList<QToolButton*> m_childButtons;
     QAction* m_undoItem = nullptr;
     QAction* m_redoItem = nullptr;
+    QPointer<FindItemsForm> m_findItems;
 };
 
 } // namespace quillet::ui

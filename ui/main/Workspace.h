@@ -61,6 +61,8 @@ public:
     // Cancel, or a save that fails, keeps them all (false).
     bool confirmCloseAll();
 
+    // Every open character's session, in opening order.
+    const QList<CharacterSession*>& sessions() const { return m_order; }
     // The background snapshots of every open character's unsaved edits.
     SnapshotKeeper& snapshots() const { return *m_snapshots; }
     // The desktop session is ending: where it lets us ask, every modified

@@ -368,4 +368,16 @@ std::optional<VarkanItem> CharacterSession::copySelected() const
     return *m_selectedItem;
 }
 
+void CharacterSession::setFindMarks(std::shared_ptr<const ItemMatcher> matcher)
+{
+    m_findMarks = std::move(matcher);
+    emit findMarksChanged();
+}
+
+bool CharacterSession::isFindMarked(const VarkanItem& item) const
+{
+    return m_findMarks != nullptr && m_findMarks->matchesType(item.GetBaseType())
+           && m_findMarks->matches(item, itemPlace(item));
+}
+
 } // namespace quillet::ui

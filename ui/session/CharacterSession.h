@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +20,7 @@
 #include "CharacterDocument.h"
 #include "CharacterFile.h"
 #include "ItemCells.h"
+#include "ItemQuery.h"
 #include "VarkanItem.h"
 
 // Where the enum lives, so that SheetPart | ItemsPart is the flags type
@@ -143,7 +145,13 @@ public:
     // stepCheck says (NotInGrid when nothing is selected), changing nothing.
     StepRefusal moveSelectedBy(int dColumn, int dRow);
 
+    // While Find Items is open, the items it matches, which the item editor
+    // marks; nullptr marks none.
+    void setFindMarks(std::shared_ptr<const ItemMatcher> matcher);
+    bool isFindMarked(const VarkanItem& item) const;
+
 signals:
+    void findMarksChanged();
     // Only the parts whose bytes changed: each view refills only what it shows.
     void changed(quillet::CharacterParts parts);
     // isModified() became true or false: after an edit, an undo or redo, a
@@ -204,6 +212,7 @@ private:
     CellTables m_cells;
     Place m_selection;
     VarkanItem* m_selectedItem = nullptr;
+    std::shared_ptr<const ItemMatcher> m_findMarks;
 };
 
 } // namespace quillet::ui
