@@ -345,8 +345,9 @@ TEST_F(RecoverChangesTest, OpeningAFileWithEditsKeptOffersThemFirst)
         EXPECT_EQ(CharacterCodec::encode(window->document()), recover ? edited : saved);
         EXPECT_EQ(window->session()->isModified(), recover);
         EXPECT_EQ(foundLeft(), !recover);
-        if (recover)
+        if (recover) {
             EXPECT_TRUE(keptAsOwn());
+        }
         EXPECT_EQ(children(), 1);
         dialogs.choices = {QStringLiteral("Discard")};
         window->close();
