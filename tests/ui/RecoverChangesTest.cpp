@@ -328,6 +328,33 @@ TEST_F(RecoverChangesTest, CompareShowsBothWaysWhenTheGameSavedSince)
     EXPECT_EQ(lists[1], (QStringList{"Character", "  Level: 30 → 20"}));
 }
 
+// Recovered over a newer save of the game's, the edits do not replace it
+// without the question a save asks when the file changed on disk.
+TEST_F(RecoverChangesTest, SavingEditsTheGameSavedOverAsksFirst)
+{
+    leave(snapshotOf(path));
+    const auto theirs = character(20, 500);
+    writeBytes(path, theirs);
+    answer("RecoverButton");
+    form.workspace().offerKeptAside();
+    TMDIChild* window = activeCharacter();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(CharacterCodec::encode(window->document()), edited);
+
+    dialogs.choices = {QStringLiteral("Cancel")};
+    dialogs.questions.clear();
+    EXPECT_FALSE(form.workspace().save(window->session()));
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0].caption, "File changed on disk");
+    EXPECT_EQ(readBytes(path), theirs);
+
+    dialogs.choices = {QStringLiteral("Save Anyway")};
+    EXPECT_TRUE(form.workspace().save(window->session()));
+    EXPECT_EQ(readBytes(path), edited);
+    window->close();
+    settle();
+}
+
 // Opening a file whose edits were kept offers them first: Recover opens the
 // edits instead of the file; Later opens the file and keeps them.
 TEST_F(RecoverChangesTest, OpeningAFileWithEditsKeptOffersThemFirst)

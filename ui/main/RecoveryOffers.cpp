@@ -73,6 +73,7 @@ GatheredOffers gatherSnapshots(const fileio::SnapshotClaim* self, std::int64_t n
         kept.path = found.snapshot.path;
         kept.name = found.name;
         kept.base = found.base;
+        kept.startedFrom = found.snapshot.base;
         kept.bytes = std::move(found.snapshot.character);
         kept.keptAt = found.snapshot.takenAt;
         readOnDisk(kept);

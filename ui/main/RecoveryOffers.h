@@ -28,6 +28,8 @@ struct KeptAside {
     // its fingerprint, for a save to tell a later write by someone else.
     std::optional<std::vector<std::uint8_t>> onDisk;
     std::optional<fileio::DiskFingerprint> disk;
+    // The file a snapshot's edits started from, as it recorded it.
+    std::optional<fileio::BaseFile> startedFrom;
     std::int64_t keptAt = 0; // seconds since the epoch
 
     // Answered Later, it is not asked about again while this editor runs.

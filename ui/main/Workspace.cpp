@@ -205,8 +205,20 @@ TMDIChild* Workspace::recover(const KeptAside& kept, const QString& fileName)
         }
         return show(session, caption);
     }
+    // Edits the game has saved over since stay bound to the file they
+    // started from, so Save asks before it replaces the newer one: a file of
+    // that size and time whose bytes, hashed as this program hashes, are
+    // not known, which the file now on disk never matches.
+    std::optional<fileio::DiskFingerprint> bound = kept.disk;
+    if (kept.base == fileio::BaseState::Changed && kept.startedFrom) {
+        bound = fileio::DiskFingerprint{};
+        bound->size = kept.startedFrom->size;
+        bound->modifiedSeconds = kept.startedFrom->modifiedSeconds;
+        bound->modifiedNanoseconds = kept.startedFrom->modifiedNanoseconds;
+        bound->recentlyModified = true;
+    }
     session->loadKeptAside(kept.path, kept.bytes, kept.onDisk.value_or(std::vector<std::uint8_t>()),
-                           kept.disk ? &*kept.disk : nullptr);
+                           bound ? &*bound : nullptr);
     return show(session, caption);
 }
 
