@@ -12,6 +12,7 @@
 #include "fileio/AtomicReplace.h"
 #include "fileio/Posix.h"
 #include "fileio/RecoveryStore.h"
+#include "fileio/SnapshotJudgement.h"
 #include "fileio/WriteFailure.h"
 
 namespace quillet::fileio {
@@ -169,21 +170,7 @@ std::optional<FoundSnapshot> judge(int dirFd, const std::string& name, std::uint
     }
     found.snapshot = std::move(*parsed);
 
-    if (!found.snapshot.path.empty()) {
-        DiskFingerprint disk;
-        const auto file = readRegularFile(found.snapshot.path, CharacterCodec::MaxFileSize, &disk);
-        int error = 0;
-        if (file) {
-            found.disk = disk;
-            found.base = judgeBase(found.snapshot.base, baseFileOf(*file, disk.modifiedSeconds, disk.modifiedNanoseconds));
-        } else if (nodeAt(found.snapshot.path, error)) {
-            found.base = BaseState::Changed; // something stands there that is not a save we can read
-        } else {
-            found.base = judgeBase(found.snapshot.base, std::nullopt);
-        }
-    } else {
-        found.base = judgeBase(found.snapshot.base, std::nullopt);
-    }
+    judgeFoundBase(found);
     return found;
 }
 

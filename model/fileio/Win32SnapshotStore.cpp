@@ -9,6 +9,7 @@
 #include "CharacterCodec.h"
 #include "fileio/Win32.h"
 #include "fileio/Win32Replace.h"
+#include "fileio/SnapshotJudgement.h"
 #include "fileio/WriteFailure.h"
 
 namespace quillet::fileio {
@@ -161,21 +162,7 @@ std::optional<FoundSnapshot> judge(const std::string& folder, const std::string&
     }
     found.snapshot = std::move(*parsed);
 
-    if (!found.snapshot.path.empty()) {
-        DiskFingerprint disk;
-        const auto bytes = readRegularFile(found.snapshot.path, CharacterCodec::MaxFileSize, &disk);
-        int error = 0;
-        if (bytes) {
-            found.disk = disk;
-            found.base = judgeBase(found.snapshot.base, baseFileOf(*bytes, disk.modifiedSeconds, disk.modifiedNanoseconds));
-        } else if (nodeAt(found.snapshot.path, error)) {
-            found.base = BaseState::Changed;
-        } else {
-            found.base = judgeBase(found.snapshot.base, std::nullopt);
-        }
-    } else {
-        found.base = judgeBase(found.snapshot.base, std::nullopt);
-    }
+    judgeFoundBase(found);
     return found;
 }
 
