@@ -261,4 +261,61 @@ TEST_F(VaultSessionTest, ReleasedItemsAreSimplyBack)
     EXPECT_EQ(onDisk(path).at(0).size(), 1u);
 }
 
+// Ctrl with an arrow on a page holding an axe (3 rows x 2 columns) at 0,0,
+// an emerald beside it at 2,1 and one in the far corner at 9,9.
+struct Step {
+    const char* name;
+    int item; // 0 the axe, 1 the emerald beside it, 2 the one in the corner
+    int dColumn;
+    int dRow;
+    bool moved;
+};
+
+class VaultStepTest : public VaultSessionTest, public ::testing::WithParamInterface<Step> {};
+
+TEST_P(VaultStepTest, MovesOneCellWhereItFitsAsOneStep)
+{
+    const Step& step = GetParam();
+    ASSERT_TRUE(vault.load());
+    ASSERT_TRUE(vault.put({0, 0, 0}, record(Axe), "Paste"));
+    ASSERT_TRUE(vault.put({0, 2, 1}, record(Emerald, 1), "Paste"));
+    ASSERT_TRUE(vault.put({0, 9, 9}, record(Emerald, 2), "Paste"));
+    const int steps = vault.history()->count();
+    // Where each item lies in the file on disk.
+    auto places = [&] {
+        std::vector<std::pair<int, int>> at;
+        for (const VaultItem& kept : ui::parseVault(text(readBytes(path)), sizes()).pages.at(0).items)
+            at.emplace_back(kept.column, kept.row);
+        return at;
+    };
+    const auto before = places();
+    const std::uint64_t id = vault.vault().pages()[0].items[static_cast<std::size_t>(step.item)].id;
+
+    EXPECT_EQ(vault.moveBy(id, step.dColumn, step.dRow), step.moved);
+    auto expected = before;
+    if (step.moved) {
+        expected[static_cast<std::size_t>(step.item)].first += step.dColumn;
+        expected[static_cast<std::size_t>(step.item)].second += step.dRow;
+        EXPECT_EQ(vault.history()->count(), steps + 1);
+        EXPECT_EQ(vault.history()->undoText(), "Move Item");
+    } else {
+        EXPECT_EQ(vault.history()->count(), steps);
+        EXPECT_EQ(vault.lastError(), "The item does not fit there.");
+    }
+    EXPECT_EQ(places(), expected);
+    if (step.moved) {
+        vault.history()->undo();
+        EXPECT_EQ(places(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, VaultStepTest,
+    ::testing::Values(Step{"axeDownOverItsOwnCells", 0, 0, 1, true}, Step{"axeLeftAtTheEdge", 0, -1, 0, false},
+                      Step{"axeUpAtTheEdge", 0, 0, -1, false}, Step{"axeRightOntoTheEmerald", 0, 1, 0, false},
+                      Step{"emeraldLeftOntoTheAxe", 1, -1, 0, false}, Step{"emeraldUp", 1, 0, -1, true},
+                      Step{"emeraldRight", 1, 1, 0, true}, Step{"cornerRightAtTheEdge", 2, 1, 0, false},
+                      Step{"cornerDownAtTheEdge", 2, 0, 1, false}, Step{"cornerLeft", 2, -1, 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

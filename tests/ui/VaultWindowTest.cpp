@@ -39,6 +39,7 @@
 #include "main/Workspace.h"
 #include "session/CharacterSession.h"
 #include "session/VaultFile.h"
+#include "session/VaultSession.h"
 
 using namespace quillet;
 using namespace quillet::testing;
@@ -238,6 +239,43 @@ INSTANTIATE_TEST_SUITE_P(Endings, VaultTakenTest,
                                            Ending{"pasteUndone", "undo", {21}, {12}},
                                            Ending{"closedUnsaved", "closeUnsaved", {21}, {12}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VaultWindowTest, CtrlArrowMovesTheSelectedItemOneCellWhereItFits)
+{
+    openVault();
+    ui::VaultSession* session = form.workspace().vault()->session();
+    ASSERT_TRUE(session->put({0, 0, 0}, ring(1).Raw(), "Paste"));
+    ASSERT_TRUE(session->put({0, 2, 0}, ring(2).Raw(), "Paste"));
+    // Where the first ring lies in the vault's file.
+    auto firstRing = [&] {
+        const auto bytes = readBytes(vaultPath());
+        const auto read = ui::parseVault(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<qsizetype>(bytes.size())),
+                                         sizes());
+        for (const VaultItem& kept : read.pages.at(0).items)
+            if (VarkanItem(kept.record).GetQuantity() == 1)
+                return QPoint(kept.column, kept.row);
+        return QPoint(-1, -1);
+    };
+    clickVaultCell(0, 0);
+    auto* grid = control<CellGrid>(vault, "VaultGrid");
+    const int steps = session->history()->count();
+
+    QTest::keyClick(grid, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(firstRing(), QPoint(1, 0));
+    EXPECT_EQ(QPoint(grid->currentColumn(), grid->currentRow()), QPoint(1, 0)) << "the cursor goes with it";
+    EXPECT_EQ(session->history()->count(), steps + 1);
+    // Onto the other ring, and past the page's top: refused, nothing written.
+    QTest::keyClick(grid, Qt::Key_Right, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(firstRing(), QPoint(1, 0));
+    EXPECT_EQ(QPoint(grid->currentColumn(), grid->currentRow()), QPoint(1, 0));
+    EXPECT_EQ(form.statusBar()->currentMessage(), "The item does not fit there.");
+    EXPECT_EQ(session->history()->count(), steps + 1);
+
+    menu("EditUndoItem");
+    EXPECT_EQ(firstRing(), QPoint(0, 0));
+}
 
 TEST_F(VaultWindowTest, AnItemFileOpensIntoTheVault)
 {

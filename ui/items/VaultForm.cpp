@@ -163,6 +163,7 @@ void VaultForm::showPage(int page)
             return spokenPlace(place, &item);
         });
         connect(VaultGrid, &CellGrid::selectCell, this, &VaultForm::VaultGridSelectCell);
+        connect(VaultGrid, &CellGrid::moveRequested, this, &VaultForm::moveSelectedItem);
         m_gridPlace->addWidget(VaultGrid, 0, Qt::AlignLeft);
         setTabOrder(VaultPages, VaultGrid);
     }
@@ -266,6 +267,14 @@ void VaultForm::VaultGridSelectCell(int, int)
 {
     VaultGrid->update();
     showProperties();
+}
+
+void VaultForm::moveSelectedItem(int dColumn, int dRow)
+{
+    const auto id = selectedItem();
+    // The cursor goes with the item, on the same cell of it.
+    if (id && m_session->moveBy(*id, dColumn, dRow))
+        VaultGrid->setCurrentCell(VaultGrid->currentColumn() + dColumn, VaultGrid->currentRow() + dRow);
 }
 
 void VaultForm::VaultAddPageButtonClick()

@@ -50,6 +50,8 @@ private:
 
     void VaultPagesCurrentChanged(int page);
     void VaultGridSelectCell(int column, int row);
+    // Ctrl with an arrow: the selected item one cell that way, if it fits.
+    void moveSelectedItem(int dColumn, int dRow);
     void VaultAddPageButtonClick();
     void VaultRenamePageButtonClick();
     void VaultRemovePageButtonClick();

@@ -295,6 +295,18 @@ bool VaultSession::move(std::uint64_t id, const VaultPlace& to)
     });
 }
 
+bool VaultSession::moveBy(std::uint64_t id, int dColumn, int dRow)
+{
+    return change(QStringLiteral("Move Item"), [&](Vault& vault) {
+        const auto at = vault.find(id);
+        if (!at)
+            return false;
+        const VaultItem& item = vault.pages()[at->first].items[at->second];
+        return vault.move(at->first, at->second, {at->first, item.column + dColumn, item.row + dRow})
+               || refuse(QStringLiteral("The item does not fit there."));
+    });
+}
+
 bool VaultSession::addPage(const QString& name)
 {
     return change(QStringLiteral("Add Page"), [&](Vault& vault) {

@@ -74,6 +74,9 @@ public:
     // page, its place and its type; a name already taken is left alone.
     Batch exportPage(std::size_t page, const QString& folder) const;
     bool move(std::uint64_t id, const VaultPlace& to);
+    // One cell across (dColumn) or down (dRow) on its page, as Ctrl with an
+    // arrow asks: refused at the page's edge and over another item.
+    bool moveBy(std::uint64_t id, int dColumn, int dRow);
     bool addPage(const QString& name);
     bool renamePage(std::size_t page, const QString& name);
     bool removePage(std::size_t page);
