@@ -276,6 +276,12 @@ void FindItemsForm::focusQuery()
     FindText->selectAll();
 }
 
+void FindItemsForm::setQueryText(const QString& text)
+{
+    FindText->setText(text);
+    showResults();
+}
+
 void FindItemsForm::FindTextEdited()
 {
     showResults();

@@ -44,6 +44,8 @@ public:
 
     // Puts the focus in the query box, its text selected.
     void focusQuery();
+    // Looks for this text, as if typed into the query box.
+    void setQueryText(const QString& text);
     // Adds a folder to the scope and searches it, as Add Folder does.
     void addFolder(const QString& folder);
     // Whether a folder search is running.

@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -271,6 +272,29 @@ void EquippedFigure::focusInEvent(QFocusEvent* event)
     QGroupBox::focusInEvent(event);
     showSlots();
     announceCurrent();
+}
+
+void EquippedFigure::contextMenuEvent(QContextMenuEvent* event)
+{
+    // By mouse the slot under it, by the menu key the one marked; chosen
+    // first, as a click would, so the menu acts on it.
+    int slot = m_current;
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        slot = 0;
+        for (QWidget* under = childAt(event->pos()); under != nullptr && under != this && slot == 0;
+             under = under->parentWidget())
+            slot = slotOf(qobject_cast<SlotShape*>(under));
+        if (slot == 0) {
+            event->ignore();
+            return;
+        }
+    }
+    SlotShape* shape = slotShape(slot);
+    const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
+                                                                  : shape->mapToGlobal(shape->rect().center());
+    choose(slot);
+    emit menuRequested(at);
+    event->accept();
 }
 
 void EquippedFigure::focusOutEvent(QFocusEvent* event)

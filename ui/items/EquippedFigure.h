@@ -34,6 +34,9 @@ public:
 signals:
     // A slot chosen by mouse or keyboard.
     void slotPressed(int slot);
+    // A right click on a slot or the menu key, after the slot was chosen;
+    // `at` is where the menu goes, in global coordinates.
+    void menuRequested(const QPoint& at);
 
 protected:
     bool event(QEvent* event) override;
@@ -41,6 +44,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void choose(int slot);

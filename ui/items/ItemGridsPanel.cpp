@@ -90,6 +90,7 @@ ItemGridsPanel::ItemGridsPanel(CharacterSession* session, QWidget* parent) : QWi
                 [this, grid = g.grid, container = g.container](int dColumn, int dRow) {
                     moveSelectedItem(container, grid, dColumn, dRow);
                 });
+        connect(g.grid, &CellGrid::menuRequested, this, &ItemGridsPanel::menuRequested);
     }
     connect(session, &CharacterSession::findMarksChanged, this, &ItemGridsPanel::repaintGrids);
 }

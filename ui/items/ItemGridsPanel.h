@@ -22,6 +22,10 @@ public:
     void repaintGrids();
     QList<QWidget*> tabOrder() const;
 
+signals:
+    // A right click or the menu key on a cell, once it is selected.
+    void menuRequested(const QPoint& at);
+
 private:
     void StashGridSelectCell(int column, int row);
     void InventoryGridSelectCell(int column, int row);

@@ -96,9 +96,7 @@ ItemPropertiesPanel::ItemPropertiesPanel(CharacterSession* session, ExitEvents* 
       m_session(session),
       OpenDialog1(FileDialogRequest::Kind::Open, QStringLiteral("Choose an item file to put in the selected slot"),
                   QStringLiteral("item files (*.item;*.ite)|*.item;*.ite|All files (*.*)|*.*"), QStringLiteral("item")),
-      SaveDialog1(FileDialogRequest::Kind::Save, QStringLiteral("Save item as..."),
-                  QStringLiteral("Item files (*.item,*.ite)|*.item;*.ite|All files (*.*)|*.*"), QStringLiteral("ite"),
-                  QStringLiteral("*.ite"))
+      SaveDialog1(itemExportDialog())
 {
     setObjectName(QStringLiteral("ItemProperties"));
     buildControls();
@@ -322,22 +320,8 @@ void ItemPropertiesPanel::SaveButtonClick()
     if (item->GetGemCount() > 0)
         showMessage(this, QStringLiteral("Notice:"),
                     QStringLiteral("Selected item is gemmed, and the gems will NOT be saved with it"));
-    if (!SaveDialog1.Execute(this))
-        return;
-    // Written beside the target and renamed over it, so a failed export
-    // never destroys a file that was there.
-    const std::string path = localPath(SaveDialog1.FileName());
-    fileio::WriteFailure why;
-    QString text;
-    switch (writeItemFile(path, *m_session->selectedItem(), &why)) {
-    case ItemFileWrite::Written: return;
-    case ItemFileWrite::CannotCreate: text = QStringLiteral("Failed to open file"); break;
-    case ItemFileWrite::WriteFailed: text = QStringLiteral("Error writing to file"); break;
-    }
-    const std::string cause = fileio::failureText(why, path);
-    if (!cause.empty())
-        text += QLatin1Char('\n') + QString::fromStdString(cause);
-    showMessage(this, QStringLiteral("Error"), text);
+    if (SaveDialog1.Execute(this))
+        exportItemFile(this, SaveDialog1.FileName(), *m_session->selectedItem());
 }
 
 void ItemPropertiesPanel::LoadButtonClick()

@@ -29,6 +29,9 @@ public:
     QList<QWidget*> tabOrder() const;
     // The raw bytes line, which the window lays out across its whole width.
     QLabel* rawDataLabel() const { return RawDataLabel; }
+    // Export item and Remove, also run from the menu on a cell or slot.
+    void SaveButtonClick();
+    void RemoveButtonClick();
 
 private:
     void buildControls();
@@ -41,9 +44,7 @@ private:
     void ItemDescriptionEditExit();
     void ItemTypeComboBoxChange(int index);
     void ItemTypeComboBoxExit();
-    void SaveButtonClick();
     void LoadButtonClick();
-    void RemoveButtonClick();
 
     CharacterSession* m_session;
     FileDialog OpenDialog1;

@@ -3,6 +3,8 @@
 #include <QString>
 
 #include "CharacterText.h"
+#include "FileIO.h"
+#include "ItemFile.h"
 #include "session/CharacterSession.h"
 #include "kit/Dialogs.h"
 
@@ -76,6 +78,30 @@ void removeSelectedItem(QWidget* parent, CharacterSession& session, const QStrin
     if (refusedAsGemmed(parent, session))
         return;
     session.removeSelected(what);
+}
+
+FileDialog itemExportDialog()
+{
+    return {FileDialogRequest::Kind::Save, QStringLiteral("Save item as..."),
+            QStringLiteral("Item files (*.item,*.ite)|*.item;*.ite|All files (*.*)|*.*"), QStringLiteral("ite"),
+            QStringLiteral("*.ite")};
+}
+
+bool exportItemFile(QWidget* parent, const QString& fileName, const VarkanItem& item)
+{
+    const std::string path = localPath(fileName);
+    fileio::WriteFailure why;
+    QString text;
+    switch (writeItemFile(path, item, &why)) {
+    case ItemFileWrite::Written: return true;
+    case ItemFileWrite::CannotCreate: text = QStringLiteral("Failed to open file"); break;
+    case ItemFileWrite::WriteFailed: text = QStringLiteral("Error writing to file"); break;
+    }
+    const std::string cause = fileio::failureText(why, path);
+    if (!cause.empty())
+        text += QLatin1Char('\n') + QString::fromStdString(cause);
+    showMessage(parent, QStringLiteral("Error"), text);
+    return false;
 }
 
 std::optional<VarkanItem> cutItem(QWidget* parent, CharacterSession& session)

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "VarkanItem.h"
+#include "kit/Dialogs.h"
 
 class QWidget;
 
@@ -31,6 +32,13 @@ bool pasteItem(QWidget* parent, CharacterSession& session, const VarkanItem& hel
 
 // Takes the selected item out, unless it has gems (said).
 void removeSelectedItem(QWidget* parent, CharacterSession& session, const QString& what);
+
+// The dialog Export... asks an item file's name with.
+FileDialog itemExportDialog();
+// Writes the item as an item file, saying why when it cannot (true when
+// written). It is written beside the target and renamed over it, so a
+// failed export never destroys a file that was there.
+bool exportItemFile(QWidget* parent, const QString& fileName, const VarkanItem& item);
 
 // A copy of the selected item, which is then taken out; a gemmed item stays,
 // and the copy is still given.

@@ -83,6 +83,8 @@ void TItemEditForm::buildControls()
             m_exits->commitActiveControl();
         m_session->selectSlot(slot);
     });
+    connect(m_grids, &ItemGridsPanel::menuRequested, this, &TItemEditForm::cellMenuRequested);
+    connect(m_figure, &EquippedFigure::menuRequested, this, &TItemEditForm::cellMenuRequested);
 
     // The four grids across the top in the order Tab visits them, then the
     // figure and, right of it, the properties top to bottom in their tab
@@ -121,6 +123,16 @@ const CellTables& TItemEditForm::Cells() const { return m_session->cells(); }
 void TItemEditForm::commitEdit()
 {
     m_exits->commitActiveControl();
+}
+
+void TItemEditForm::exportSelectedItem()
+{
+    m_properties->SaveButtonClick();
+}
+
+void TItemEditForm::removeSelectedItem()
+{
+    m_properties->RemoveButtonClick();
 }
 
 void TItemEditForm::closeEvent(QCloseEvent* event)

@@ -46,6 +46,15 @@ public:
     // leaving the box would.
     void commitEdit();
 
+    // Export... and Remove of the selected item, as the editor's buttons do.
+    void exportSelectedItem();
+    void removeSelectedItem();
+
+signals:
+    // A right click or the menu key on a cell or slot, once it is selected;
+    // `at` is where the menu goes, in global coordinates.
+    void cellMenuRequested(const QPoint& at);
+
 protected:
     void closeEvent(QCloseEvent* event) override; // FormClose
 

@@ -16,6 +16,7 @@
 #include "CharacterText.h"
 #include "ItemColours.h"
 #include "ItemNames.h"
+#include "ItemTransfer.h"
 #include "session/VaultSession.h"
 #include "kit/CellGrid.h"
 #include "kit/Dialogs.h"
@@ -164,6 +165,7 @@ void VaultForm::showPage(int page)
         });
         connect(VaultGrid, &CellGrid::selectCell, this, &VaultForm::VaultGridSelectCell);
         connect(VaultGrid, &CellGrid::moveRequested, this, &VaultForm::moveSelectedItem);
+        connect(VaultGrid, &CellGrid::menuRequested, this, &VaultForm::cellMenuRequested);
         m_gridPlace->addWidget(VaultGrid, 0, Qt::AlignLeft);
         setTabOrder(VaultPages, VaultGrid);
     }
@@ -267,6 +269,25 @@ void VaultForm::VaultGridSelectCell(int, int)
 {
     VaultGrid->update();
     showProperties();
+}
+
+void VaultForm::exportSelectedItem()
+{
+    const auto id = selectedItem();
+    if (!id)
+        return;
+    FileDialog dialog = itemExportDialog();
+    if (!dialog.Execute(this))
+        return;
+    const auto at = m_session->vault().find(*id);
+    exportItemFile(this, dialog.FileName(), VarkanItem(m_session->vault().pages()[at->first].items[at->second].record));
+}
+
+void VaultForm::removeSelectedItem()
+{
+    const auto id = selectedItem();
+    if (id && !m_session->remove(*id, QStringLiteral("Remove Item")))
+        showMessage(this, QStringLiteral("Error"), m_session->lastError());
 }
 
 void VaultForm::moveSelectedItem(int dColumn, int dRow)

@@ -35,10 +35,16 @@ public:
     // The item covering the selected cell.
     std::optional<std::uint64_t> selectedItem() const;
     void selectPlace(const VaultPlace& place);
+    // Export... and Remove of the selected item, from the menu on its cell.
+    void exportSelectedItem();
+    void removeSelectedItem();
 
 signals:
     // A text for the status line.
     void message(const QString& text);
+    // A right click or the menu key on a cell, once it is selected; `at` is
+    // where the menu goes, in global coordinates.
+    void cellMenuRequested(const QPoint& at);
 
 private:
     void buildControls();

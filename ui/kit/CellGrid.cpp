@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QContextMenuEvent>
 #include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -227,6 +228,33 @@ void CellGrid::mousePressEvent(QMouseEvent* event)
                 select(column, row);
                 return;
             }
+}
+
+bool CellGrid::cellAt(const QPoint& at, int& column, int& row) const
+{
+    for (row = 0; row < m_rows; ++row)
+        for (column = 0; column < m_columns; ++column)
+            if (cellRect(column, row).adjusted(0, 0, LineWidth, LineWidth).contains(at))
+                return true;
+    return false;
+}
+
+void CellGrid::contextMenuEvent(QContextMenuEvent* event)
+{
+    // By mouse the cell under it, by the menu key the current one; either
+    // is selected first, as a click would, so the menu acts on it.
+    int column = m_currentColumn;
+    int row = m_currentRow;
+    QPoint at = event->globalPos();
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        at = mapToGlobal(cellRect(column, row).center());
+    } else if (!cellAt(event->pos(), column, row)) {
+        event->ignore();
+        return;
+    }
+    select(column, row);
+    emit menuRequested(at);
+    event->accept();
 }
 
 void CellGrid::keyPressEvent(QKeyEvent* event)

@@ -50,15 +50,21 @@ signals:
     void selectCell(int column, int row);
     // Ctrl with an arrow key: one cell across (dColumn) or down (dRow).
     void moveRequested(int dColumn, int dRow);
+    // A right click or the menu key, after the cell was selected; `at` is
+    // where the menu goes, in global coordinates.
+    void menuRequested(const QPoint& at);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void select(int column, int row);
+    // The cell under a point of the grid, if any.
+    bool cellAt(const QPoint& at, int& column, int& row) const;
     // Tells a screen reader which cell is current, while the grid has the focus.
     void announceCurrent();
 

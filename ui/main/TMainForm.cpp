@@ -53,6 +53,7 @@ TMainForm::TMainForm(QWidget* parent)
     buildSpeedPanel();
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &TMainForm::UpdateMenuItems);
     connect(m_workspace, &Workspace::windowsChanged, this, &TMainForm::UpdateMenuItems);
+    connect(m_workspace, &Workspace::findItemsRequested, this, &TMainForm::findItems);
     connect(m_workspace, &Workspace::message, statusBar(), [bar = statusBar()](const QString& text) { bar->showMessage(text); });
     UpdateMenuItems();
 }
@@ -308,6 +309,12 @@ void TMainForm::EditFindItemClick()
     }
     m_mdiArea->setActiveSubWindow(m_findItems);
     m_findItems->focusQuery();
+}
+
+void TMainForm::findItems(const QString& text)
+{
+    EditFindItemClick();
+    m_findItems->setQueryText(text);
 }
 
 void TMainForm::EditUndoItemClick()

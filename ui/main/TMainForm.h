@@ -71,6 +71,8 @@ public:
     void PasteClick();
     // Find Items: its one window, to the front.
     void EditFindItemClick();
+    // Find Items, to the front, looking for this type text.
+    void findItems(const QString& text);
 
     // The one item held by Cut and Copy: private to the program, and kept
     // after the window it came from has closed.

@@ -61,6 +61,7 @@ VaultForm* VaultDesk::show()
     if (!m_window) {
         m_window = new VaultForm(session());
         connect(m_window, &VaultForm::message, this, &VaultDesk::message);
+        connect(m_window, &VaultForm::cellMenuRequested, this, &VaultDesk::cellMenuRequested);
         addAtNextCascadePosition(m_area, m_window);
         m_window->show();
     }

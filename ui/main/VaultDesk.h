@@ -42,6 +42,8 @@ public:
 
 signals:
     void message(const QString& text);
+    // A right click or the menu key on a cell of the vault's window.
+    void cellMenuRequested(const QPoint& at);
 
 private:
     QMdiArea* m_area;

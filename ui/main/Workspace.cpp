@@ -23,6 +23,7 @@
 #include "character/TMDIChild.h"
 #include "items/TItemEditForm.h"
 #include "items/VaultForm.h"
+#include "main/CellMenus.h"
 #include "main/VaultDesk.h"
 #include "kit/SubWindowPlacement.h"
 #include "main/RecoveryOffers.h"
@@ -85,6 +86,8 @@ Workspace::Workspace(QMdiArea* area, QWidget* window)
                     QStringLiteral("vks"))
 {
     connect(m_vault, &VaultDesk::message, this, &Workspace::message);
+    connect(m_vault, &VaultDesk::cellMenuRequested, this,
+            [this](const QPoint& at) { showCellMenu(*this, m_vault->window(), at); });
     connect(m_snapshots, &SnapshotKeeper::writeFailed, this, &Workspace::message);
     // The player may be leaving for the game, which could crash the desktop
     // with it: what is due is kept now.
@@ -325,6 +328,8 @@ void Workspace::openItemEditor(CharacterSession* session, bool ignoreItemSizes)
         return;
     }
     auto* editor = new TItemEditForm(session, ignoreItemSizes);
+    connect(editor, &TItemEditForm::cellMenuRequested, this,
+            [this, editor](const QPoint& at) { showCellMenu(*this, editor, at); });
     // The editor names its character and follows its caption.
     if (auto found = m_open.find(session); found != m_open.end()) {
         found->editor = editor;

@@ -107,6 +107,8 @@ signals:
     void message(const QString& text);
     // A window came or went.
     void windowsChanged();
+    // Find Items, to the front, looking for this type text.
+    void findItemsRequested(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
