@@ -78,7 +78,12 @@ QPoint cascadePosition(QSize area, QSize window, int index, int step, const QLis
 void addAtNextCascadePosition(QMdiArea* area, QMdiSubWindow* window)
 {
     area->addSubWindow(window);
-    window->resize(window->sizeHint());
+    QSize size = window->sizeHint();
+    // A window whose controls scroll opens within the area's view, so its own
+    // scroll bars reach every control; others keep their whole size.
+    if (area->isVisible() && qobject_cast<QAbstractScrollArea*>(window->widget()) != nullptr)
+        size = size.boundedTo(area->viewport()->size()).expandedTo(window->minimumSizeHint());
+    window->resize(size);
     const int step = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
     const int index = area->property(NextCascadeProperty).toInt();
     QList<QPoint> taken;
