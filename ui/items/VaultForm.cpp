@@ -282,11 +282,12 @@ void VaultForm::exportSelectedItem()
     const auto id = selectedItem();
     if (!id)
         return;
-    FileDialog dialog = itemExportDialog();
-    if (!dialog.Execute(this))
-        return;
+    // The item as it is now: the dialog runs an event loop.
     const auto at = m_session->vault().find(*id);
-    exportItemFile(this, dialog.FileName(), VarkanItem(m_session->vault().pages()[at->first].items[at->second].record));
+    const VarkanItem item(m_session->vault().pages()[at->first].items[at->second].record);
+    FileDialog dialog = itemExportDialog();
+    if (dialog.Execute(this))
+        exportItemFile(this, dialog.FileName(), item);
 }
 
 void VaultForm::removeSelectedItem()
