@@ -2,7 +2,7 @@
 // they do not depend on a display: opening a typical save file into a shown
 // character window against an empty main window with one empty child; and
 // opening and painting the item editor of a character with 200 items against
-// the same editor with none; and paste-and-remove cycles in an open editor
+// the same editor with none (and painting it again, on its own); and paste-and-remove cycles in an open editor
 // against the same number of appends and deletes on the item list alone; and
 // one undo plus one redo with the item editor of 200 items open, against
 // refilling both windows from the document once; and leaving a stat box
@@ -145,6 +145,26 @@ void BM_ItemEditorEmpty(benchmark::State& state)
 void BM_ItemEditor200Items(benchmark::State& state)
 {
     openItemEditor(state, 200);
+}
+
+// The open editor of 200 items painted again in full, every grid and slot:
+// the drawing alone, without opening the window.
+void BM_ItemEditor200ItemsRepaint(benchmark::State& state)
+{
+    ui::TMainForm frame;
+    frame.show();
+    ui::TMDIChild* character = frame.CreateMDIChild(characterWithItems(200));
+    if (character == nullptr) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    character->ItemEditButtonClick();
+    ui::TItemEditForm* editor = frame.workspace().itemEditor(character->session());
+    settle();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(editor->grab());
+    editor->close();
+    settle();
 }
 
 constexpr int Cycles = 1000;
@@ -325,6 +345,7 @@ BENCHMARK(BM_EmptyChildWindow)->Repetitions(10)->ReportAggregatesOnly(true)->Use
 BENCHMARK(BM_OpenCharacterWindow)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_ItemEditorEmpty)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_ItemEditor200Items)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_ItemEditor200ItemsRepaint)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_ListAppendDelete)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_PasteAndRemove)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_RefillBothWindows)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();

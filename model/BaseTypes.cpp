@@ -403,7 +403,81 @@ constexpr std::array<UnknownText, UnknownCount> makeUnknownTexts()
 
 constexpr std::array<UnknownText, UnknownCount> UnknownTexts = makeUnknownTexts();
 
+// Kinds by runs of ids: the table keeps each family together (weapons, then
+// their exceptional versions, helms, armours, shields, ...), with the quest
+// pieces and odd items scattered between. Each run starts at its first id and
+// lasts to the next run's.
+struct KindRun {
+    unsigned first;
+    ItemKind kind;
+};
+
+constexpr KindRun KindRuns[] = {
+    {0x000, ItemKind::Weapon},
+    // Thrown flasks: fought with, but a potion to look at.
+    {0x050, ItemKind::Potion},
+    {0x056, ItemKind::Quest},  // the Gidbinn and its decoy
+    {0x058, ItemKind::Weapon}, // a leg that is wielded as a club
+    {0x059, ItemKind::Quest},  // Horadric Malus .. Shaft of the Horadric Staff
+    {0x05D, ItemKind::Weapon},
+    {0x0AD, ItemKind::Quest}, // Khalim's Flail and Will
+    {0x0AF, ItemKind::Armour},
+    {0x0C5, ItemKind::Shield},
+    {0x0CB, ItemKind::Armour},
+    {0x0DB, ItemKind::Shield},
+    {0x0DD, ItemKind::Armour},
+    {0x0F3, ItemKind::Shield},
+    {0x0F9, ItemKind::Armour},
+    {0x109, ItemKind::Shield},
+    {0x10B, ItemKind::Potion},
+    {0x10C, ItemKind::Other}, // untranslated ids
+    {0x110, ItemKind::Potion},
+    {0x115, ItemKind::ScrollOrBook},
+    {0x117, ItemKind::RingOrAmulet},
+    {0x118, ItemKind::Quest},
+    {0x119, ItemKind::RingOrAmulet},
+    {0x11A, ItemKind::Other}, // gold
+    {0x11B, ItemKind::Quest},
+    {0x11D, ItemKind::Other}, // arrows, torch, bolts
+    {0x120, ItemKind::ScrollOrBook},
+    {0x122, ItemKind::Other}, // skeleton parts, key
+    {0x12E, ItemKind::Quest},
+    {0x12F, ItemKind::Potion},
+    {0x130, ItemKind::Quest},
+    {0x133, ItemKind::Other},
+    {0x134, ItemKind::Quest},
+    {0x137, ItemKind::ScrollOrBook},
+    {0x138, ItemKind::Quest},
+    {0x13B, ItemKind::Other}, // ear
+    {0x13C, ItemKind::Gem},
+    {0x15A, ItemKind::Potion},
+    {0x164, ItemKind::Gem}, // skulls
+    {FirstUnknownId, ItemKind::Other},
+};
+
+constexpr bool runsAscend()
+{
+    for (std::size_t i = 1; i < std::size(KindRuns); ++i)
+        if (KindRuns[i].first <= KindRuns[i - 1].first)
+            return false;
+    return KindRuns[0].first == 0;
+}
+static_assert(runsAscend());
+
 } // namespace
+
+ItemKind itemKindOf(unsigned baseType)
+{
+    if (baseType >= BaseTypeCount)
+        return ItemKind::Other;
+    ItemKind kind = ItemKind::Other;
+    for (const KindRun& run : KindRuns) {
+        if (run.first > baseType)
+            break;
+        kind = run.kind;
+    }
+    return kind;
+}
 
 const std::array<std::string_view, BaseTypeCount>& baseTypeTexts()
 {

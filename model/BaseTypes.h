@@ -23,4 +23,11 @@ struct ItemSizeTables {
 // the text after its first ':' ("R" 'x' "C"); a text without ':' is 1 x 1.
 ItemSizeTables buildItemSizeTables(bool ignoreItemSizes);
 
+// What a base type is to a player, as the game sorts its items; the editor
+// draws each kind with a picture of its own.
+enum class ItemKind { Weapon, Armour, Shield, Potion, RingOrAmulet, Gem, ScrollOrBook, Quest, Other };
+
+// Any id outside the table is Other.
+ItemKind itemKindOf(unsigned baseType);
+
 } // namespace quillet

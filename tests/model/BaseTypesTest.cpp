@@ -133,3 +133,114 @@ TEST(BaseTypes, IgnoringSizesMakesEveryType1x1)
         EXPECT_EQ(sizes.ItemTypeColumns[id], 1u) << "id " << id;
     }
 }
+
+TEST(BaseTypes, KindOfEachRunAndItsNeighbours)
+{
+    // The first and last id of each run, where an off-by-one would show.
+    const struct {
+        unsigned id;
+        const char* name;
+        ItemKind kind;
+    } cases[] = {
+        {0x000, "Hand Axe", ItemKind::Weapon},
+        {0x04F, "Repeating Crossbow", ItemKind::Weapon},
+        {0x050, "Rancid Gas Potion", ItemKind::Potion},
+        {0x055, "Fulmination Potion", ItemKind::Potion},
+        {0x056, "Decoy Gidbinn", ItemKind::Quest},
+        {0x058, "Wirt's Leg", ItemKind::Weapon},
+        {0x059, "Horadric Malus", ItemKind::Quest},
+        {0x05C, "Shaft of the Horadric Staff", ItemKind::Quest},
+        {0x05D, "Hatchet", ItemKind::Weapon},
+        {0x0AC, "Chu-Ko-Nu", ItemKind::Weapon},
+        {0x0AD, "Khalim's Flail", ItemKind::Quest},
+        {0x0AE, "Khalim's Will", ItemKind::Quest},
+        {0x0AF, "Cap", ItemKind::Armour},
+        {0x0B0, "Skull Cap", ItemKind::Armour},
+        {0x0C4, "Light Plate", ItemKind::Armour},
+        {0x0C5, "Buckler", ItemKind::Shield},
+        {0x0CA, "Gothic Shield", ItemKind::Shield},
+        {0x0CB, "Leather Gloves", ItemKind::Armour},
+        {0x0D9, "Plated Belt", ItemKind::Armour},
+        {0x0DA, "Bone Helm", ItemKind::Armour},
+        {0x0DB, "Bone Shield", ItemKind::Shield},
+        {0x0DC, "Spiked Shield", ItemKind::Shield},
+        {0x0DD, "War Hat", ItemKind::Armour},
+        {0x0F2, "Mage Plate", ItemKind::Armour},
+        {0x0F3, "Defender", ItemKind::Shield},
+        {0x0F8, "Ancient Shield", ItemKind::Shield},
+        {0x0F9, "Demonhide Gloves", ItemKind::Armour},
+        {0x108, "Grim Helm", ItemKind::Armour},
+        {0x109, "Grim Shield", ItemKind::Shield},
+        {0x10A, "Barbed Shield", ItemKind::Shield},
+        {0x10B, "Elixir of Mana", ItemKind::Potion},
+        {0x10C, "\"Not translated\"", ItemKind::Other},
+        {0x10F, "\"Not translated\"", ItemKind::Other},
+        {0x110, "Stamina potion", ItemKind::Potion},
+        {0x114, "Thawing potion", ItemKind::Potion},
+        {0x115, "Tomb of Town Portal", ItemKind::ScrollOrBook},
+        {0x116, "Tomb of Identify", ItemKind::ScrollOrBook},
+        {0x117, "Amulet", ItemKind::RingOrAmulet},
+        {0x118, "Top of the Horadric Staff", ItemKind::Quest},
+        {0x119, "Ring", ItemKind::RingOrAmulet},
+        {0x11A, "Gold", ItemKind::Other},
+        {0x11B, "Scroll of Inufus", ItemKind::Quest},
+        {0x11C, "Key to the Cairn Stones", ItemKind::Quest},
+        {0x11D, "Arrows", ItemKind::Other},
+        {0x11F, "Bolts", ItemKind::Other},
+        {0x120, "Scroll of Town Portal", ItemKind::ScrollOrBook},
+        {0x121, "Scroll of Identify", ItemKind::ScrollOrBook},
+        {0x122, "Skeleton HRT", ItemKind::Other},
+        {0x12D, "Key", ItemKind::Other},
+        {0x12E, "The Black Tower Key", ItemKind::Quest},
+        {0x12F, "Potion of Life", ItemKind::Potion},
+        {0x130, "A Jade Figurine", ItemKind::Quest},
+        {0x132, "Lam Esen's Tome", ItemKind::Quest},
+        {0x133, "Unknown", ItemKind::Other},
+        {0x134, "Horadric Cube", ItemKind::Quest},
+        {0x136, "Mephisto's Soulstone", ItemKind::Quest},
+        {0x137, "Book of Skill", ItemKind::ScrollOrBook},
+        {0x138, "Khalim's Eye", ItemKind::Quest},
+        {0x13A, "Khalim's Brain", ItemKind::Quest},
+        {0x13B, "Ear", ItemKind::Other},
+        {0x13C, "Chipped Amethyst", ItemKind::Gem},
+        {0x159, "Perfect Diamond", ItemKind::Gem},
+        {0x15A, "Minor Healing Potion", ItemKind::Potion},
+        {0x163, "Super Mana Potion", ItemKind::Potion},
+        {0x164, "Chipped Skull", ItemKind::Gem},
+        {0x168, "Perfect Skull", ItemKind::Gem},
+        {0x169, "Unknown", ItemKind::Other},
+        {0x1FF, "Unknown", ItemKind::Other},
+        {0x200, "past the table", ItemKind::Other},
+        {0xFFFFFFFFu, "past the table", ItemKind::Other},
+    };
+    const auto& texts = baseTypeTexts();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.id < BaseTypeCount)
+            EXPECT_TRUE(texts[c.id].starts_with(c.name)) << texts[c.id];
+        EXPECT_EQ(itemKindOf(c.id), c.kind);
+    }
+}
+
+TEST(BaseTypes, KindsAgreeWithWhatTheNamesSay)
+{
+    // Across the whole table: every shield is a shield, every potion a
+    // potion, every ring or amulet one, and every gem's name a gem.
+    const auto& texts = baseTypeTexts();
+    const std::pair<const char*, ItemKind> words[] = {
+        {"Shield", ItemKind::Shield},       {"otion", ItemKind::Potion},   {"Amulet", ItemKind::RingOrAmulet},
+        {"Ruby", ItemKind::Gem},            {"Topaz", ItemKind::Gem},      {"Saphirre", ItemKind::Gem},
+        {"Emerald", ItemKind::Gem},         {"Diamond", ItemKind::Gem},    {"Amethyst", ItemKind::Gem},
+        {"Armor", ItemKind::Armour},        {"Boots", ItemKind::Armour},   {"Helm (", ItemKind::Armour},
+        {"Scroll of", ItemKind::ScrollOrBook}};
+    std::map<ItemKind, int> seen;
+    for (std::size_t id = 0; id < BaseTypeCount; ++id)
+        for (const auto& [word, kind] : words)
+            if (texts[id].find(word) != std::string_view::npos && texts[id].find("Horadric") == std::string_view::npos
+                && texts[id].find("Inufus") == std::string_view::npos) {
+                EXPECT_EQ(itemKindOf(static_cast<unsigned>(id)), kind) << texts[id];
+                ++seen[kind];
+            }
+    EXPECT_EQ(seen[ItemKind::Shield], 12); // Buckler, Defender, Scutum and the like say no "Shield"
+    EXPECT_EQ(seen[ItemKind::Potion], 22);
+}

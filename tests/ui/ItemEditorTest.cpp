@@ -73,6 +73,10 @@ protected:
 };
 
 const QPoint Corner(3, 3), Middle(12, 12), LeftEdge(2, 12), TopEdge(12, 2), RightEdge(22, 12), BottomEdge(12, 22);
+// An item's ground shows in a band along its outline, between the selection's
+// frame and the picture of its kind: on the left of a cell in the item's
+// first column, on the right of one in its last.
+const QPoint LeftBand(5, 12), RightBand(19, 12);
 
 } // namespace
 
@@ -121,15 +125,15 @@ TEST_F(ItemEditorTest, SelectingAPartOfAnItemSelectsTheWholeItemFromItsTopLeftCe
     // One yellow block, framed in black along its outline only.
     for (int r = 0; r < 3; ++r)
         for (int c = 4; c < 6; ++c)
-            EXPECT_EQ(pixel("InventoryGrid", c, r, Middle), Yellow) << c << "," << r;
+            EXPECT_EQ(pixel("InventoryGrid", c, r, c == 4 ? LeftBand : RightBand), Yellow) << c << "," << r;
     EXPECT_EQ(pixel("InventoryGrid", 4, 0, TopEdge), Black);
     EXPECT_EQ(pixel("InventoryGrid", 4, 0, LeftEdge), Black);
-    EXPECT_EQ(pixel("InventoryGrid", 4, 0, RightEdge), Yellow);
+    EXPECT_EQ(pixel("InventoryGrid", 4, 0, QPoint(RightEdge.x(), LeftBand.x())), Yellow) << "no frame between its cells";
     EXPECT_EQ(pixel("InventoryGrid", 5, 1, RightEdge), Black);
-    EXPECT_EQ(pixel("InventoryGrid", 5, 1, TopEdge), Yellow);
+    EXPECT_EQ(pixel("InventoryGrid", 5, 1, QPoint(RightBand.x(), TopEdge.y())), Yellow);
     EXPECT_EQ(pixel("InventoryGrid", 4, 2, BottomEdge), Black);
     EXPECT_EQ(pixel("InventoryGrid", 6, 0, Middle), Silver);
-    EXPECT_EQ(pixel("StashGrid", 0, 0, Middle), Navy);
+    EXPECT_EQ(pixel("StashGrid", 0, 0, LeftBand), Navy);
 
     // An empty stash cell: a gray square; the axe goes back to navy and the
     // controls keep its values, disabled.
@@ -137,7 +141,7 @@ TEST_F(ItemEditorTest, SelectingAPartOfAnItemSelectsTheWholeItemFromItsTopLeftCe
     EXPECT_EQ(editor->SelectedItem(), nullptr);
     EXPECT_EQ(pixel("StashGrid", 3, 2, Middle), Gray);
     EXPECT_EQ(pixel("StashGrid", 3, 2, Corner), Black);
-    EXPECT_EQ(pixel("InventoryGrid", 5, 2, Middle), Navy);
+    EXPECT_EQ(pixel("InventoryGrid", 5, 2, RightBand), Navy);
     EXPECT_EQ(control<QLabel>(editor, "RowsLabel")->text(), "Rows: 3");
     for (const char* name : {"CurrentDurabilityEdit", "QuantityEdit", "ItemDescriptionEdit"})
         EXPECT_FALSE(box(name)->isEnabled()) << name;
@@ -149,31 +153,31 @@ TEST_F(ItemEditorTest, BeltAndSlotsPaintByTheirOwnRules)
 {
     openEditor({item(Axe, ItemContainer::Belt, 1, 2), item(Sallet, ItemContainer::Equipped, 3, 0),
                 item(Emerald, ItemContainer::Equipped, 0, 0)});
-    EXPECT_EQ(pixel("BeltGrid", 2, 1, Middle), Navy) << "a belt item covers one cell whatever its size";
+    EXPECT_EQ(pixel("BeltGrid", 2, 1, LeftBand), Navy) << "a belt item covers one cell whatever its size";
     EXPECT_EQ(pixel("BeltGrid", 2, 2, Middle), Silver);
     clickCell("BeltGrid", 2, 1);
     EXPECT_EQ(editor->SelectedItem(), &docItem(0));
-    EXPECT_EQ(pixel("BeltGrid", 2, 1, Middle), Yellow);
+    EXPECT_EQ(pixel("BeltGrid", 2, 1, LeftBand), Yellow);
     EXPECT_EQ(pixel("BeltGrid", 2, 1, Corner), Black);
 
     auto shapeAt = [&](const char* name, QPoint at) { return control<SlotShape>(editor, name)->grab().toImage().pixelColor(at); };
-    EXPECT_EQ(shapeAt("ChestShape", {32, 44}), Navy);
+    EXPECT_EQ(shapeAt("ChestShape", {32, 12}), Navy);
     EXPECT_EQ(shapeAt("HeadShape", {23, 23}), Silver) << "slot 0 has no shape";
     pressShape("ChestShape");
     EXPECT_EQ(editor->SelectedContainer(), ItemContainer::Equipped);
     EXPECT_EQ(editor->SelectedRow(), 3);
     EXPECT_EQ(editor->SelectedColumn(), 2) << "the column of the last grid selection stays";
     EXPECT_EQ(editor->SelectedItem(), &docItem(1));
-    EXPECT_EQ(shapeAt("ChestShape", {32, 44}), Yellow);
+    EXPECT_EQ(shapeAt("ChestShape", {32, 12}), Yellow);
     EXPECT_EQ(control<SlotShape>(editor, "ChestShape")->penWidth(), 5);
-    EXPECT_EQ(pixel("BeltGrid", 2, 1, Middle), Navy);
+    EXPECT_EQ(pixel("BeltGrid", 2, 1, LeftBand), Navy);
 
     pressShape("RingShape1");
     EXPECT_EQ(editor->SelectedItem(), nullptr);
     EXPECT_EQ(shapeAt("RingShape1", {12, 11}), Gray);
     EXPECT_EQ(shapeAt("RingShape1", {2, 2}), Black) << "5-pixel outline";
     EXPECT_EQ(control<SlotShape>(editor, "ChestShape")->penWidth(), 1);
-    EXPECT_EQ(shapeAt("ChestShape", {32, 44}), Navy);
+    EXPECT_EQ(shapeAt("ChestShape", {32, 12}), Navy);
 }
 
 TEST_F(ItemEditorTest, GemmedItemsCannotBeSocketedOrReplaced)
@@ -194,7 +198,7 @@ TEST_F(ItemEditorTest, IgnoringSizesMakesEveryItemOneCell)
 {
     openEditor({item(Axe, ItemContainer::Inventory, 0, 0), item(Sallet, ItemContainer::Stash, 2, 4)}, true);
     EXPECT_EQ(pixel("InventoryGrid", 0, 1, Middle), Silver);
-    EXPECT_EQ(pixel("InventoryGrid", 0, 0, Middle), Navy);
+    EXPECT_EQ(pixel("InventoryGrid", 0, 0, LeftBand), Navy);
     clickCell("StashGrid", 4, 2);
     EXPECT_EQ(control<QLabel>(editor, "RowsLabel")->text(), "Rows: 1");
     EXPECT_EQ(control<QLabel>(editor, "ColumnsLabel")->text(), "Columns: 1");
@@ -206,8 +210,8 @@ TEST_F(ItemEditorTest, ItemsOutsideTheirGridShowWhatFitsAndAreSavedAsRead)
     const std::vector<VarkanItem> items = {item(Axe, ItemContainer::Stash, 2, 5), item(Emerald, ItemContainer::Cube, 0, 20),
                                            item(Sallet, ItemContainer::Equipped, 13, 0), item(Emerald, ItemContainer::None, 0, 0)};
     openEditor(items);
-    EXPECT_EQ(pixel("StashGrid", 5, 2, Middle), Navy);
-    EXPECT_EQ(pixel("StashGrid", 5, 3, Middle), Navy);
+    EXPECT_EQ(pixel("StashGrid", 5, 2, LeftBand), Navy);
+    EXPECT_EQ(pixel("StashGrid", 5, 3, LeftBand), Navy);
     clickCell("StashGrid", 5, 3);
     EXPECT_EQ(editor->SelectedItem(), &docItem(0));
     const std::vector<std::uint8_t> before = readBytes(path);

@@ -33,6 +33,7 @@
 #include "WindowTest.h"
 #include "character/TMDIChild.h"
 #include "items/TItemEditForm.h"
+#include "items/ItemPainter.h"
 #include "items/VaultForm.h"
 #include "kit/CellGrid.h"
 #include "main/TMainForm.h"
@@ -416,3 +417,32 @@ TEST_F(VaultWindowTest, AVaultThatCannotBeReadIsShownReadOnlyAndLeftAlone)
 }
 
 } // namespace
+
+TEST_F(VaultWindowTest, VaultItemsAreDrawnAsOneShapeWithTheirTooltip)
+{
+    openVault();
+    VarkanItem axe = item(Axe, ItemContainer::Inventory, 0, 0); // 3 rows x 2 columns
+    axe.SetMagic(true);
+    axe.SetCurrentDurability(7);
+    axe.SetMaxDurability(30);
+    ASSERT_TRUE(form.workspace().vault()->session()->putAnywhere(axe.Raw(), "Paste"));
+    auto* grid = control<CellGrid>(vault, "VaultGrid");
+    const auto place = form.workspace().vault()->session()->vault().itemAt(0, 0, 0);
+    ASSERT_TRUE(place.has_value()) << "put in the first free place";
+
+    const QRect footprint = grid->cellsRect(0, 0, 2, 3);
+    const QImage image = grid->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int lines = 0;
+    int ink = 0;
+    for (int y = footprint.top(); y <= footprint.bottom(); ++y)
+        for (int x = footprint.left(); x <= footprint.right(); ++x) {
+            lines += image.pixelColor(x, y) == QColor(64, 64, 64);
+            ink += image.pixelColor(x, y) == ui::ItemPainter::MagicInk;
+        }
+    EXPECT_EQ(lines, 0) << "no line between the cells of one item";
+    EXPECT_GT(ink, 200);
+    EXPECT_EQ(image.pixelColor(grid->cellRect(2, 0).center()), QColor(192, 192, 192)) << "an empty cell";
+
+    EXPECT_EQ(grid->cellToolTip(1, 2), "Axe (0x01)\nDurability 7/30\nQuantity 0\nMagic");
+    EXPECT_EQ(grid->cellToolTip(2, 0), "");
+}

@@ -11,6 +11,7 @@
 
 #include "ItemColours.h"
 #include "ItemNames.h"
+#include "ItemPainter.h"
 #include "session/CharacterSession.h"
 #include "kit/SlotShape.h"
 
@@ -152,13 +153,26 @@ void EquippedFigure::showSlots()
     for (int slot = 1; slot <= EquippedSlotCount; ++slot) {
         SlotShape* shape = m_shapes[static_cast<std::size_t>(slot)];
         const bool selected = selection.container == ItemContainer::Equipped && selection.row == slot;
-        const bool occupied = m_session->cells().At(ItemContainer::Equipped, 0, slot) != nullptr;
+        const VarkanItem* entry = m_session->cells().At(ItemContainer::Equipped, 0, slot);
+        const bool occupied = entry != nullptr;
         shape->setFill(selected ? (occupied ? colours::Yellow : colours::Gray)
                                 : (occupied ? colours::Navy : colours::Silver));
         shape->setPenWidth(selected ? colours::Inset : 1);
         shape->setFocusMark(hasFocus() && slot == m_current);
-        shape->setAccessibleName(spokenPlace(QLatin1String(Slots[slot - 1].spoken),
-                                             m_session->cells().At(ItemContainer::Equipped, 0, slot)));
+        shape->setAccessibleName(spokenPlace(QLatin1String(Slots[slot - 1].spoken), entry));
+        const SlotPlace& place = Slots[slot - 1];
+        shape->setToolTip(occupied ? itemToolTip(*entry) : place.tip ? QLatin1String(place.hint) : QString());
+        if (occupied) {
+            // The picture keeps clear of the selection's wide outline, so
+            // selecting the slot changes its ground and never its picture.
+            const int room = colours::Inset - shape->penWidth() + ItemPainter::Margin;
+            shape->setDrawOver([kind = itemKindOf(entry->GetBaseType()), ink = ItemPainter::inkOf(*entry),
+                                room](QPainter& painter, const QRectF& inside) {
+                ItemPainter::paintGlyph(painter, inside.adjusted(room, room, -room, -room), kind, ink);
+            });
+        } else {
+            shape->setDrawOver({});
+        }
     }
 }
 

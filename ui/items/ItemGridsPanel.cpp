@@ -5,10 +5,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QVarLengthArray>
 #include <QVBoxLayout>
 
 #include "ItemColours.h"
 #include "ItemNames.h"
+#include "ItemPainter.h"
 #include "session/CharacterSession.h"
 #include "kit/CellGrid.h"
 
@@ -80,6 +82,13 @@ ItemGridsPanel::ItemGridsPanel(CharacterSession* session, QWidget* parent) : QWi
                  {CubeGrid, ItemContainer::Cube, "Horadric Cube"},
                  {BeltGrid, ItemContainer::Belt, "Belt"}};
     for (const auto& g : grids) {
+        g.grid->setDrawOver([this, grid = g.grid, container = g.container](QPainter& p) {
+            drawItems(container, grid, p);
+        });
+        g.grid->setCellToolTip([this, container = g.container](int column, int row) {
+            const VarkanItem* entry = m_session->cells().At(container, column, row);
+            return entry != nullptr ? itemToolTip(*entry) : QString();
+        });
         const QString name = QLatin1String(g.name);
         g.grid->setAccessibleName(name);
         g.grid->setCellName([this, name, container = g.container](int column, int row) {
@@ -124,37 +133,52 @@ void ItemGridsPanel::drawGridCell(ItemContainer container, const CellGrid* grid,
                                   int column, int row) const
 {
     using namespace colours;
-    painter.fillRect(rect, Black);
-    const VarkanItem* entry = m_session->cells().At(container, column, row);
-    const VarkanItem* selected = m_session->selectedItem();
+    if (m_session->cells().At(container, column, row) != nullptr)
+        return; // drawItems covers it
     const bool current = column == grid->currentColumn() && row == grid->currentRow();
-    const bool highlighted =
-        (current && m_session->selection().container == container) || (selected != nullptr && entry == selected);
-    if (!highlighted) {
-        painter.fillRect(rect, entry != nullptr ? Navy : Silver);
-        drawFindMark(painter, rect, entry);
-        return;
-    }
-    if (entry == nullptr) {
+    if (current && m_session->selection().container == container) {
+        painter.fillRect(rect, Black);
         painter.fillRect(rect.adjusted(Inset, Inset, -Inset, -Inset), Gray);
-        return;
+    } else {
+        painter.fillRect(rect, Silver);
     }
-    // One yellow block for the whole item, framed in black along its outline.
-    ItemContainer itemContainer = ItemContainer::None;
-    int r0 = row;
-    int c0 = column;
-    entry->GetPosition(itemContainer, r0, c0);
-    QRect block = rect;
-    if (r0 == row)
-        block.setTop(block.top() + Inset);
-    if (c0 == column)
-        block.setLeft(block.left() + Inset);
-    if (r0 + static_cast<int>(entry->Rows()) == row + 1)
-        block.setBottom(block.bottom() - Inset);
-    if (c0 + static_cast<int>(entry->Columns()) == column + 1)
-        block.setRight(block.right() - Inset);
-    painter.fillRect(block, Yellow);
-    drawFindMark(painter, rect, entry);
+}
+
+void ItemGridsPanel::drawItems(ItemContainer container, const CellGrid* grid, QPainter& painter) const
+{
+    // The cells each item holds, as a box: that is what it shows of itself,
+    // also when it runs past the grid's edge or the belt takes one cell of it.
+    struct Shown {
+        const VarkanItem* item;
+        int left, top, right, bottom;
+    };
+    QVarLengthArray<Shown, 40> shown;
+    for (int row = 0; row < grid->rows(); ++row)
+        for (int column = 0; column < grid->columns(); ++column) {
+            const VarkanItem* entry = m_session->cells().At(container, column, row);
+            if (entry == nullptr)
+                continue;
+            auto it = std::find_if(shown.begin(), shown.end(), [&](const Shown& s) { return s.item == entry; });
+            if (it == shown.end()) {
+                shown.append({entry, column, row, column, row});
+                continue;
+            }
+            it->left = std::min(it->left, column);
+            it->right = std::max(it->right, column);
+            it->bottom = std::max(it->bottom, row);
+        }
+    const VarkanItem* selected = m_session->selectedItem();
+    const VarkanItem* current = m_session->selection().container == container
+        ? m_session->cells().At(container, grid->currentColumn(), grid->currentRow())
+        : nullptr;
+    for (const Shown& s : shown) {
+        const QRect footprint = grid->cellsRect(s.left, s.top, s.right - s.left + 1, s.bottom - s.top + 1);
+        const bool highlighted = s.item == selected || s.item == current;
+        ItemPainter::paintItem(painter, footprint, *s.item, colours::Navy, highlighted, colours::Yellow);
+    }
+    for (int row = 0; row < grid->rows(); ++row)
+        for (int column = 0; column < grid->columns(); ++column)
+            drawFindMark(painter, grid->cellRect(column, row), m_session->cells().At(container, column, row));
 }
 
 void ItemGridsPanel::drawFindMark(QPainter& painter, const QRect& rect, const VarkanItem* entry) const
@@ -173,15 +197,7 @@ void ItemGridsPanel::drawFindMark(QPainter& painter, const QRect& rect, const Va
 
 void ItemGridsPanel::BeltGridDrawCell(QPainter& painter, const QRect& rect, int column, int row) const
 {
-    using namespace colours;
-    painter.fillRect(rect, Black);
-    const bool occupied = m_session->cells().At(ItemContainer::Belt, column, row) != nullptr;
-    if (column == BeltGrid->currentColumn() && row == BeltGrid->currentRow()
-        && m_session->selection().container == ItemContainer::Belt)
-        painter.fillRect(rect.adjusted(Inset, Inset, -Inset, -Inset), occupied ? Yellow : Gray);
-    else
-        painter.fillRect(rect, occupied ? Navy : Silver);
-    drawFindMark(painter, rect, m_session->cells().At(ItemContainer::Belt, column, row));
+    drawGridCell(ItemContainer::Belt, BeltGrid, painter, rect, column, row);
 }
 
 } // namespace quillet::ui

@@ -35,10 +35,14 @@ private:
     // it is in that grid and fits there.
     void moveSelectedItem(ItemContainer container, CellGrid* grid, int dColumn, int dRow);
 
-    // Stash, inventory and cube: a selected item as one framed block.
+    // A cell's ground: silver when empty, a grey square when it is the
+    // selected empty place; items are drawn over it by drawItems.
     void drawGridCell(ItemContainer container, const CellGrid* grid, QPainter& painter, const QRect& rect, int column,
                       int row) const;
     void BeltGridDrawCell(QPainter& painter, const QRect& rect, int column, int row) const;
+    // Each item in the grid as one shape over the cells it covers, then the
+    // corner marks of the items Find Items matches.
+    void drawItems(ItemContainer container, const CellGrid* grid, QPainter& painter) const;
     // The corner mark of an item Find Items matches.
     void drawFindMark(QPainter& painter, const QRect& rect, const VarkanItem* entry) const;
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "BaseTypes.h"
+#include "CharacterText.h"
 #include "VarkanItem.h"
 
 namespace quillet::ui {
@@ -19,6 +21,28 @@ inline QString spokenPlace(const QString& place, const VarkanItem* item)
     const std::string_view text = baseTypeTexts()[type];
     const std::string_view name = text.substr(0, text.rfind(':'));
     return place + QStringLiteral(": ") + QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+// A filled place's tooltip: type, durability, quantity and flags, one a line
+// ("Ring (0x119)\nDurability 12/20\nQuantity 1\nMagic, identified").
+inline QString itemToolTip(const VarkanItem& item)
+{
+    QStringList flags;
+    const std::pair<bool, const char*> bits[] = {
+        {item.IsMagic(), "magic"},   {item.IsSetItem(), "set"},       {item.IsRare(), "rare"},
+        {item.IsSocketed(), "socketed"}, {item.IsIdentified(), "identified"}, {item.IsNewbie(), "newbie"},
+    };
+    for (const auto& [on, word] : bits)
+        if (on)
+            flags << QLatin1String(word);
+    QString flagText = flags.isEmpty() ? QStringLiteral("no flags") : flags.join(QStringLiteral(", "));
+    flagText[0] = flagText[0].toUpper();
+    return QStringLiteral("%1\nDurability %2/%3\nQuantity %4\n%5")
+        .arg(QString::fromStdString(text::itemTypeName(item.GetBaseType())))
+        .arg(item.GetCurrentDurability())
+        .arg(item.GetMaxDurability())
+        .arg(item.GetQuantity())
+        .arg(flagText);
 }
 
 } // namespace quillet::ui

@@ -16,6 +16,7 @@
 #include "CharacterText.h"
 #include "ItemColours.h"
 #include "ItemNames.h"
+#include "ItemPainter.h"
 #include "ItemTransfer.h"
 #include "session/VaultSession.h"
 #include "kit/CellGrid.h"
@@ -160,6 +161,12 @@ void VaultForm::showPage(int page)
         VaultGrid->setAccessibleName(QStringLiteral("Vault page"));
         VaultGrid->setDrawCell(
             [this](QPainter& painter, const QRect& rect, int c, int r) { drawCell(painter, rect, c, r); });
+        VaultGrid->setDrawOver([this](QPainter& painter) { drawItems(painter); });
+        VaultGrid->setCellToolTip([this](int c, int r) {
+            const auto page = static_cast<std::size_t>(m_page);
+            const auto index = m_session->vault().itemAt(page, c, r);
+            return index ? itemToolTip(VarkanItem(m_session->vault().pages()[page].items[*index].record)) : QString();
+        });
         VaultGrid->setCellName([this](int c, int r) {
             const auto page = static_cast<std::size_t>(m_page);
             const auto index = m_session->vault().itemAt(page, c, r);
@@ -204,36 +211,29 @@ void VaultForm::showProperties()
 void VaultForm::drawCell(QPainter& painter, const QRect& rect, int column, int row) const
 {
     using namespace colours;
-    painter.fillRect(rect, Black);
-    const auto index = m_session->vault().itemAt(static_cast<std::size_t>(m_page), column, row);
-    const VaultItem* entry =
-        index ? &m_session->vault().pages()[static_cast<std::size_t>(m_page)].items[*index] : nullptr;
+    if (m_session->vault().itemAt(static_cast<std::size_t>(m_page), column, row))
+        return; // drawItems covers it
+    if (column == VaultGrid->currentColumn() && row == VaultGrid->currentRow()) {
+        painter.fillRect(rect, Black);
+        painter.fillRect(rect.adjusted(Inset, Inset, -Inset, -Inset), Gray);
+    } else {
+        painter.fillRect(rect, Silver);
+    }
+}
+
+void VaultForm::drawItems(QPainter& painter) const
+{
+    using namespace colours;
     const auto selected = selectedItem();
-    const bool current = column == VaultGrid->currentColumn() && row == VaultGrid->currentRow();
-    if (entry == nullptr) {
-        if (current)
-            painter.fillRect(rect.adjusted(Inset, Inset, -Inset, -Inset), Gray);
-        else
-            painter.fillRect(rect, Silver);
-        return;
+    for (const VaultItem& entry : m_session->vault().pages()[static_cast<std::size_t>(m_page)].items) {
+        const CellSize size = m_session->vault().sizeOf(entry.record);
+        const QRect footprint = VaultGrid->cellsRect(entry.column, entry.row, static_cast<int>(size.columns),
+                                                     static_cast<int>(size.rows));
+        // An item taken into a character and not yet saved there is dimmed.
+        const bool taken = m_session->isTaken(entry.id);
+        ItemPainter::paintItem(painter, footprint, VarkanItem(entry.record), taken ? TakenColour : Navy,
+                               selected && *selected == entry.id, taken ? Silver : Yellow);
     }
-    const bool taken = m_session->isTaken(entry->id);
-    if (!selected || *selected != entry->id) {
-        painter.fillRect(rect, taken ? TakenColour : Navy);
-        return;
-    }
-    // One block for the whole item, framed in black along its outline.
-    const CellSize size = m_session->vault().sizeOf(entry->record);
-    QRect block = rect;
-    if (entry->row == row)
-        block.setTop(block.top() + Inset);
-    if (entry->column == column)
-        block.setLeft(block.left() + Inset);
-    if (entry->row + static_cast<int>(size.rows) == row + 1)
-        block.setBottom(block.bottom() - Inset);
-    if (entry->column + static_cast<int>(size.columns) == column + 1)
-        block.setRight(block.right() - Inset);
-    painter.fillRect(block, taken ? Silver : Yellow);
 }
 
 VaultPlace VaultForm::selectedPlace() const

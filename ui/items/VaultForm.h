@@ -53,6 +53,8 @@ private:
     void showPage(int page);
     void showProperties();
     void drawCell(QPainter& painter, const QRect& rect, int column, int row) const;
+    // The page's items, each as one shape over its cells.
+    void drawItems(QPainter& painter) const;
 
     void VaultPagesCurrentChanged(int page);
     void VaultGridSelectCell(int column, int row);

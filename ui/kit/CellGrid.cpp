@@ -6,10 +6,12 @@
 #include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QHash>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QToolTip>
 
 namespace quillet::ui {
 
@@ -182,6 +184,12 @@ QString CellGrid::cellName(int column, int row) const
     return m_name ? m_name(column, row) : QStringLiteral("%1,%2").arg(column).arg(row);
 }
 
+QString CellGrid::cellToolTip(int column, int row) const
+{
+    const QString own = m_tip ? m_tip(column, row) : QString();
+    return own.isEmpty() ? toolTip() : own;
+}
+
 QSize CellGrid::sizeHint() const
 {
     // A line around and between the cells.
@@ -191,6 +199,48 @@ QSize CellGrid::sizeHint() const
 QRect CellGrid::cellRect(int column, int row) const
 {
     return {LineWidth + column * (CellSize + LineWidth), LineWidth + row * (CellSize + LineWidth), CellSize, CellSize};
+}
+
+QRect CellGrid::cellsRect(int column, int row, int columns, int rows) const
+{
+    const int lastColumn = std::min(column + columns, m_columns) - 1;
+    const int lastRow = std::min(row + rows, m_rows) - 1;
+    column = std::max(column, 0);
+    row = std::max(row, 0);
+    if (lastColumn < column || lastRow < row)
+        return {};
+    return cellRect(column, row).united(cellRect(lastColumn, lastRow));
+}
+
+bool CellGrid::cellAt(const QPoint& at, int& column, int& row) const
+{
+    // Each cell with the line to its right and below it, as a click takes it.
+    for (int r = 0; r < m_rows; ++r)
+        for (int c = 0; c < m_columns; ++c)
+            if (cellRect(c, r).adjusted(0, 0, LineWidth, LineWidth).contains(at)) {
+                column = c;
+                row = r;
+                return true;
+            }
+    return false;
+}
+
+bool CellGrid::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && m_tip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        int column = 0;
+        int row = 0;
+        if (cellAt(help->pos(), column, row)) {
+            const QString own = m_tip(column, row);
+            if (!own.isEmpty()) {
+                // Kept to the cell, so moving to the next one asks again.
+                QToolTip::showText(help->globalPos(), own, this, cellRect(column, row));
+                return true;
+            }
+        }
+    }
+    return QWidget::event(event);
 }
 
 void CellGrid::paintEvent(QPaintEvent*)
@@ -207,6 +257,11 @@ void CellGrid::paintEvent(QPaintEvent*)
                 m_draw(painter, cell, column, row);
             painter.restore();
         }
+    if (m_drawOver) {
+        painter.save();
+        m_drawOver(painter);
+        painter.restore();
+    }
     if (hasFocus()) {
         // A dotted mark on the current cell shows where the arrow keys start,
         // and the outer line in the highlight colour shows which grid has the
@@ -221,22 +276,10 @@ void CellGrid::paintEvent(QPaintEvent*)
 
 void CellGrid::mousePressEvent(QMouseEvent* event)
 {
-    const QPoint at = event->position().toPoint();
-    for (int row = 0; row < m_rows; ++row)
-        for (int column = 0; column < m_columns; ++column)
-            if (cellRect(column, row).adjusted(0, 0, LineWidth, LineWidth).contains(at)) {
-                select(column, row);
-                return;
-            }
-}
-
-bool CellGrid::cellAt(const QPoint& at, int& column, int& row) const
-{
-    for (row = 0; row < m_rows; ++row)
-        for (column = 0; column < m_columns; ++column)
-            if (cellRect(column, row).adjusted(0, 0, LineWidth, LineWidth).contains(at))
-                return true;
-    return false;
+    int column = 0;
+    int row = 0;
+    if (cellAt(event->position().toPoint(), column, row))
+        select(column, row);
 }
 
 void CellGrid::contextMenuEvent(QContextMenuEvent* event)

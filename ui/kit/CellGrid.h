@@ -25,11 +25,23 @@ public:
     using DrawCell = std::function<void(QPainter&, const QRect&, int column, int row)>;
     // What a screen reader says for a cell ("Inventory 2,0: empty").
     using CellName = std::function<QString(int column, int row)>;
+    // Paints over all the cells at once, lines between them included, for
+    // what spans several cells; the painter is not clipped to a cell.
+    using DrawOver = std::function<void(QPainter&)>;
+    // A cell's own tooltip; an empty text leaves the grid's tooltip.
+    using CellToolTip = std::function<QString(int column, int row)>;
 
     CellGrid(int columns, int rows, QWidget* parent = nullptr);
 
     void setDrawCell(DrawCell draw) { m_draw = std::move(draw); }
     void setCellName(CellName name) { m_name = std::move(name); }
+    void setDrawOver(DrawOver draw) { m_drawOver = std::move(draw); }
+    void setCellToolTip(CellToolTip tip) { m_tip = std::move(tip); }
+    // The tooltip shown over a cell: its own, or else the grid's.
+    QString cellToolTip(int column, int row) const;
+    // The rectangle covering the cells from (column, row), lines between them
+    // included; clipped to the grid.
+    QRect cellsRect(int column, int row, int columns, int rows) const;
     QString cellName(int column, int row) const;
 
     int columns() const { return m_columns; }
@@ -55,6 +67,7 @@ signals:
     void menuRequested(const QPoint& at);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -63,7 +76,8 @@ protected:
 
 private:
     void select(int column, int row);
-    // The cell under a point of the grid, if any.
+    // The cell under a point (a cell owns the lines right of and below it),
+    // or false outside the cells.
     bool cellAt(const QPoint& at, int& column, int& row) const;
     // Tells a screen reader which cell is current, while the grid has the focus.
     void announceCurrent();
@@ -74,6 +88,8 @@ private:
     int m_currentRow = 0;
     DrawCell m_draw;
     CellName m_name;
+    DrawOver m_drawOver;
+    CellToolTip m_tip;
 };
 
 } // namespace quillet::ui

@@ -36,6 +36,12 @@ void SlotShape::setFocusMark(bool on)
     }
 }
 
+void SlotShape::setDrawOver(DrawOver draw)
+{
+    m_drawOver = std::move(draw);
+    update();
+}
+
 void SlotShape::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -65,6 +71,20 @@ void SlotShape::paintEvent(QPaintEvent*)
         painter.drawRoundedRect(area, radius, radius);
         break;
     }
+    }
+    if (m_drawOver) {
+        painter.save();
+        const qreal pen = m_penWidth;
+        QRectF inside = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
+        if (m_outline == Outline::Circle) {
+            // The square within the circle.
+            const qreal side = std::min(inside.width(), inside.height()) / 1.4142;
+            const QPointF centre = inside.center();
+            inside = QRectF(0, 0, side, side);
+            inside.moveCenter(centre);
+        }
+        m_drawOver(painter, inside);
+        painter.restore();
     }
     if (m_focusMark) {
         // Dotted, as on the grid's current cell: where the keys start.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QColor>
 #include <QWidget>
 
@@ -13,6 +15,9 @@ class SlotShape : public QWidget {
 
 public:
     enum class Outline { Circle, Rectangle, RoundRect };
+    // Paints over the fill, inside the outline's pen: the painter and the
+    // area the pen leaves free.
+    using DrawOver = std::function<void(QPainter&, const QRectF& inside)>;
 
     SlotShape(Outline outline, QWidget* parent = nullptr);
 
@@ -23,6 +28,7 @@ public:
     void setPenWidth(int width);
     bool focusMark() const { return m_focusMark; }
     void setFocusMark(bool on);
+    void setDrawOver(DrawOver draw);
 
 signals:
     void pressed();
@@ -36,6 +42,7 @@ private:
     QColor m_fill = QColor(192, 192, 192);
     int m_penWidth = 1;
     bool m_focusMark = false;
+    DrawOver m_drawOver;
 };
 
 } // namespace quillet::ui
