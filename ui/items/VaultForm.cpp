@@ -15,6 +15,7 @@
 
 #include "CharacterText.h"
 #include "ItemColours.h"
+#include "ItemDrag.h"
 #include "ItemNames.h"
 #include "session/VaultSession.h"
 #include "kit/CellGrid.h"
@@ -50,6 +51,7 @@ VaultForm::VaultForm(VaultSession* session, QWidget* parent) : QMdiSubWindow(par
     setObjectName(QStringLiteral("VaultForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Vault"));
+    m_drag = new ItemDrag(session, this, [this] { return static_cast<std::size_t>(m_page); });
     buildControls();
     showVault();
     connect(m_session, &VaultSession::changed, this, &VaultForm::showVault);
@@ -163,6 +165,7 @@ void VaultForm::showPage(int page)
             return spokenPlace(place, &item);
         });
         connect(VaultGrid, &CellGrid::selectCell, this, &VaultForm::VaultGridSelectCell);
+        m_drag->attachVaultGrid(VaultGrid);
         m_gridPlace->addWidget(VaultGrid, 0, Qt::AlignLeft);
         setTabOrder(VaultPages, VaultGrid);
     }
