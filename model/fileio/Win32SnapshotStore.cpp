@@ -278,6 +278,13 @@ std::vector<FoundSnapshot> findSnapshots(const SnapshotClaim* self, std::int64_t
         onlyPath = utf8Of(absolutePath(pathOf(*path)));
     std::vector<std::uint64_t> owners;
     for (const std::string& name : namesIn(pathOf(folder))) {
+        // A claim left by a dead editor with no snapshot is tidied below,
+        // so editors killed before their first snapshot leave nothing.
+        if (const auto claimant = claimOwner(name)) {
+            if (self == nullptr || *claimant != self->processId())
+                owners.push_back(*claimant);
+            continue;
+        }
         const auto owner = snapshotOwner(name);
         if (!owner || (self != nullptr && *owner == self->processId()))
             continue;

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -425,4 +426,24 @@ TEST(SnapshotStore, NothingIsReadFromOrWrittenToAFolderAnotherUserCouldHaveFille
     EXPECT_TRUE(SnapshotClaim::take());
     EXPECT_EQ(modeOf(folder), 0700u);
 #endif
+}
+
+TEST(SnapshotStore, AClaimLeftByADeadEditorWithNoSnapshotIsTidiedByTheNextLook)
+{
+    StateHome home;
+    const fs::path folder = autosaveFolder(home);
+    auto live = SnapshotClaim::take();
+    ASSERT_TRUE(live);
+    // Killed before its first snapshot: the claim file stays, held by no one.
+    std::ofstream(folder / claimFileName(DeadEditor)).flush();
+    ASSERT_TRUE(fs::exists(folder / claimFileName(DeadEditor)));
+
+    auto self = SnapshotClaim::take();
+    ASSERT_TRUE(self);
+    EXPECT_TRUE(findSnapshots(self.get(), nowSeconds()).empty());
+    std::vector<std::string> left{claimFileName(live->processId()), claimFileName(self->processId())};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(namesIn(folder), left) << "the dead claim goes; claims still held stay";
+    live->removeAll();
+    self->removeAll();
 }

@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
@@ -150,6 +151,32 @@ TEST_F(VaultWindowTest, OneVaultWindowOpensFromTheFileMenu)
     EXPECT_EQ(openVault(), first);
     EXPECT_EQ(form.mdiArea()->subWindowList().size(), 1);
     EXPECT_FALSE(std::filesystem::exists(vaultPath())) << "nothing is written before a change";
+}
+
+// At a large scale the workspace is smaller than a page of the vault: the
+// window then opens within the workspace and scrolls, tabs first, so no
+// control is out of reach.
+TEST_F(VaultWindowTest, AVaultLargerThanTheWorkspaceScrollsWithinIt)
+{
+    form.resize(480, 320);
+    QApplication::processEvents();
+    VaultForm* shown = openVault();
+    QApplication::processEvents();
+    const QRect area = form.mdiArea()->viewport()->rect();
+    ASSERT_LT(area.height(), shown->widget()->sizeHint().height()) << "the workspace must be the smaller";
+    EXPECT_TRUE(area.contains(shown->geometry())) << "vault at " << shown->geometry().y() << "+"
+                                                  << shown->geometry().height() << " in " << area.height();
+
+    auto* scroller = qobject_cast<QScrollArea*>(shown->widget());
+    ASSERT_NE(scroller, nullptr);
+    auto* tabs = control<QTabBar>(shown, "VaultPages");
+    EXPECT_GT(tabs->height(), 0) << "the page tabs are measured with their tab";
+    EXPECT_TRUE(scroller->viewport()->rect().contains(tabs->mapTo(scroller->viewport(), QPoint(0, 0))))
+        << "it opens at the top";
+    auto* exportPage = control<QPushButton>(shown, "VaultExportPageButton");
+    scroller->ensureWidgetVisible(exportPage);
+    const QRect button(exportPage->mapTo(scroller->viewport(), QPoint(0, 0)), exportPage->size());
+    EXPECT_TRUE(scroller->viewport()->rect().contains(button)) << "the lowest button is reached by scrolling";
 }
 
 TEST_F(VaultWindowTest, AnItemCutIntoTheVaultIsInAFileAtEveryStep)

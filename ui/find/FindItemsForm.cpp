@@ -24,6 +24,7 @@
 #include "find/FindFolders.h"
 #include "items/VaultForm.h"
 #include "kit/Controls.h"
+#include "kit/SheetScrollArea.h"
 #include "main/VaultDesk.h"
 #include "main/Workspace.h"
 #include "session/CharacterSession.h"
@@ -140,7 +141,8 @@ FindItemsForm::~FindItemsForm()
 
 void FindItemsForm::buildControls()
 {
-    auto* body = new QWidget(this);
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("FindSheet"));
     auto* column = new QVBoxLayout(body);
 
     auto* queryRow = new QHBoxLayout;
@@ -246,7 +248,8 @@ void FindItemsForm::buildControls()
     column->addWidget(makeLabel(QStringLiteral("Files that could not be &read:"), FindUnreadable));
     column->addWidget(FindUnreadable);
 
-    setWidget(body);
+    // Scrolls, rather than clips, where the workspace is smaller than its least size.
+    setWidget(new SheetScrollArea(body));
     resize(780, 560);
     updateItemButtons();
 }

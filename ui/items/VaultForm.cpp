@@ -20,6 +20,7 @@
 #include "session/VaultSession.h"
 #include "kit/CellGrid.h"
 #include "kit/Dialogs.h"
+#include "kit/SheetScrollArea.h"
 
 namespace quillet::ui {
 
@@ -54,13 +55,19 @@ VaultForm::VaultForm(VaultSession* session, QWidget* parent) : QMdiSubWindow(par
     m_drag = new ItemDrag(session, this, [this] { return static_cast<std::size_t>(m_page); });
     buildControls();
     showVault();
+    // Scrolls, rather than clips, where the workspace is smaller than the
+    // page. Wrapped once filled: the scroll area measures the controls then,
+    // and a tab bar not yet shown does not ask to be measured again.
+    setWidget(new SheetScrollArea(m_body));
     connect(m_session, &VaultSession::changed, this, &VaultForm::showVault);
     connect(m_session, &QObject::destroyed, this, &QWidget::close);
 }
 
 void VaultForm::buildControls()
 {
-    auto* body = new QWidget(this);
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("VaultSheet"));
+    m_body = body;
     auto* column = new QVBoxLayout(body);
     VaultReadOnlyNote = new QLabel(body);
     VaultReadOnlyNote->setObjectName(QStringLiteral("VaultReadOnlyNote"));
@@ -105,7 +112,6 @@ void VaultForm::buildControls()
     fileRow->addStretch(1);
     column->addLayout(fileRow);
     column->addStretch(1);
-    setWidget(body);
 
     connect(VaultPages, &QTabBar::currentChanged, this, &VaultForm::VaultPagesCurrentChanged);
     connect(VaultRenamePageButton, &QPushButton::clicked, this, &VaultForm::VaultRenamePageButtonClick);
@@ -150,7 +156,7 @@ void VaultForm::showPage(int page)
     const VaultPage& shown = m_session->vault().pages()[static_cast<std::size_t>(page)];
     if (VaultGrid == nullptr || VaultGrid->columns() != shown.columns || VaultGrid->rows() != shown.rows) {
         delete VaultGrid;
-        VaultGrid = new CellGrid(shown.columns, shown.rows, widget());
+        VaultGrid = new CellGrid(shown.columns, shown.rows, m_body);
         VaultGrid->setObjectName(QStringLiteral("VaultGrid"));
         VaultGrid->setAccessibleName(QStringLiteral("Vault page"));
         VaultGrid->setDrawCell(

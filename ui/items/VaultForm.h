@@ -60,6 +60,7 @@ private:
     QPointer<VaultSession> m_session;
     QTabBar* VaultPages = nullptr;
     QVBoxLayout* m_gridPlace = nullptr;
+    QWidget* m_body = nullptr; // the controls, inside the window's scroll area
     CellGrid* VaultGrid = nullptr;
     QLabel* VaultReadOnlyNote = nullptr;
     QLabel* VaultItemProperties = nullptr;

@@ -78,17 +78,26 @@ QPoint cascadePosition(QSize area, QSize window, int index, int step, const QLis
 void addAtNextCascadePosition(QMdiArea* area, QMdiSubWindow* window)
 {
     area->addSubWindow(window);
-    window->resize(window->sizeHint());
+    const QSize view = area->viewport()->size();
+    // Where the area is the smaller (a large scale), a window opens within
+    // its view as far as its controls' least size allows: its own scroll bars
+    // or squeezed lists then reach every control, not the area's scroll bars.
+    const auto fitted = [&](QSize size) {
+        return area->isVisible() ? size.boundedTo(view).expandedTo(window->minimumSizeHint()) : size;
+    };
+    window->resize(fitted(window->sizeHint()));
     const int step = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
     const int index = area->property(NextCascadeProperty).toInt();
     QList<QPoint> taken;
     for (const QMdiSubWindow* other : area->subWindowList())
         if (other != window)
             taken << other->pos();
-    const QPoint at = cascadePosition(area->viewport()->size(), window->size(), index, step, taken);
+    const QPoint at = cascadePosition(view, window->size(), index, step, taken);
     // The next window goes one step further down the diagonal.
     area->setProperty(NextCascadeProperty, at.x() / std::max(step, 1) + 1);
     window->move(at);
+    // One that filled the view, moved off its corner, gives up that much.
+    window->resize(fitted(window->size().boundedTo(view - QSize(at.x(), at.y()))));
 }
 
 QSize sizeToHold(QWidget* mainWindow, const QAbstractScrollArea* centralArea, QSize content, QSize least)

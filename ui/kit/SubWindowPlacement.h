@@ -30,6 +30,8 @@ QSize naturalSize(QWidget* window);
 
 // Adds a new window to the area at its natural size and at the area's next
 // free cascade position, inside the visible part of the area where it fits.
+// On a shown area, a window is made no larger than the area's view unless
+// its least size is larger.
 void addAtNextCascadePosition(QMdiArea* area, QMdiSubWindow* window);
 
 // The size a main window needs so that its central area shows `content`
