@@ -268,6 +268,13 @@ Qt::DropAction ItemDrag::over(const QDropEvent& event, const DragPlace& at, Item
     return verdict.action;
 }
 
+void ItemDrag::forgetRefusal()
+{
+    if (m_saidRefusal)
+        say(QString());
+    m_saidRefusal = false;
+}
+
 void ItemDrag::drop(const QDropEvent& event, const DragPlace& at, ItemContainer container)
 {
     const Verdict verdict = judge(event, at, container);
@@ -446,6 +453,7 @@ void ItemDrag::attachGrid(CellGrid* grid, ItemContainer container)
         grid->setCurrentCell(column, row);
         drop(event, placeAt(container, column, row), container);
     };
+    hooks.leave = [this] { forgetRefusal(); };
     grid->setDropHooks(std::move(hooks));
 }
 
@@ -466,6 +474,7 @@ void ItemDrag::attachVaultGrid(CellGrid* grid)
         grid->setCurrentCell(column, row);
         drop(event, placeAt(ItemContainer::None, column, row), ItemContainer::None);
     };
+    hooks.leave = [this] { forgetRefusal(); };
     grid->setDropHooks(std::move(hooks));
 }
 
@@ -542,6 +551,7 @@ bool ItemDrag::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::DragLeave:
         hooks->restore();
+        forgetRefusal();
         return true;
     default:
         return QObject::eventFilter(watched, event);

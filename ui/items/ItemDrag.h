@@ -118,6 +118,8 @@ private:
     // Runs the drag begun with `data` until it is dropped or cancelled.
     void run(QMimeData* data, QWidget* source);
     void say(const QString& text);
+    // Clears the status line of a refusal this drag said there.
+    void forgetRefusal();
     DragPlace placeAt(ItemContainer container, int column, int row) const;
 
     struct SlotHooks {
