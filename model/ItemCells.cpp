@@ -129,8 +129,11 @@ bool beyond(int start, std::uint32_t length, int limit)
 
 } // namespace
 
-PlacementRefusal PlacementCheck(const CellTables& cells, const Place& place, const VarkanItem* replaced,
-                                std::uint32_t rows, std::uint32_t columns)
+namespace {
+
+// PlacementCheck with two items whose cells count as free.
+PlacementRefusal placementCheck(const CellTables& cells, const Place& place, const VarkanItem* replaced,
+                                const VarkanItem* moving, std::uint32_t rows, std::uint32_t columns)
 {
     if (static_cast<std::uint64_t>(rows) + columns <= 2)
         return PlacementRefusal::None;
@@ -155,9 +158,55 @@ PlacementRefusal PlacementCheck(const CellTables& cells, const Place& place, con
     case ItemContainer::None:
         return PlacementRefusal::None;
     }
-    if (cells.OtherItemIn(footprintAt(place.container, place.row, place.column, rows, columns), replaced) != nullptr)
-        return PlacementRefusal::Occupied;
+    const Footprint footprint = footprintAt(place.container, place.row, place.column, rows, columns);
+    for (int r = 0; r < footprint.rows; ++r)
+        for (int c = 0; c < footprint.columns; ++c) {
+            const VarkanItem* found = cells.At(footprint.container, footprint.column + c, footprint.row + r);
+            if (found != nullptr && found != replaced && found != moving)
+                return PlacementRefusal::Occupied;
+        }
     return PlacementRefusal::None;
+}
+
+} // namespace
+
+PlacementRefusal PlacementCheck(const CellTables& cells, const Place& place, const VarkanItem* replaced,
+                                std::uint32_t rows, std::uint32_t columns)
+{
+    return placementCheck(cells, place, replaced, nullptr, rows, columns);
+}
+
+DropCheck dropCheck(const CellTables& cells, const Place& to, const VarkanItem* moving, std::uint32_t rows,
+                    std::uint32_t columns)
+{
+    VarkanItem* there = cells.At(to.container, to.container == ItemContainer::Equipped ? 0 : to.column, to.row);
+    if (there == moving)
+        there = nullptr;
+    return {placementCheck(cells, to, there, moving, rows, columns), there};
+}
+
+std::string dropRefusalText(PlacementRefusal refusal)
+{
+    switch (refusal) {
+    case PlacementRefusal::None: return {};
+    case PlacementRefusal::TooFarDown: return "Does not fit: the item would reach below the grid";
+    case PlacementRefusal::OutOfStash: return "Does not fit: the item would be out the right side of the stash";
+    case PlacementRefusal::OutOfInventory: return "Does not fit: the item would be out the right side of inventory";
+    case PlacementRefusal::OutOfCube: return "Does not fit: the item would be out the right side of the cube";
+    case PlacementRefusal::BeltTakesOneCell: return "Does not fit: the belt holds 1x1 items";
+    case PlacementRefusal::Occupied: return "Does not fit: another item is in the way";
+    }
+    return {};
+}
+
+void moveItem(CharacterDocument& document, CellTables& cells, VarkanItem& item, const Place& to,
+              VarkanItem* replaced)
+{
+    if (replaced != nullptr && replaced != &item)
+        removeItem(document, cells, replaced);
+    cells.Forget(&item);
+    item.SetPosition(to.container, to.row, to.column);
+    cells.Fill(footprintAt(to.container, to.row, to.column, item.Rows(), item.Columns()), &item);
 }
 
 TypeChangeRefusal typeChangeCheck(const CellTables& cells, const Place& place, const VarkanItem& item,

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "BaseTypes.h"
 #include "CharacterDocument.h"
@@ -102,6 +103,25 @@ enum class StepRefusal { None, NotInGrid, AtEdge, Occupied };
 StepRefusal stepCheck(const CellTables& cells, const VarkanItem& item, int dColumn, int dRow);
 // Moves an item that passed stepCheck; it keeps its place in the list.
 void stepItem(CellTables& cells, VarkanItem& item, int dColumn, int dRow);
+
+// Dragging an item to a place: as a new item goes (PlacementCheck), except
+// that the cells of `moving`, the dragged item when it moves within its own
+// character, count as free. The item covering `to` other than `moving` is
+// the one the drop would replace (the user is asked first).
+struct DropCheck {
+    PlacementRefusal refusal = PlacementRefusal::None;
+    VarkanItem* replaced = nullptr;
+};
+DropCheck dropCheck(const CellTables& cells, const Place& to, const VarkanItem* moving, std::uint32_t rows,
+                    std::uint32_t columns);
+// What the status line says while a drag is over a place it may not go to.
+std::string dropRefusalText(PlacementRefusal refusal);
+
+// Moves an item that passed dropCheck to `to` within its character, taking
+// `replaced` (or nullptr) out first; the moved item keeps its place in the
+// list, and the count drops by the one replaced.
+void moveItem(CharacterDocument& document, CellTables& cells, VarkanItem& item, const Place& to,
+              VarkanItem* replaced);
 
 // Gives every listed item its size from the tables and enters it where its
 // position says, in list order, so a later item wins a shared cell.

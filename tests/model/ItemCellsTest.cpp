@@ -256,3 +256,82 @@ TEST(ItemPlacement, AnItemStepsOneCellOnlyInsideItsGridAndOffOtherItems)
                 EXPECT_EQ(t.At(c.container, col, row), fresh.At(c.container, col, row)) << col << "," << row;
     }
 }
+
+TEST(ItemCells, ADraggedItemGoesWhereItFitsAndNamesTheItemItWouldReplace)
+{
+    CharacterDocument doc;
+    VarkanItem& square = doc.appendItem(item(22, ItemContainer::Inventory, 0, 0)); // 2 x 2
+    VarkanItem& ring = doc.appendItem(item(11, ItemContainer::Inventory, 0, 3));   // 1 x 1
+    VarkanItem& potion = doc.appendItem(item(11, ItemContainer::Belt, 0, 0));
+    VarkanItem& helm = doc.appendItem(item(22, ItemContainer::Equipped, 1, 0));
+    VarkanItem& tall = doc.appendItem(item(31, ItemContainer::Stash, 0, 5)); // 3 x 1 in the last column
+    const CellTables t = buildCellTables(doc, sizes());
+
+    const struct {
+        const char* name;
+        VarkanItem* moving; // nullptr: an item from elsewhere of `type`'s size
+        unsigned type;
+        Place to;
+        PlacementRefusal refusal;
+        VarkanItem* replaced;
+    } cases[] = {
+        {"one cell right, over its own cells", &square, 22, {ItemContainer::Inventory, 0, 1}, PlacementRefusal::None, nullptr},
+        {"one cell down", &square, 22, {ItemContainer::Inventory, 1, 0}, PlacementRefusal::None, nullptr},
+        {"onto itself", &square, 22, {ItemContainer::Inventory, 0, 0}, PlacementRefusal::None, nullptr},
+        {"over the ring's cell and another", &square, 22, {ItemContainer::Inventory, 0, 2}, PlacementRefusal::Occupied, nullptr},
+        {"top-left on the ring replaces it", &square, 22, {ItemContainer::Inventory, 0, 3}, PlacementRefusal::None, &ring},
+        {"a new item with its corner on the square replaces it", nullptr, 22, {ItemContainer::Inventory, 0, 1}, PlacementRefusal::None, &square},
+        {"a new item over the ring's cell", nullptr, 22, {ItemContainer::Inventory, 0, 2}, PlacementRefusal::Occupied, nullptr},
+        {"last row", &square, 22, {ItemContainer::Inventory, 3, 5}, PlacementRefusal::TooFarDown, nullptr},
+        {"last column of inventory", &square, 22, {ItemContainer::Inventory, 2, 9}, PlacementRefusal::OutOfInventory, nullptr},
+        {"last column of the stash", &square, 22, {ItemContainer::Stash, 0, 5}, PlacementRefusal::OutOfStash, &tall},
+        {"last column of the cube", &square, 22, {ItemContainer::Cube, 0, 2}, PlacementRefusal::OutOfCube, nullptr},
+        {"into the cube", &square, 22, {ItemContainer::Cube, 2, 1}, PlacementRefusal::None, nullptr},
+        {"the belt takes 1 x 1 only", &square, 22, {ItemContainer::Belt, 1, 1}, PlacementRefusal::BeltTakesOneCell, nullptr},
+        {"a ring onto the belt's potion", &ring, 11, {ItemContainer::Belt, 0, 0}, PlacementRefusal::None, &potion},
+        {"any size to a slot", &tall, 31, {ItemContainer::Equipped, 4, 0}, PlacementRefusal::None, nullptr},
+        {"onto the helm's slot", &square, 22, {ItemContainer::Equipped, 1, 0}, PlacementRefusal::None, &helm},
+        {"the helm out of its slot", &helm, 22, {ItemContainer::Stash, 2, 0}, PlacementRefusal::None, nullptr},
+        {"the tall item down its own column", &tall, 31, {ItemContainer::Stash, 1, 5}, PlacementRefusal::None, nullptr},
+        {"the tall item too far down", &tall, 31, {ItemContainer::Stash, 2, 5}, PlacementRefusal::TooFarDown, nullptr},
+    };
+    for (const auto& c : cases) {
+        const DropCheck check = dropCheck(t, c.to, c.moving, c.type / 10, c.type % 10);
+        EXPECT_EQ(check.refusal, c.refusal) << c.name;
+        EXPECT_EQ(check.replaced, c.replaced) << c.name;
+    }
+    EXPECT_EQ(dropRefusalText(PlacementRefusal::BeltTakesOneCell), "Does not fit: the belt holds 1x1 items");
+    EXPECT_EQ(dropRefusalText(PlacementRefusal::None), "");
+}
+
+TEST(ItemCells, AMoveReplacingAnItemKeepsTheListOrderAndCountsOneLess)
+{
+    CharacterDocument doc;
+    VarkanItem& square = doc.appendItem(item(22, ItemContainer::Inventory, 0, 0));
+    VarkanItem& ring = doc.appendItem(item(11, ItemContainer::Inventory, 0, 3));
+    VarkanItem& last = doc.appendItem(item(11, ItemContainer::Stash, 3, 3));
+    doc.SetItemCount(3);
+    CellTables t = buildCellTables(doc, sizes());
+
+    moveItem(doc, t, square, {ItemContainer::Inventory, 0, 3}, &ring);
+    EXPECT_EQ(doc.GetItemCount(), 2);
+    ASSERT_EQ(doc.itemListCount(), 2u);
+    EXPECT_EQ(&doc.Item(0), &square);
+    EXPECT_EQ(&doc.Item(1), &last);
+    ItemContainer container = ItemContainer::None;
+    int row = -1;
+    int column = -1;
+    square.GetPosition(container, row, column);
+    EXPECT_EQ(container, ItemContainer::Inventory);
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(column, 3);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 5; ++c)
+            EXPECT_EQ(t.At(ItemContainer::Inventory, c, r), c >= 3 ? &square : nullptr) << c << "," << r;
+
+    // Into a slot: one entry, and out of the grid entirely.
+    moveItem(doc, t, square, {ItemContainer::Equipped, 5, 0}, nullptr);
+    EXPECT_EQ(t.At(ItemContainer::Equipped, 0, 5), &square);
+    EXPECT_EQ(t.At(ItemContainer::Inventory, 3, 0), nullptr);
+    EXPECT_EQ(doc.GetItemCount(), 2);
+}

@@ -1,6 +1,11 @@
 // Our toolkit layer: number texts, filters and the exit event.
 
+#include <memory>
+#include <vector>
+
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QImage>
 #include <QMenu>
@@ -10,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
+#include "kit/CellGrid.h"
 #include "kit/Dialogs.h"
 #include "kit/Icons.h"
 #include "kit/ExitEvents.h"
@@ -207,4 +213,82 @@ TEST(Icons, DrawnAtEachSizeAndGreyedWhenDisabled)
             EXPECT_NE(icon.pixmap(side, side, QIcon::Disabled).toImage(), normal) << side;
         }
     }
+}
+
+TEST(CellGrid, ADragStartsFromThePressedCellOnceTheMouseHasMovedFarEnough)
+{
+    CellGrid grid(4, 3);
+    std::vector<QPoint> started;
+    grid.setDragStart([&](int column, int row) { started.emplace_back(column, row); });
+    const QPoint press = grid.cellRect(2, 1).center();
+    const int far = QApplication::startDragDistance();
+
+    QTest::mousePress(&grid, Qt::LeftButton, {}, press);
+    QMouseEvent near(QEvent::MouseMove, press + QPoint(far - 1, 0), grid.mapToGlobal(press), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&grid, &near);
+    EXPECT_TRUE(started.empty()) << "a shaky click is no drag";
+    // Far enough, and over another cell: the drag is of the cell pressed, once.
+    for (int step : {1, 2}) {
+        const QPoint to = grid.cellRect(0, 0).center() + QPoint(step, 0);
+        QMouseEvent move(QEvent::MouseMove, to, grid.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&grid, &move);
+    }
+    EXPECT_EQ(started, std::vector<QPoint>{QPoint(2, 1)});
+    EXPECT_EQ(grid.currentColumn(), 2);
+
+    // A right button press starts none.
+    QTest::mousePress(&grid, Qt::RightButton, {}, press);
+    QMouseEvent right(QEvent::MouseMove, press + QPoint(3 * far, 0), grid.mapToGlobal(press), Qt::NoButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(&grid, &right);
+    EXPECT_EQ(started.size(), 1u);
+}
+
+TEST(CellGrid, DropsGoToTheCellUnderThePointAsTheOwnerJudges)
+{
+    CellGrid grid(4, 3);
+    std::vector<QPoint> over;
+    std::vector<QPoint> dropped;
+    CellGrid::DropHooks hooks;
+    hooks.accepts = [](const QMimeData& data) { return data.hasText(); };
+    hooks.over = [&](const QDropEvent&, int column, int row) {
+        over.emplace_back(column, row);
+        grid.setDropMark(QRect(column, row, 2, 2), column < 3);
+        return column < 3 ? Qt::MoveAction : Qt::IgnoreAction;
+    };
+    hooks.drop = [&](const QDropEvent&, int column, int row) { dropped.emplace_back(column, row); };
+    grid.setDropHooks(hooks);
+    EXPECT_TRUE(grid.acceptDrops());
+
+    QMimeData text;
+    text.setText("x");
+    QMimeData other;
+    other.setData("application/octet-stream", "x");
+    auto send = [&](QEvent::Type type, const QMimeData& data, int column, int row) {
+        const QPoint at = grid.cellRect(column, row).center();
+        std::unique_ptr<QDropEvent> e;
+        if (type == QEvent::DragEnter)
+            e = std::make_unique<QDragEnterEvent>(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        else if (type == QEvent::DragMove)
+            e = std::make_unique<QDragMoveEvent>(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        else
+            e = std::make_unique<QDropEvent>(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&grid, e.get());
+        return e->isAccepted();
+    };
+
+    EXPECT_FALSE(send(QEvent::DragEnter, other, 0, 0));
+    EXPECT_TRUE(over.empty());
+    // Taken in even over a cell it may not land on, so the moves keep coming.
+    EXPECT_TRUE(send(QEvent::DragEnter, text, 3, 0));
+    EXPECT_EQ(grid.dropMark(), QRect(3, 0, 1, 2)) << "cut to the grid";
+    EXPECT_FALSE(grid.dropMarkFits());
+    EXPECT_TRUE(send(QEvent::DragMove, text, 2, 2));
+    EXPECT_EQ(grid.dropMark(), QRect(2, 2, 2, 1));
+    EXPECT_TRUE(grid.dropMarkFits());
+    EXPECT_TRUE(send(QEvent::Drop, text, 1, 2));
+    EXPECT_EQ(dropped, std::vector<QPoint>{QPoint(1, 2)});
+    EXPECT_TRUE(grid.dropMark().isNull());
+    EXPECT_EQ(over.back(), QPoint(1, 2));
 }

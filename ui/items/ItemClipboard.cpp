@@ -21,6 +21,24 @@ QString holderName(const CharacterSession& session)
 
 } // namespace
 
+std::optional<VarkanItem> itemInVault(const VaultSession& vault, std::uint64_t id)
+{
+    const Vault& kept = vault.vault();
+    const auto at = kept.find(id);
+    if (!at)
+        return std::nullopt;
+    VarkanItem item(kept.pages()[at->first].items[at->second].record);
+    const CellSize size = kept.sizeOf(item.Raw());
+    item.SetRows(size.rows);
+    item.SetColumns(size.columns);
+    return item;
+}
+
+void takeIntoCharacter(VaultSession& vault, std::uint64_t id, CharacterSession& taker)
+{
+    vault.markTaken(id, &taker, holderName(taker));
+}
+
 void ItemClipboard::hold(std::optional<VarkanItem> item, VaultSession* vault, std::optional<std::uint64_t> vaultItem)
 {
     if (m_vault && m_cutFromVault)
@@ -50,7 +68,7 @@ void ItemClipboard::pasteInto(TItemEditForm* editor)
     if (!pasteItem(editor, session, *m_item) || !m_vault || !m_cutFromVault)
         return;
     // The character has it now; the vault keeps it until that is saved.
-    m_vault->markTaken(*m_cutFromVault, &session, holderName(session));
+    takeIntoCharacter(*m_vault, *m_cutFromVault, session);
     m_cutFromVault.reset();
 }
 
@@ -59,13 +77,7 @@ std::optional<VarkanItem> ItemClipboard::vaultItem(VaultForm* vault) const
     const auto id = vault->selectedItem();
     if (!id)
         return std::nullopt;
-    const Vault& kept = vault->session()->vault();
-    const auto at = kept.find(*id);
-    VarkanItem item(kept.pages()[at->first].items[at->second].record);
-    const CellSize size = kept.sizeOf(item.Raw());
-    item.SetRows(size.rows);
-    item.SetColumns(size.columns);
-    return item;
+    return itemInVault(*vault->session(), *id);
 }
 
 void ItemClipboard::copyFrom(VaultForm* vault)

@@ -13,6 +13,15 @@ namespace quillet::ui {
 class TItemEditForm;
 class VaultForm;
 
+class CharacterSession;
+
+// The vault's item with the size in cells it has there, as a character
+// would hold it; nothing when there is no such item.
+std::optional<VarkanItem> itemInVault(const VaultSession& vault, std::uint64_t id);
+// A character took the vault's item: it stays in the vault, marked taken,
+// until that character is saved holding it.
+void takeIntoCharacter(VaultSession& vault, std::uint64_t id, CharacterSession& taker);
+
 // The one item held by Cut and Copy: private to the program, and kept after
 // the window it came from has closed. Each command works on the selection of
 // the item editor or vault window it is given; without one it does nothing.

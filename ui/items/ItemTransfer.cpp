@@ -39,6 +39,16 @@ bool refusedAsGemmed(QWidget* parent, const CharacterSession& session)
     return true;
 }
 
+bool confirmReplace(QWidget* parent, const VarkanItem& replaced)
+{
+    const QString question = QStringLiteral("Replace %1 at %2?")
+                                 .arg(QString::fromStdString(text::itemTypeName(replaced.GetBaseType())),
+                                      QString::fromStdString(text::placeText(replaced)));
+    return askChoice(parent, QStringLiteral("Replace item"), question,
+                     {QStringLiteral("Replace"), QStringLiteral("Cancel")})
+           == QLatin1String("Replace");
+}
+
 bool placeNewItem(QWidget* parent, CharacterSession& session, VarkanItem item, const QString& what)
 {
     if (!session.roomForNewItem()) {
@@ -50,15 +60,8 @@ bool placeNewItem(QWidget* parent, CharacterSession& session, VarkanItem item, c
         return false;
     }
     // The item there would be gone with no trace but the history.
-    if (const VarkanItem* replaced = session.selectedItem()) {
-        const QString question = QStringLiteral("Replace %1 at %2?")
-                                     .arg(QString::fromStdString(text::itemTypeName(replaced->GetBaseType())),
-                                          QString::fromStdString(text::placeText(*replaced)));
-        if (askChoice(parent, QStringLiteral("Replace item"), question,
-                      {QStringLiteral("Replace"), QStringLiteral("Cancel")})
-            != QLatin1String("Replace"))
-            return false;
-    }
+    if (const VarkanItem* replaced = session.selectedItem(); replaced != nullptr && !confirmReplace(parent, *replaced))
+        return false;
     session.putAtSelection(std::move(item), what);
     return true;
 }

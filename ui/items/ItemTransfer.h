@@ -26,6 +26,9 @@ bool refusedAsGemmed(QWidget* parent, const CharacterSession& session);
 // the caller's; what names the step in the character's history.
 bool placeNewItem(QWidget* parent, CharacterSession& session, VarkanItem item, const QString& what);
 
+// Asks whether the item there may go ("Replace item"); true for Replace.
+bool confirmReplace(QWidget* parent, const VarkanItem& replaced);
+
 // A copy of a held item at the selection: its sizes travel with it, its
 // description does not. True when it was placed.
 bool pasteItem(QWidget* parent, CharacterSession& session, const VarkanItem& held);

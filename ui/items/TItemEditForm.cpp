@@ -7,9 +7,11 @@
 #include <QVBoxLayout>
 
 #include "EquippedFigure.h"
+#include "ItemDrag.h"
 #include "ItemGridsPanel.h"
 #include "ItemPropertiesPanel.h"
 #include "session/CharacterSession.h"
+#include "kit/CellGrid.h"
 #include "kit/ExitEvents.h"
 #include "kit/Icons.h"
 #include "kit/SheetScrollArea.h"
@@ -97,6 +99,21 @@ void TItemEditForm::buildControls()
     layout->addWidget(m_grids);
     layout->addLayout(lower);
     layout->addWidget(m_properties->rawDataLabel());
+
+    // Items dragged to and from the grids and the figure's slots.
+    auto* drag = new ItemDrag(m_session, this);
+    const struct {
+        const char* name;
+        ItemContainer container;
+    } grids[] = {{"StashGrid", ItemContainer::Stash},
+                 {"InventoryGrid", ItemContainer::Inventory},
+                 {"CubeGrid", ItemContainer::Cube},
+                 {"BeltGrid", ItemContainer::Belt}};
+    for (const auto& g : grids)
+        if (auto* grid = m_grids->findChild<CellGrid*>(QLatin1String(g.name)))
+            drag->attachGrid(grid, g.container);
+    for (int slot = 1; slot <= EquippedSlotCount; ++slot)
+        drag->attachSlot(m_figure->slotShape(slot), slot, [this] { m_figure->showSlots(); });
 
     const QList<QWidget*> order = m_grids->tabOrder() + QList<QWidget*>{m_figure} + m_properties->tabOrder();
     for (qsizetype i = 1; i < order.size(); ++i)

@@ -15,6 +15,7 @@
 
 #include "CharacterText.h"
 #include "ItemColours.h"
+#include "ItemDrag.h"
 #include "ItemNames.h"
 #include "ItemPainter.h"
 #include "ItemTransfer.h"
@@ -53,6 +54,7 @@ VaultForm::VaultForm(VaultSession* session, QWidget* parent) : QMdiSubWindow(par
     setObjectName(QStringLiteral("VaultForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Vault"));
+    m_drag = new ItemDrag(session, this, [this] { return static_cast<std::size_t>(m_page); });
     buildControls();
     showVault();
     // Scrolls, rather than clips, where the workspace is smaller than the
@@ -179,6 +181,7 @@ void VaultForm::showPage(int page)
         connect(VaultGrid, &CellGrid::selectCell, this, &VaultForm::VaultGridSelectCell);
         connect(VaultGrid, &CellGrid::moveRequested, this, &VaultForm::moveSelectedItem);
         connect(VaultGrid, &CellGrid::menuRequested, this, &VaultForm::cellMenuRequested);
+        m_drag->attachVaultGrid(VaultGrid);
         m_gridPlace->addWidget(VaultGrid, 0, Qt::AlignLeft);
         setTabOrder(VaultPages, VaultGrid);
     }

@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace quillet::ui {
 
 class CellGrid;
+class ItemDrag;
 class VaultSession;
 
 // The player's vault: one page of cells at a time, chosen by its tab, the
@@ -80,6 +81,7 @@ private:
     QPushButton* VaultImportFolderButton = nullptr;
     QPushButton* VaultExportPageButton = nullptr;
     int m_page = 0;
+    ItemDrag* m_drag = nullptr;
 };
 
 } // namespace quillet::ui

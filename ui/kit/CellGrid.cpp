@@ -4,7 +4,13 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QHash>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -262,6 +268,12 @@ void CellGrid::paintEvent(QPaintEvent*)
         m_drawOver(painter);
         painter.restore();
     }
+    if (!m_dropMark.isNull()) {
+        // Over the cells as drawn, so the item under the drag still shows.
+        const QRect from = cellRect(m_dropMark.left(), m_dropMark.top());
+        const QRect to = cellRect(m_dropMark.right(), m_dropMark.bottom());
+        painter.fillRect(QRect(from.topLeft(), to.bottomRight()), m_dropFits ? FitsColour : RefusedColour);
+    }
     if (hasFocus()) {
         // A dotted mark on the current cell shows where the arrow keys start,
         // and the outer line in the highlight colour shows which grid has the
@@ -276,10 +288,114 @@ void CellGrid::paintEvent(QPaintEvent*)
 
 void CellGrid::mousePressEvent(QMouseEvent* event)
 {
+    const QPoint at = event->position().toPoint();
     int column = 0;
     int row = 0;
-    if (cellAt(event->position().toPoint(), column, row))
-        select(column, row);
+    if (!cellAt(at, column, row))
+        return;
+    m_pressed = event->button() == Qt::LeftButton;
+    m_pressAt = at;
+    select(column, row);
+}
+
+void CellGrid::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_pressed || !(event->buttons() & Qt::LeftButton) || !m_dragStart) {
+        m_pressed = false;
+        return;
+    }
+    if ((event->position().toPoint() - m_pressAt).manhattanLength() < QApplication::startDragDistance())
+        return;
+    m_pressed = false;
+    int column = 0;
+    int row = 0;
+    if (cellAt(m_pressAt, column, row))
+        m_dragStart(column, row);
+}
+
+void CellGrid::setDropHooks(DropHooks hooks)
+{
+    m_dropHooks = std::move(hooks);
+    setAcceptDrops(true);
+}
+
+const QColor CellGrid::FitsColour(0, 160, 0, 140);
+const QColor CellGrid::RefusedColour(200, 0, 0, 140);
+
+void CellGrid::setDropMark(const QRect& cells, bool fits)
+{
+    const QRect mark = cells.intersected(QRect(0, 0, m_columns, m_rows));
+    if (mark == m_dropMark && fits == m_dropFits)
+        return;
+    m_dropMark = mark;
+    m_dropFits = fits;
+    update();
+}
+
+void CellGrid::clearDropMark()
+{
+    if (m_dropMark.isNull())
+        return;
+    m_dropMark = {};
+    update();
+}
+
+void CellGrid::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!m_dropHooks.accepts || event->mimeData() == nullptr || !m_dropHooks.accepts(*event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    // Taken in even where it may not land, so that the moves that follow
+    // come here and say where it may.
+    dragMoveEvent(event);
+    if (!event->isAccepted())
+        event->setDropAction(Qt::IgnoreAction);
+    event->accept();
+}
+
+Qt::DropAction CellGrid::judge(const QDropEvent& event) const
+{
+    int column = 0;
+    int row = 0;
+    if (!m_dropHooks.over || !cellAt(event.position().toPoint(), column, row))
+        return Qt::IgnoreAction;
+    return m_dropHooks.over(event, column, row);
+}
+
+void CellGrid::dragMoveEvent(QDragMoveEvent* event)
+{
+    const Qt::DropAction action = judge(*event);
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
+    event->accept();
+}
+
+void CellGrid::dragLeaveEvent(QDragLeaveEvent*)
+{
+    clearDropMark();
+    if (m_dropHooks.leave)
+        m_dropHooks.leave();
+}
+
+void CellGrid::dropEvent(QDropEvent* event)
+{
+    const Qt::DropAction action = judge(*event);
+    clearDropMark();
+    if (m_dropHooks.leave)
+        m_dropHooks.leave();
+    int column = 0;
+    int row = 0;
+    if (action == Qt::IgnoreAction || !m_dropHooks.drop || !cellAt(event->position().toPoint(), column, row)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
+    event->accept();
+    m_dropHooks.drop(*event, column, row);
 }
 
 void CellGrid::contextMenuEvent(QContextMenuEvent* event)

@@ -5,6 +5,9 @@
 #include <QRect>
 #include <QWidget>
 
+class QDropEvent;
+class QMimeData;
+
 namespace quillet::ui {
 
 // A grid of square 25-pixel cells with lines between them. The owner paints
@@ -53,6 +56,32 @@ public:
     // view from data never runs the user's handlers.
     void setCurrentCell(int column, int row);
 
+    // Drags, which the owner runs: it is told when the mouse moves far
+    // enough from a cell pressed with the left button, and judges what is
+    // dragged over a cell.
+    using DragStart = std::function<void(int column, int row)>;
+    struct DropHooks {
+        // Whether the grid takes this kind of drag at all.
+        std::function<bool(const QMimeData&)> accepts;
+        // What a drop on that cell would do (its proposed action, modifiers
+        // and data are in the event); Qt::IgnoreAction refuses it there.
+        std::function<Qt::DropAction(const QDropEvent&, int column, int row)> over;
+        std::function<void(const QDropEvent&, int column, int row)> drop;
+        // The drag left the grid or ended on it.
+        std::function<void()> leave;
+    };
+    void setDragStart(DragStart start) { m_dragStart = std::move(start); }
+    void setDropHooks(DropHooks hooks);
+    // Cells shaded while a drag is over them (columns and rows of cells, not
+    // pixels), in one colour where the dragged thing fits and another where
+    // it does not; cut to the grid.
+    void setDropMark(const QRect& cells, bool fits);
+    void clearDropMark();
+    QRect dropMark() const { return m_dropMark; }
+    bool dropMarkFits() const { return m_dropFits; }
+    static const QColor FitsColour;
+    static const QColor RefusedColour;
+
     // The rectangle of a cell in the grid's own coordinates.
     Q_INVOKABLE QRect cellRect(int column, int row) const;
 
@@ -70,6 +99,11 @@ protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -79,6 +113,8 @@ private:
     // The cell under a point (a cell owns the lines right of and below it),
     // or false outside the cells.
     bool cellAt(const QPoint& at, int& column, int& row) const;
+    // What the owner says a drop at the event's point would do.
+    Qt::DropAction judge(const QDropEvent& event) const;
     // Tells a screen reader which cell is current, while the grid has the focus.
     void announceCurrent();
 
@@ -90,6 +126,13 @@ private:
     CellName m_name;
     DrawOver m_drawOver;
     CellToolTip m_tip;
+    DragStart m_dragStart;
+    DropHooks m_dropHooks;
+    // Where the left button went down, while a drag may still start from there.
+    QPoint m_pressAt;
+    bool m_pressed = false;
+    QRect m_dropMark;
+    bool m_dropFits = false;
 };
 
 } // namespace quillet::ui

@@ -39,7 +39,10 @@ bool FileDrops::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Drop: {
         // Enter and move events are drop events too.
         auto* drag = static_cast<QDropEvent*>(event);
-        const QStringList files = droppedFiles(drag->mimeData());
+        // A drag from one of our own windows (an item with its file for a
+        // file manager) is not the user handing files over: taking it here
+        // would look like a move and only copy.
+        const QStringList files = drag->source() == nullptr ? droppedFiles(drag->mimeData()) : QStringList();
         if (files.isEmpty()) {
             drag->ignore();
             return true;

@@ -361,6 +361,40 @@ StepRefusal CharacterSession::moveSelectedBy(int dColumn, int dRow)
     return StepRefusal::None;
 }
 
+void CharacterSession::selectPlace(const Place& place)
+{
+    m_selection = place;
+    m_selectedItem =
+        m_cells.At(place.container, place.container == ItemContainer::Equipped ? 0 : place.column, place.row);
+    emit selectionChanged();
+}
+
+void CharacterSession::moveItemTo(VarkanItem* item, const Place& to, VarkanItem* replaced, const QString& what)
+{
+    std::vector<std::uint8_t> before = takeBytes();
+    m_selectedItem = nullptr; // the replaced item is destroyed below
+    quillet::moveItem(m_document, m_cells, *item, to, replaced);
+    m_selectedItem = item;
+    m_selection = to;
+    record(what, std::move(before));
+    emit changed(ItemsPart);
+    emit selectionChanged();
+    updateModified();
+}
+
+void CharacterSession::takeOutItem(VarkanItem* item, const QString& what)
+{
+    if (m_document.indexOfItem(item) >= m_document.itemListCount())
+        return;
+    std::vector<std::uint8_t> before = takeBytes();
+    if (m_selectedItem == item)
+        m_selectedItem = nullptr;
+    quillet::removeItem(m_document, m_cells, item);
+    record(what, std::move(before));
+    emit changed(ItemsPart);
+    updateModified();
+}
+
 std::optional<VarkanItem> CharacterSession::copySelected() const
 {
     if (m_selectedItem == nullptr)

@@ -145,6 +145,17 @@ public:
     // stepCheck says (NotInGrid when nothing is selected), changing nothing.
     StepRefusal moveSelectedBy(int dColumn, int dRow);
 
+    // Drags. A place selected exactly as given, not moved to the top-left
+    // cell of the item covering it, which is the selected item: where a
+    // dragged item's corner would go, for checkPlacement and putAtSelection.
+    void selectPlace(const Place& place);
+    // Moves an item of this character that passed dropCheck to `to`, taking
+    // `replaced` out, as one step; the item is selected at its new place.
+    void moveItemTo(VarkanItem* item, const Place& to, VarkanItem* replaced, const QString& what);
+    // Takes an item of this character out as one step, wherever it is; the
+    // selection stays where it is.
+    void takeOutItem(VarkanItem* item, const QString& what);
+
     // While Find Items is open, the items it matches, which the item editor
     // marks; nullptr marks none.
     void setFindMarks(std::shared_ptr<const ItemMatcher> matcher);
