@@ -92,7 +92,8 @@ QPixmap dragPicture(const VarkanItem& item, bool oneCell)
     QPixmap picture(columns * step, rows * step);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
-    painter.setOpacity(0.8);
+    // Light enough for the fit colour under it to show through.
+    painter.setOpacity(0.45);
     painter.fillRect(picture.rect().adjusted(0, 0, -1, -1), colours::Navy);
     painter.setPen(colours::Yellow);
     painter.drawRect(picture.rect().adjusted(0, 0, -1, -1));
@@ -349,6 +350,8 @@ void ItemDrag::actOnVault(const Dragged& what, VaultSession& target, const Vault
     const Origin* origin = what.origin ? &*what.origin : nullptr;
     bool done = false;
     if (!copy && origin->vaultId && origin->from.vault == &target) {
+        if (origin->from.vaultPlace == to)
+            return;
         done = target.move(*origin->vaultId, to);
     } else {
         // Written to the vault's file before the character lets it go.
