@@ -423,8 +423,10 @@ void ItemDrag::run(QMimeData* data, QWidget* source)
     drag->setPixmap(dragPicture());
     drag->setHotSpot(QPoint(-14, -14));
     // Whatever the target answers, nothing is taken out here: a drop in
-    // this run does the whole move itself, and one elsewhere gets a copy.
-    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    // this run does the whole move itself, and one elsewhere gets a copy,
+    // so a copy is what is offered elsewhere. Our own cells answer move or
+    // copy by the Ctrl key.
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::CopyAction);
     finishDrag();
     drag->deleteLater();
 }
