@@ -83,17 +83,14 @@ QString fileNameFor(const VarkanItem& item)
     return (name.trimmed().isEmpty() ? QStringLiteral("item") : name.trimmed()) + QStringLiteral(".ite");
 }
 
-// The picture under the cursor: the item's footprint, as the grids draw an item.
-QPixmap dragPicture(const VarkanItem& item, bool oneCell)
+// A small mark beside the cursor, not the item's shape under it: where
+// windows are not blended a picture over the cells would hide the fit
+// colour on them.
+QPixmap dragPicture()
 {
-    const int step = CellGrid::CellSize + CellGrid::LineWidth;
-    const int columns = oneCell ? 1 : std::clamp(static_cast<int>(item.Columns()), 1, 10);
-    const int rows = oneCell ? 1 : std::clamp(static_cast<int>(item.Rows()), 1, 10);
-    QPixmap picture(columns * step, rows * step);
-    picture.fill(Qt::transparent);
+    QPixmap picture(12, 12);
+    picture.fill(colours::Navy);
     QPainter painter(&picture);
-    painter.setOpacity(0.8);
-    painter.fillRect(picture.rect().adjusted(0, 0, -1, -1), colours::Navy);
     painter.setPen(colours::Yellow);
     painter.drawRect(picture.rect().adjusted(0, 0, -1, -1));
     return picture;
@@ -349,6 +346,8 @@ void ItemDrag::actOnVault(const Dragged& what, VaultSession& target, const Vault
     const Origin* origin = what.origin ? &*what.origin : nullptr;
     bool done = false;
     if (!copy && origin->vaultId && origin->from.vault == &target) {
+        if (origin->from.vaultPlace == to)
+            return;
         done = target.move(*origin->vaultId, to);
     } else {
         // Written to the vault's file before the character lets it go.
@@ -419,18 +418,15 @@ void ItemDrag::run(QMimeData* data, QWidget* source)
 {
     if (data == nullptr || !currentOrigin)
         return;
-    const Dragged what = dragged(*data);
-    const QPoint grab = currentOrigin->grab;
-    const bool oneCell = currentOrigin->from.character && !isGrid(currentOrigin->from.place.container);
     auto* drag = new QDrag(source);
     drag->setMimeData(data);
-    if (what.item)
-        drag->setPixmap(dragPicture(*what.item, oneCell));
-    const int step = CellGrid::CellSize + CellGrid::LineWidth;
-    drag->setHotSpot(QPoint(grab.x() * step + step / 2, grab.y() * step + step / 2));
+    drag->setPixmap(dragPicture());
+    drag->setHotSpot(QPoint(-14, -14));
     // Whatever the target answers, nothing is taken out here: a drop in
-    // this run does the whole move itself, and one elsewhere gets a copy.
-    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    // this run does the whole move itself, and one elsewhere gets a copy,
+    // so a copy is what is offered elsewhere. Our own cells answer move or
+    // copy by the Ctrl key.
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::CopyAction);
     finishDrag();
     drag->deleteLater();
 }
