@@ -12,10 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "BenchSupport.h"
-#include "CharacterCodec.h"
-#include "CharacterDocument.h"
 #include "ItemSearch.h"
+#include "MuleFolder.h"
 
 using namespace quillet;
 
@@ -24,39 +22,9 @@ namespace {
 constexpr int Files = 1000;
 constexpr int ItemsPerFile = 50;
 
-// Spread over ten subfolders; every item's type and place differ from its
-// neighbours', so queries find a realistic share of them.
 std::string saveFolder()
 {
-    static const std::string folder = [] {
-        const std::filesystem::path root = bench::benchFolder() / "saves";
-        // An hour old: files written moments ago are not trusted to the cache.
-        const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
-        for (int f = 0; f < Files; ++f) {
-            CharacterDocument doc;
-            doc.SetCharName("Mule" + std::to_string(f));
-            for (int i = 0; i < ItemsPerFile; ++i) {
-                VarkanItem item;
-                item.SetBaseType(static_cast<unsigned>((f * 31 + i * 7) % 0x169));
-                item.SetPosition(i % 2 == 0 ? ItemContainer::Stash : ItemContainer::Inventory, i % 4, i % 6);
-                item.SetCurrentDurability(static_cast<std::uint8_t>(i));
-                item.SetMaxDurability(60);
-                item.SetMagic(i % 3 == 0);
-                doc.appendItem(item);
-            }
-            doc.SetItemCount(ItemsPerFile);
-            const std::filesystem::path folder = root / ("group" + std::to_string(f % 10));
-            std::filesystem::create_directories(folder);
-            const std::filesystem::path path = folder / ("mule" + std::to_string(f) + ".vks");
-            const auto bytes = CharacterCodec::encode(doc);
-            FILE* out = std::fopen(path.c_str(), "wb");
-            std::fwrite(bytes.data(), 1, bytes.size(), out);
-            std::fclose(out);
-            std::filesystem::last_write_time(path, old);
-        }
-        return root.string();
-    }();
-    return folder;
+    return bench::muleFolder(Files, ItemsPerFile);
 }
 
 ItemQuery textQuery(const char* text)

@@ -18,9 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "BenchSupport.h"
-#include "CharacterCodec.h"
-#include "CharacterDocument.h"
+#include "MuleFolder.h"
 #include "OffscreenStart.h"
 #include "find/FindItemsForm.h"
 #include "find/FindResultsModel.h"
@@ -35,28 +33,7 @@ constexpr int ItemsPerFile = 50;
 
 std::string saveFolder()
 {
-    const std::filesystem::path root = bench::benchFolder() / "saves";
-    for (int f = 0; f < Files; ++f) {
-        CharacterDocument doc;
-        doc.SetCharName("Mule" + std::to_string(f));
-        for (int i = 0; i < ItemsPerFile; ++i) {
-            VarkanItem item;
-            item.SetBaseType(static_cast<unsigned>((f * 31 + i * 7) % 0x169));
-            item.SetPosition(i % 2 == 0 ? ItemContainer::Stash : ItemContainer::Inventory, i % 4, i % 6);
-            item.SetCurrentDurability(static_cast<std::uint8_t>(i));
-            item.SetMaxDurability(60);
-            item.SetMagic(i % 3 == 0);
-            doc.appendItem(item);
-        }
-        doc.SetItemCount(ItemsPerFile);
-        const std::filesystem::path folder = root / ("group" + std::to_string(f % 10));
-        std::filesystem::create_directories(folder);
-        const auto bytes = CharacterCodec::encode(doc);
-        FILE* out = std::fopen((folder / ("mule" + std::to_string(f) + ".vks")).c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fclose(out);
-    }
-    return root.string();
+    return bench::muleFolder(Files, ItemsPerFile);
 }
 
 struct Window {

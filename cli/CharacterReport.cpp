@@ -53,15 +53,7 @@ QStringList questStatus(std::uint16_t word)
 
 const char* containerName(ItemContainer container)
 {
-    switch (container) {
-    case ItemContainer::Stash: return "stash";
-    case ItemContainer::Inventory: return "inventory";
-    case ItemContainer::Belt: return "belt";
-    case ItemContainer::Cube: return "cube";
-    case ItemContainer::Equipped: return "equipped";
-    case ItemContainer::None: break;
-    }
-    return "unknown";
+    return container == ItemContainer::None ? "unknown" : text::containerWord(container);
 }
 
 QStringList itemFlags(const VarkanItem& item)

@@ -45,16 +45,6 @@ std::string lowerFirst(const char* caption)
     return text;
 }
 
-const char* gridName(ItemContainer container)
-{
-    switch (container) {
-    case ItemContainer::Stash: return "stash";
-    case ItemContainer::Inventory: return "inventory";
-    case ItemContainer::Cube: return "cube";
-    default: return "";
-    }
-}
-
 class Checker {
 public:
     explicit Checker(const CharacterDocument& doc) : m_doc(doc) {}
@@ -292,7 +282,7 @@ private:
             if (const std::optional<Place> place = firstFreePlace(cells, rows, columns)) {
                 cells.Fill(footprintAt(place->container, place->row, place->column, rows, columns),
                            const_cast<VarkanItem*>(&item));
-                mends.push_back(Mend{"Move to a free place (" + std::string(gridName(place->container)) + ' '
+                mends.push_back(Mend{"Move to a free place (" + std::string(text::containerWord(place->container)) + ' '
                                          + to_string(place->column) + ',' + to_string(place->row) + ')',
                                      areas::Items, [index, place = *place](CharacterDocument& doc) {
                                          doc.Item(index).SetPosition(place.container, place.row, place.column);
@@ -320,7 +310,7 @@ private:
     bool insideGrid(const std::string& label, const Footprint& footprint)
     {
         const GridSize size = CellTables::SizeOf(footprint.container);
-        const std::string grid = gridName(footprint.container);
+        const std::string grid = text::containerWord(footprint.container);
         if (footprint.column >= size.columns || footprint.row >= size.rows) {
             add(Severity::Problem, areas::Items, label + " lies outside the " + grid + ".");
             return false;

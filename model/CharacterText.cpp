@@ -55,18 +55,29 @@ std::string placeText(const VarkanItem& item)
     int row = 0;
     int column = 0;
     item.GetPosition(container, row, column);
-    const auto cell = [&](const char* name) {
-        return std::string(name) + ' ' + std::to_string(column) + ',' + std::to_string(row);
-    };
     switch (container) {
-    case ItemContainer::Stash: return cell("stash");
-    case ItemContainer::Inventory: return cell("inventory");
-    case ItemContainer::Belt: return cell("belt");
-    case ItemContainer::Cube: return cell("cube");
+    case ItemContainer::Stash:
+    case ItemContainer::Inventory:
+    case ItemContainer::Belt:
+    case ItemContainer::Cube:
+        return std::string(containerWord(container)) + ' ' + std::to_string(column) + ',' + std::to_string(row);
     case ItemContainer::Equipped: return "equipped slot " + std::to_string(row);
     case ItemContainer::None: break;
     }
     return "unknown place";
+}
+
+const char* containerWord(ItemContainer container)
+{
+    switch (container) {
+    case ItemContainer::Stash: return "stash";
+    case ItemContainer::Inventory: return "inventory";
+    case ItemContainer::Belt: return "belt";
+    case ItemContainer::Cube: return "cube";
+    case ItemContainer::Equipped: return "equipped";
+    case ItemContainer::None: break;
+    }
+    return "";
 }
 
 const char* waypointName(int bit)

@@ -25,6 +25,8 @@ std::string itemTypeName(unsigned baseType);
 // Where the item lies: "stash 5,0" (column,row), "belt 1,2", "cube 0,3",
 // "inventory 9,3", "equipped slot 4", or "unknown place".
 std::string placeText(const VarkanItem& item);
+// "stash", "inventory", "belt", "cube", "equipped"; "" for no container.
+const char* containerWord(ItemContainer container);
 
 // The waypoint bit's name ("Cold Plains"), or nullptr for a bit no
 // waypoint owns.

@@ -61,15 +61,7 @@ const std::array<std::string, BaseTypeCount>& typeSearchTexts()
 
 const char* gridWord(ItemContainer container)
 {
-    switch (container) {
-    case ItemContainer::Stash: return "stash";
-    case ItemContainer::Inventory: return "inventory";
-    case ItemContainer::Belt: return "belt";
-    case ItemContainer::Cube: return "cube";
-    case ItemContainer::Equipped: return "equipped";
-    case ItemContainer::None: break;
-    }
-    return "no container";
+    return container == ItemContainer::None ? "no container" : text::containerWord(container);
 }
 
 ItemContainer containerOf(ContainerFilter filter)

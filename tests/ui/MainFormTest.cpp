@@ -163,6 +163,7 @@ TEST_F(MainFormTest, SaveAndSaveAs)
     ASSERT_EQ(dialogs.requests.size(), 1u);
     EXPECT_EQ(dialogs.requests[0].kind, ui::FileDialogRequest::Kind::Save);
     EXPECT_EQ(dialogs.requests[0].title, "Save character as...");
+    EXPECT_EQ(dialogs.requests[0].initialName, "NewHero.vks") << "a new character's name is offered";
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(dir.entries(), std::vector<std::string>{});
 
@@ -197,6 +198,18 @@ TEST_F(MainFormTest, SaveAndSaveAs)
     EXPECT_EQ(CharacterCodec::decode(readBytes(target.toStdString())).GetLevel(), 4);
     EXPECT_EQ(dialogs.requests.size(), 3u) << "a saved character's Save never asks";
     EXPECT_EQ(status(), "Saved " + target);
+
+    // Save As offers a saved character its own file, and a new one its name,
+    // tidied, in the folder last saved to.
+    action("FileSaveAsItem")->trigger();
+    ASSERT_EQ(dialogs.requests.size(), 4u);
+    EXPECT_EQ(dialogs.requests[3].initialName, target);
+    action("FileNewItem")->trigger();
+    typeAndLeave(control<QLineEdit>(form.mdiArea()->currentSubWindow(), "CharNameEdit"), "Mule/2",
+                 control<QLineEdit>(form.mdiArea()->currentSubWindow(), "LevelEdit"));
+    action("FileSaveAsItem")->trigger();
+    ASSERT_EQ(dialogs.requests.size(), 5u);
+    EXPECT_EQ(dialogs.requests[4].initialName, QString::fromStdString(dir.file("Mule2.vks")));
 }
 
 TEST_F(MainFormTest, TheWindowMenuListsTheChildrenAndActivatesTheChosenOne)

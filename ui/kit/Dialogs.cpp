@@ -174,9 +174,9 @@ FileDialog::FileDialog(FileDialogRequest::Kind kind, QString title, QString filt
     m_request.defaultExtension = std::move(defaultExtension);
 }
 
-bool FileDialog::Execute(QWidget* parent)
+bool FileDialog::Execute(QWidget* parent, const QString& suggested)
 {
-    m_request.initialName = m_fileName;
+    m_request.initialName = suggested.isEmpty() ? m_fileName : suggested;
     const QString chosen = dialogs().chooseFile(parent, m_request);
     if (chosen.isEmpty())
         return false;

@@ -79,8 +79,9 @@ class FileDialog {
 public:
     FileDialog(FileDialogRequest::Kind kind, QString title, QString filter, QString defaultExtension,
                QString initialName = QString());
-    // True when the user chose a file; FileName() then holds it.
-    bool Execute(QWidget* parent);
+    // True when the user chose a file; FileName() then holds it. The dialog
+    // starts at `suggested`, or else at the name it returned last.
+    bool Execute(QWidget* parent, const QString& suggested = QString());
     const QString& FileName() const { return m_fileName; }
 
 private:

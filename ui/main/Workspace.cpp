@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -65,6 +66,23 @@ QString recoveryNote(const fileio::RecoveryCopy& copy, const QString& name)
     }
     return QStringLiteral("A recovery copy of %1 is kept aside, not offered (%2): %3")
         .arg(name, QString::fromStdString(fileio::displayPath(copy.file)), reason);
+}
+
+// The name Save As offers: the character's own file, or, for one never
+// saved, its name in the folder last saved to. Only letters, digits, '-'
+// and '_' of the name are kept, so no name can point elsewhere.
+QString suggestedSaveName(const QString& fileName, const std::string& charName, const QString& lastSaved)
+{
+    if (!fileName.isEmpty())
+        return fileName;
+    QString base;
+    for (const QChar c : QString::fromStdString(charName))
+        if (c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_'))
+            base += c;
+    if (base.isEmpty())
+        base = QStringLiteral("character");
+    base += QStringLiteral(".vks");
+    return lastSaved.isEmpty() ? base : QFileInfo(lastSaved).dir().filePath(base);
 }
 
 } // namespace
@@ -434,7 +452,11 @@ bool Workspace::save(CharacterSession* session)
 bool Workspace::saveAs(CharacterSession* session)
 {
     TMDIChild* window = characterWindow(session);
-    if (window == nullptr || !SaveDialog1.Execute(m_window) || !window->SaveCharacterData(SaveDialog1.FileName()))
+    if (window == nullptr)
+        return false;
+    const QString suggested =
+        suggestedSaveName(window->fileName(), window->document().GetCharName(), SaveDialog1.FileName());
+    if (!SaveDialog1.Execute(m_window, suggested) || !window->SaveCharacterData(SaveDialog1.FileName()))
         return false;
     window->setCaptionNumber(freeCaptionNumber(window));
     m_vault->saved(session);
