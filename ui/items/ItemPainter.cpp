@@ -156,10 +156,24 @@ QPainterPath pouch()
 
 constexpr int KindCount = static_cast<int>(ItemKind::Other) + 1;
 
+// Curves flattened once, finely enough for a picture hundreds of pixels
+// wide, so painting a grid does not flatten them again for every item.
+QPainterPath flattened(const QPainterPath& path)
+{
+    constexpr qreal Fine = 512;
+    QPainterPath flat;
+    flat.setFillRule(path.fillRule());
+    for (const QPolygonF& polygon : path.toSubpathPolygons(QTransform::fromScale(Fine, Fine)))
+        flat.addPolygon(QTransform::fromScale(1 / Fine, 1 / Fine).map(polygon));
+    return flat;
+}
+
 const QPainterPath& glyphOf(ItemKind kind)
 {
     static const std::array<QPainterPath, KindCount> paths = {
-        sword(), armour(), shield(), potion(), ring(), gem(), scroll(), star(), pouch(),
+        flattened(sword()), flattened(armour()), flattened(shield()),
+        flattened(potion()), flattened(ring()),  flattened(gem()),
+        flattened(scroll()), flattened(star()),  flattened(pouch()),
     };
     static_assert(static_cast<int>(ItemKind::Weapon) == 0 && static_cast<int>(ItemKind::Quest) == 7);
     return paths[static_cast<std::size_t>(kind)];
