@@ -13,7 +13,7 @@
 namespace quillet::ui {
 
 const QColor ItemPainter::PlainInk(224, 224, 224);
-const QColor ItemPainter::MagicInk(80, 128, 255);
+const QColor ItemPainter::MagicInk(96, 160, 255);
 const QColor ItemPainter::RareInk(255, 144, 0);
 const QColor ItemPainter::SetInk(0, 200, 64);
 
@@ -90,15 +90,15 @@ QPainterPath ring()
 {
     // A band with a stone on top.
     QPainterPath band;
-    band.addEllipse(QPointF(0.5, 0.6), 0.36, 0.34);
+    band.addEllipse(QPointF(0.5, 0.6), 0.42, 0.38);
     QPainterPath stone;
-    stone.moveTo(0.5, 0.04);
-    stone.lineTo(0.66, 0.18);
-    stone.lineTo(0.5, 0.32);
-    stone.lineTo(0.34, 0.18);
+    stone.moveTo(0.5, 0.0);
+    stone.lineTo(0.72, 0.2);
+    stone.lineTo(0.5, 0.4);
+    stone.lineTo(0.28, 0.2);
     stone.closeSubpath();
     QPainterPath hole;
-    hole.addEllipse(QPointF(0.5, 0.6), 0.2, 0.18);
+    hole.addEllipse(QPointF(0.5, 0.62), 0.2, 0.16);
     return band.united(stone).subtracted(hole);
 }
 
@@ -156,10 +156,24 @@ QPainterPath pouch()
 
 constexpr int KindCount = static_cast<int>(ItemKind::Other) + 1;
 
+// Curves flattened once, finely enough for a picture hundreds of pixels
+// wide, so painting a grid does not flatten them again for every item.
+QPainterPath flattened(const QPainterPath& path)
+{
+    constexpr qreal Fine = 512;
+    QPainterPath flat;
+    flat.setFillRule(path.fillRule());
+    for (const QPolygonF& polygon : path.toSubpathPolygons(QTransform::fromScale(Fine, Fine)))
+        flat.addPolygon(QTransform::fromScale(1 / Fine, 1 / Fine).map(polygon));
+    return flat;
+}
+
 const QPainterPath& glyphOf(ItemKind kind)
 {
     static const std::array<QPainterPath, KindCount> paths = {
-        sword(), armour(), shield(), potion(), ring(), gem(), scroll(), star(), pouch(),
+        flattened(sword()), flattened(armour()), flattened(shield()),
+        flattened(potion()), flattened(ring()),  flattened(gem()),
+        flattened(scroll()), flattened(star()),  flattened(pouch()),
     };
     static_assert(static_cast<int>(ItemKind::Weapon) == 0 && static_cast<int>(ItemKind::Quest) == 7);
     return paths[static_cast<std::size_t>(kind)];

@@ -238,12 +238,9 @@ bool CellGrid::event(QEvent* event)
         int column = 0;
         int row = 0;
         if (cellAt(help->pos(), column, row)) {
-            const QString own = m_tip(column, row);
-            if (!own.isEmpty()) {
-                // Kept to the cell, so moving to the next one asks again.
-                QToolTip::showText(help->globalPos(), own, this, cellRect(column, row));
-                return true;
-            }
+            // Kept to the cell, so moving to the next one asks again.
+            QToolTip::showText(help->globalPos(), cellToolTip(column, row), this, cellRect(column, row));
+            return true;
         }
     }
     return QWidget::event(event);
