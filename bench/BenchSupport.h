@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "CharacterDocument.h"
+#include "CharacterFile.h"
 
 namespace quillet::bench {
 
@@ -58,6 +59,27 @@ inline CharacterDocument typicalDocument()
     }
     doc.SetItemCount(200);
     return doc;
+}
+
+// A saved character holding `count` items spread over the stash, inventory,
+// cube, belt and equipped slots, written as `name` in the bench folder.
+inline std::string characterWithItems(int count, const std::string& name)
+{
+    const std::string path = (benchFolder() / name).string();
+    CharacterDocument doc;
+    const ItemContainer places[] = {ItemContainer::Stash, ItemContainer::Inventory, ItemContainer::Cube,
+                                    ItemContainer::Belt, ItemContainer::Equipped};
+    for (int i = 0; i < count; ++i) {
+        VarkanItem item;
+        item.SetBaseType(static_cast<unsigned>(i * 7 % 512));
+        const ItemContainer place = places[i % 5];
+        item.SetPosition(place, place == ItemContainer::Equipped ? 1 + i % 10 : i % 4, i % 3);
+        doc.appendItem(item);
+    }
+    doc.SetItemCount(static_cast<std::uint16_t>(count));
+    if (!CharacterFile().save(doc, path).ok())
+        std::abort();
+    return path;
 }
 
 } // namespace quillet::bench

@@ -40,25 +40,9 @@ void settle()
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// 200 items spread over the stash, inventory, cube, belt and equipped slots,
-// as the window bench has them.
 QString characterWithItems(int count)
 {
-    const std::string p = (benchFolder() / ("drag" + std::to_string(count) + ".vks")).string();
-    CharacterDocument doc;
-    const ItemContainer places[] = {ItemContainer::Stash, ItemContainer::Inventory, ItemContainer::Cube,
-                                    ItemContainer::Belt, ItemContainer::Equipped};
-    for (int i = 0; i < count; ++i) {
-        VarkanItem item;
-        item.SetBaseType(static_cast<unsigned>(i * 7 % 512));
-        const ItemContainer place = places[i % 5];
-        item.SetPosition(place, place == ItemContainer::Equipped ? 1 + i % 10 : i % 4, i % 3);
-        doc.appendItem(item);
-    }
-    doc.SetItemCount(static_cast<std::uint16_t>(count));
-    if (!CharacterFile().save(doc, p).ok())
-        std::abort();
-    return QString::fromStdString(p);
+    return QString::fromStdString(bench::characterWithItems(count, "drag" + std::to_string(count) + ".vks"));
 }
 
 struct OpenEditor {

@@ -33,6 +33,21 @@ ui::TItemEditForm* WindowTest::openItemEditor(ui::TMDIChild* character, bool ign
     return editor;
 }
 
+void OwnHomeWindowTest::SetUp()
+{
+    m_dataHome = qgetenv("XDG_DATA_HOME");
+    m_stateHome = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir.file("data")));
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(dir.file("state")));
+    WindowTest::SetUp();
+}
+
+void OwnHomeWindowTest::TearDown()
+{
+    qputenv("XDG_DATA_HOME", m_dataHome);
+    qputenv("XDG_STATE_HOME", m_stateHome);
+}
+
 int WindowTest::children() const
 {
     return static_cast<int>(form.mdiArea()->subWindowList().size());

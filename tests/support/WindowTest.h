@@ -41,4 +41,16 @@ protected:
     ui::TMainForm form;
 };
 
+// A window test whose vault and kept state (remembered folders) are its
+// own, in its scratch folder; the run's own come back afterwards.
+class OwnHomeWindowTest : public WindowTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+private:
+    QByteArray m_dataHome;
+    QByteArray m_stateHome;
+};
+
 } // namespace quillet::testing

@@ -235,17 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The vault's page: the same menu, its Export... and Remove the vault's own.
-class VaultCellMenuTest : public WindowTest {
-protected:
-    void SetUp() override
-    {
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir.file("data")));
-        WindowTest::SetUp();
-    }
-    void TearDown() override { qputenv("XDG_DATA_HOME", m_dataHome); }
-
-    const QByteArray m_dataHome = qgetenv("XDG_DATA_HOME");
-};
+class VaultCellMenuTest : public OwnHomeWindowTest {};
 
 TEST_F(VaultCellMenuTest, OffersAndDoesWhatTheVaultDoesOnTheCell)
 {

@@ -69,19 +69,8 @@ CharacterDocument character(const char* name, const std::vector<VarkanItem>& ite
     return doc;
 }
 
-class FindItemsTest : public WindowTest {
+class FindItemsTest : public OwnHomeWindowTest {
 protected:
-    void SetUp() override
-    {
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir.file("data")));
-        qputenv("XDG_STATE_HOME", QByteArray::fromStdString(dir.file("state")));
-        WindowTest::SetUp();
-    }
-    void TearDown() override
-    {
-        qunsetenv("XDG_DATA_HOME");
-        qunsetenv("XDG_STATE_HOME");
-    }
 
     // A save file in a folder of the scratch folder, not opened.
     std::string writeSave(const std::string& name, const CharacterDocument& doc)

@@ -86,17 +86,12 @@ std::string at(unsigned type, const char* where, int row, int column)
     return std::to_string(type) + "@" + where + " " + std::to_string(row) + "," + std::to_string(column);
 }
 
-class ItemDragTest : public WindowTest {
+class ItemDragTest : public OwnHomeWindowTest {
 protected:
-    void SetUp() override
-    {
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir.file("data")));
-        WindowTest::SetUp();
-    }
     void TearDown() override
     {
         ItemDrag::finishDrag();
-        qputenv("XDG_DATA_HOME", m_dataHome);
+        OwnHomeWindowTest::TearDown();
     }
 
     TItemEditForm* openCharacter(const std::vector<VarkanItem>& items, const std::string& name)
@@ -172,7 +167,6 @@ protected:
     }
 
     std::vector<std::string> paths;
-    const QByteArray m_dataHome = qgetenv("XDG_DATA_HOME");
 };
 
 struct Place2 {

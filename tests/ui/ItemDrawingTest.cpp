@@ -96,8 +96,9 @@ TEST_F(ItemDrawingTest, ATallItemIsOneShapeOverItsFootprintAndSelectionFramesIt)
     EXPECT_GT(picture.size(), 200u) << "the picture of a weapon, in the magic colour";
     for (int y = footprint.top(); y <= footprint.bottom(); ++y)
         for (int x = footprint.left(); x <= footprint.right(); ++x)
-            if (depth(footprint, x, y) < Band)
+            if (depth(footprint, x, y) < Band) {
                 ASSERT_EQ(image.pixelColor(x, y), Navy) << x << "," << y;
+            }
 
     QTest::mouseClick(inventory, Qt::LeftButton, {}, inventory->cellRect(5, 2).center());
     inventory->clearFocus(); // no focus mark on the clicked cell
@@ -105,8 +106,9 @@ TEST_F(ItemDrawingTest, ATallItemIsOneShapeOverItsFootprintAndSelectionFramesIt)
     EXPECT_TRUE(where(image, footprint, LineColour).empty());
     for (int y = footprint.top(); y <= footprint.bottom(); ++y)
         for (int x = footprint.left(); x <= footprint.right(); ++x)
-            if (depth(footprint, x, y) < Band)
+            if (depth(footprint, x, y) < Band) {
                 ASSERT_EQ(image.pixelColor(x, y), depth(footprint, x, y) < Frame ? Black : Yellow) << x << "," << y;
+            }
     EXPECT_EQ(where(image, footprint, ItemPainter::MagicInk), picture) << "selecting changes the ground only";
 }
 

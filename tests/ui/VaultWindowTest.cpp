@@ -65,17 +65,8 @@ VarkanItem ring(int quantity)
     return it;
 }
 
-class VaultWindowTest : public WindowTest {
+class VaultWindowTest : public OwnHomeWindowTest {
 protected:
-    void SetUp() override
-    {
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir.file("data")));
-        WindowTest::SetUp();
-    }
-    void TearDown() override { qputenv("XDG_DATA_HOME", m_dataHome); }
-
-    const QByteArray m_dataHome = qgetenv("XDG_DATA_HOME");
-
     std::string vaultPath() const { return dir.file("data/quillet/vault.json"); }
 
     // The items' quantities in each file, as they are on disk now: a ring's
