@@ -536,20 +536,29 @@ void FindItemsForm::FindResultsActivated(const QModelIndex& index)
         session->selectCell(found.place.container, found.place.column, found.place.row);
 }
 
-void FindItemsForm::FindRemoveButtonClick()
+std::optional<std::pair<CharacterSession*, std::size_t>> FindItemsForm::currentOutsideItem()
 {
     const int row = currentRow();
     if (row < 0 || !m_model->itemOf(row).place.outside)
-        return;
+        return std::nullopt;
     const SearchedItem found = m_model->itemOf(row);
     CharacterSession* session = sessionOf(row);
     if (session == nullptr)
-        return;
+        return std::nullopt;
     const CharacterDocument& document = session->document();
     // Only the item the result shows, where the list still holds it.
     if (found.index >= document.itemListCount() || document.Item(found.index).Raw() != found.item.Raw())
+        return std::nullopt;
+    return std::pair{session, found.index};
+}
+
+void FindItemsForm::FindRemoveButtonClick()
+{
+    const auto outside = currentOutsideItem();
+    if (!outside)
         return;
-    const std::size_t index = found.index;
+    CharacterSession* const session = outside->first;
+    const std::size_t index = outside->second;
     session->edit(QStringLiteral("Remove"), [index](CharacterDocument& doc) {
         CellTables unused;
         removeItem(doc, unused, &doc.Item(index));
@@ -558,19 +567,15 @@ void FindItemsForm::FindRemoveButtonClick()
 
 void FindItemsForm::FindMoveButtonClick()
 {
-    const int row = currentRow();
-    if (row < 0 || !m_model->itemOf(row).place.outside)
+    const auto outside = currentOutsideItem();
+    if (!outside)
         return;
-    const SearchedItem found = m_model->itemOf(row);
-    CharacterSession* session = sessionOf(row);
-    if (session == nullptr)
-        return;
+    CharacterSession* const session = outside->first;
+    const std::size_t index = outside->second;
     const CharacterDocument& document = session->document();
-    if (found.index >= document.itemListCount() || document.Item(found.index).Raw() != found.item.Raw())
-        return;
     CharacterDocument copy = document;
     const CellTables cells = buildCellTables(copy, gameSizes());
-    const VarkanItem& item = copy.Item(found.index);
+    const VarkanItem& item = copy.Item(index);
     const std::optional<Place> place = firstFreePlace(cells, item.Rows(), item.Columns());
     if (!place) {
         showMessage(this, QStringLiteral("Find Items"),
@@ -578,7 +583,6 @@ void FindItemsForm::FindMoveButtonClick()
                         .arg(QString::fromStdString(text::latin1ToUtf8(document.GetCharName()))));
         return;
     }
-    const std::size_t index = found.index;
     session->edit(QStringLiteral("Move to a Free Place"), [index, to = *place](CharacterDocument& doc) {
         doc.Item(index).SetPosition(to.container, to.row, to.column);
     });

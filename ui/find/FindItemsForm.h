@@ -80,6 +80,9 @@ private:
     // The session holding a result's character: the open one, or the file
     // opened now (nullptr when it could not be).
     CharacterSession* sessionOf(int row);
+    // The current result's character and list index, when it is an item
+    // outside every grid that the character's list still holds as found.
+    std::optional<std::pair<CharacterSession*, std::size_t>> currentOutsideItem();
     // A result's row in the model, or -1.
     int currentRow() const;
     void updateItemButtons();
