@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "CharacterText.h"
+#include "ItemQuery.h"
 #include "ItemColours.h"
 #include "ItemDrag.h"
 #include "ItemNames.h"
@@ -34,16 +35,8 @@ const QColor TakenColour(96, 96, 160);
 QString flagsText(const VarkanItem& item)
 {
     QStringList flags;
-    if (item.IsMagic())
-        flags << QStringLiteral("magic");
-    if (item.IsSetItem())
-        flags << QStringLiteral("set");
-    if (item.IsSocketed())
-        flags << QStringLiteral("socketed");
-    if (item.IsIdentified())
-        flags << QStringLiteral("identified");
-    if (item.IsNewbie())
-        flags << QStringLiteral("newbie");
+    for (const std::string_view name : itemFlagNames(item))
+        flags << QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
     return flags.isEmpty() ? QStringLiteral("no flags") : flags.join(QStringLiteral(", "));
 }
 
