@@ -284,7 +284,8 @@ TEST_P(VaultStepTest, MovesOneCellWhereItFitsAsOneStep)
     // Where each item lies in the file on disk.
     auto places = [&] {
         std::vector<std::pair<int, int>> at;
-        for (const VaultItem& kept : ui::parseVault(text(readBytes(path)), sizes()).pages.at(0).items)
+        const ui::VaultRead read = ui::parseVault(text(readBytes(path)), sizes());
+        for (const VaultItem& kept : read.pages.at(0).items)
             at.emplace_back(kept.column, kept.row);
         return at;
     };
