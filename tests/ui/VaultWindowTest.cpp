@@ -162,6 +162,9 @@ TEST_F(VaultWindowTest, AVaultLargerThanTheWorkspaceScrollsWithinIt)
 
     auto* scroller = qobject_cast<QScrollArea*>(shown->widget());
     ASSERT_NE(scroller, nullptr);
+    ASSERT_LT(shown->widget()->sizeHint().width() + 30, area.width()) << "room across for a scroll bar";
+    EXPECT_GE(scroller->viewport()->width(), scroller->widget()->sizeHint().width())
+        << "the upright scroll bar is given its room, so nothing is squeezed or scrolls across";
     auto* tabs = control<QTabBar>(shown, "VaultPages");
     EXPECT_GT(tabs->height(), 0) << "the page tabs are measured with their tab";
     EXPECT_TRUE(scroller->viewport()->rect().contains(tabs->mapTo(scroller->viewport(), QPoint(0, 0))))

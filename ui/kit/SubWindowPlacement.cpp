@@ -85,7 +85,18 @@ void addAtNextCascadePosition(QMdiArea* area, QMdiSubWindow* window)
     const auto fitted = [&](QSize size) {
         return area->isVisible() ? size.boundedTo(view).expandedTo(window->minimumSizeHint()) : size;
     };
-    window->resize(fitted(window->sizeHint()));
+    QSize wanted = window->sizeHint();
+    // Cut short one way, a window scrolls that way: its scroll bar takes
+    // room the other way, which it gets where the view has it.
+    const int bar = window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, window);
+    if (area->isVisible() && qobject_cast<QAbstractScrollArea*>(window->widget()) != nullptr) {
+        const QSize natural = wanted;
+        if (natural.height() > view.height())
+            wanted.rwidth() += bar;
+        if (natural.width() > view.width())
+            wanted.rheight() += bar;
+    }
+    window->resize(fitted(wanted));
     const int step = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
     const int index = area->property(NextCascadeProperty).toInt();
     QList<QPoint> taken;
