@@ -131,19 +131,28 @@ void BM_ItemEditor200Items(benchmark::State& state)
     openItemEditor(state, 200);
 }
 
+// The item editor of a character with 200 items, opened in `frame`
+// (nullptr when the character does not open).
+ui::TItemEditForm* openEditorOf200(ui::TMainForm& frame)
+{
+    frame.show();
+    ui::TMDIChild* character = frame.CreateMDIChild(characterWithItems(200));
+    if (character == nullptr)
+        return nullptr;
+    character->ItemEditButtonClick();
+    return frame.workspace().itemEditor(character->session());
+}
+
 // The open editor of 200 items painted again in full, every grid and slot:
 // the drawing alone, without opening the window.
 void BM_ItemEditor200ItemsRepaint(benchmark::State& state)
 {
     ui::TMainForm frame;
-    frame.show();
-    ui::TMDIChild* character = frame.CreateMDIChild(characterWithItems(200));
-    if (character == nullptr) {
+    ui::TItemEditForm* editor = openEditorOf200(frame);
+    if (editor == nullptr) {
         state.SkipWithError("open failed");
         return;
     }
-    character->ItemEditButtonClick();
-    ui::TItemEditForm* editor = frame.workspace().itemEditor(character->session());
     settle();
     for (auto _ : state)
         benchmark::DoNotOptimize(editor->grab());
@@ -175,14 +184,11 @@ void BM_ListAppendDelete(benchmark::State& state)
 void BM_PasteAndRemove(benchmark::State& state)
 {
     ui::TMainForm frame;
-    frame.show();
-    ui::TMDIChild* character = frame.CreateMDIChild(characterWithItems(200));
-    if (character == nullptr) {
+    ui::TItemEditForm* editor = openEditorOf200(frame);
+    if (editor == nullptr) {
         state.SkipWithError("open failed");
         return;
     }
-    character->ItemEditButtonClick();
-    ui::TItemEditForm* editor = frame.workspace().itemEditor(character->session());
     auto* grid = editor->findChild<ui::CellGrid*>(QStringLiteral("InventoryGrid"));
     auto* remove = editor->findChild<QPushButton*>(QStringLiteral("RemoveButton"));
     emit grid->selectCell(9, 3);
@@ -196,9 +202,9 @@ void BM_PasteAndRemove(benchmark::State& state)
             ui::pasteItem(editor, *editor->session(), held);
             remove->click();
         }
-        benchmark::DoNotOptimize(character->document().itemListCount());
+        benchmark::DoNotOptimize(editor->session()->document().itemListCount());
     }
-    if (character->document().itemListCount() != 200)
+    if (editor->session()->document().itemListCount() != 200)
         state.SkipWithError("the list did not come back to its size");
     settle();
 }

@@ -49,6 +49,42 @@ std::size_t snapshotCount(const fs::path& folder)
     }));
 }
 
+// Starts the editing editor on `save`, offscreen, with its own instance and
+// runtime folder in `dir` and `extra` added to its environment.
+void startEditor(QProcess& editor, const TempDir& dir, const std::string& save,
+                 const QList<std::pair<const char*, QString>>& extra)
+{
+    fs::create_directory(dir.path() / "runtime");
+    fs::permissions(dir.path() / "runtime", fs::perms::owner_all);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QUILLET_MESSAGES_TO_STDERR", "1");
+    env.insert("QUILLET_INSTANCE", QString::fromStdString(dir.file("instance")));
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir.file("runtime")));
+    for (const auto& [name, value] : extra)
+        env.insert(QString::fromLatin1(name), value);
+    editor.setProcessEnvironment(env);
+    editor.start(QStringLiteral(QUILLET_EDITING_EDITOR), {QString::fromStdString(save)});
+}
+
+// The editor's first line ("edited\n", "unmodified\n"), or what it printed
+// before it ended or 20 s passed.
+QByteArray firstLine(QProcess& editor)
+{
+    QByteArray said;
+    for (QElapsedTimer clock; !clock.isValid() || clock.elapsed() < 20000;) {
+        if (!clock.isValid())
+            clock.start();
+        if (said.contains('\n') || !editor.waitForReadyRead(200)) {
+            if (said.contains('\n') || editor.state() != QProcess::Running)
+                break;
+            continue;
+        }
+        said += editor.readAllStandardOutput();
+    }
+    return said;
+}
+
 struct Case {
     const char* name;
     int signal;
@@ -75,8 +111,6 @@ TEST(PoliteEnd, AnEditorEndedFromOutsideKeepsItsUnsavedEditAsASnapshotAndWritesN
         StateHome home;
         TempDir dir;
         fs::create_directory(dir.path() / "saves");
-        fs::create_directory(dir.path() / "runtime");
-        fs::permissions(dir.path() / "runtime", fs::perms::owner_all);
         const std::string save = (dir.path() / "saves" / "hero.vks").string();
         const auto original =
             CharacterCodec::encode(CharacterCodec::decode(SaveFileBuilder{}.withFieldMask(layout::PresenceBits).withItems(3).build()));
@@ -84,31 +118,15 @@ TEST(PoliteEnd, AnEditorEndedFromOutsideKeepsItsUnsavedEditAsASnapshotAndWritesN
         const fs::path autosave = home.recoveryFolder().parent_path() / "autosave";
 
         QProcess editor;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("QUILLET_MESSAGES_TO_STDERR", "1");
-        env.insert("QUILLET_INSTANCE", QString::fromStdString(dir.file("instance")));
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir.file("runtime")));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir.file("config")));
-        env.insert("XDG_CACHE_HOME", QString::fromStdString(dir.file("cache")));
+        QList<std::pair<const char*, QString>> extra{{"XDG_CONFIG_HOME", QString::fromStdString(dir.file("config"))},
+                                                     {"XDG_CACHE_HOME", QString::fromStdString(dir.file("cache"))}};
         if (c.quietMs > 0)
-            env.insert("QUILLET_TEST_QUIET_MS", QString::number(c.quietMs));
+            extra.append({"QUILLET_TEST_QUIET_MS", QString::number(c.quietMs)});
         if (!c.edit)
-            env.insert("QUILLET_TEST_NO_EDIT", "1");
-        editor.setProcessEnvironment(env);
-        editor.start(QStringLiteral(QUILLET_EDITING_EDITOR), {QString::fromStdString(save)});
+            extra.append({"QUILLET_TEST_NO_EDIT", QStringLiteral("1")});
+        startEditor(editor, dir, save, extra);
         ASSERT_TRUE(editor.waitForStarted());
-        QByteArray said;
-        for (QElapsedTimer clock; !clock.isValid() || clock.elapsed() < 20000;) {
-            if (!clock.isValid())
-                clock.start();
-            if (said.contains('\n') || !editor.waitForReadyRead(200)) {
-                if (said.contains('\n') || editor.state() != QProcess::Running)
-                    break;
-                continue;
-            }
-            said += editor.readAllStandardOutput();
-        }
+        const QByteArray said = firstLine(editor);
         ASSERT_EQ(said, c.edit ? QByteArray("edited\n") : QByteArray("unmodified\n"))
             << editor.readAllStandardError().toStdString();
         if (c.waitForSnapshot) {
@@ -160,8 +178,6 @@ TEST(PoliteEnd, AnItemCutIntoTheVaultIsInAFileWhenTheEditorIsKilled)
 {
     StateHome home;
     TempDir dir;
-    fs::create_directory(dir.path() / "runtime");
-    fs::permissions(dir.path() / "runtime", fs::perms::owner_all);
     const std::string save = dir.file("hero.vks");
     CharacterDocument hero = CharacterCodec::decode(SaveFileBuilder{}.withFieldMask(layout::PresenceBits).build());
     for (int column = 0; column < 3; ++column) {
@@ -174,24 +190,10 @@ TEST(PoliteEnd, AnItemCutIntoTheVaultIsInAFileWhenTheEditorIsKilled)
     writeBytes(save, original);
 
     QProcess editor;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QUILLET_MESSAGES_TO_STDERR", "1");
-    env.insert("QUILLET_INSTANCE", QString::fromStdString(dir.file("instance")));
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir.file("runtime")));
-    env.insert("XDG_DATA_HOME", QString::fromStdString(dir.file("data")));
-    env.insert("QUILLET_TEST_CUT_TO_VAULT", "1");
-    editor.setProcessEnvironment(env);
-    editor.start(QStringLiteral(QUILLET_EDITING_EDITOR), {QString::fromStdString(save)});
+    startEditor(editor, dir, save,
+                {{"XDG_DATA_HOME", QString::fromStdString(dir.file("data"))}, {"QUILLET_TEST_CUT_TO_VAULT", "1"}});
     ASSERT_TRUE(editor.waitForStarted());
-    QByteArray said;
-    for (QElapsedTimer clock; !clock.isValid() || clock.elapsed() < 20000;) {
-        if (!clock.isValid())
-            clock.start();
-        if (said.contains('\n') || (!editor.waitForReadyRead(200) && editor.state() != QProcess::Running))
-            break;
-        said += editor.readAllStandardOutput();
-    }
+    const QByteArray said = firstLine(editor);
     ASSERT_EQ(said, QByteArray("edited\n")) << editor.readAllStandardError().toStdString();
     ::kill(static_cast<pid_t>(editor.processId()), SIGKILL);
     ASSERT_TRUE(editor.waitForFinished(20000));
