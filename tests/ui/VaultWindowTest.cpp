@@ -15,8 +15,11 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
@@ -144,6 +147,32 @@ TEST_F(VaultWindowTest, OneVaultWindowOpensFromTheFileMenu)
     EXPECT_EQ(openVault(), first);
     EXPECT_EQ(form.mdiArea()->subWindowList().size(), 1);
     EXPECT_FALSE(std::filesystem::exists(vaultPath())) << "nothing is written before a change";
+}
+
+// Every window of the workspace shows the program's own mark in its title
+// bar, not the toolkit's: each one's mark is drawn as the character window's.
+TEST_F(VaultWindowTest, EveryKindOfWindowCarriesTheProgramsIcon)
+{
+    openCharacter({1}, "hero.vks");
+    openVault();
+    menu("EditFindItem");
+    const QList<QMdiSubWindow*> windows = form.mdiArea()->subWindowList();
+    ASSERT_EQ(windows.size(), 4);
+    auto markOf = [&](QMdiSubWindow* window) {
+        form.mdiArea()->setActiveSubWindow(window);
+        QStyleOptionTitleBar bar;
+        bar.initFrom(window);
+        bar.titleBarFlags = window->windowFlags();
+        bar.titleBarState = window->windowState();
+        bar.subControls = QStyle::SC_All;
+        bar.rect = QRect(0, 0, window->width(), window->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, window));
+        const QRect mark = window->style()->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarSysMenu, window);
+        return window->grab().toImage().copy(mark);
+    };
+    const QImage ours = markOf(character);
+    ASSERT_FALSE(ours.isNull());
+    for (QMdiSubWindow* window : windows)
+        EXPECT_EQ(markOf(window), ours) << window->objectName().toStdString();
 }
 
 // At a large scale the workspace is smaller than a page of the vault: the

@@ -24,6 +24,7 @@
 #include "find/FindFolders.h"
 #include "items/VaultForm.h"
 #include "kit/Controls.h"
+#include "kit/Icons.h"
 #include "kit/SheetScrollArea.h"
 #include "main/VaultDesk.h"
 #include "main/Workspace.h"
@@ -87,6 +88,7 @@ FindItemsForm::FindItemsForm(Workspace& workspace, QString foldersFile, QWidget*
     setObjectName(QStringLiteral("FindItemsForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Find Items"));
+    setWindowIcon(programIcon());
     buildControls();
     m_folders = readFindFolders(m_foldersFile);
     FindFolders->addItems(m_folders);

@@ -23,6 +23,7 @@
 #include "session/VaultSession.h"
 #include "kit/CellGrid.h"
 #include "kit/Dialogs.h"
+#include "kit/Icons.h"
 #include "kit/SheetScrollArea.h"
 
 namespace quillet::ui {
@@ -47,6 +48,7 @@ VaultForm::VaultForm(VaultSession* session, QWidget* parent) : QMdiSubWindow(par
     setObjectName(QStringLiteral("VaultForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Vault"));
+    setWindowIcon(programIcon());
     m_drag = new ItemDrag(session, this, [this] { return static_cast<std::size_t>(m_page); });
     buildControls();
     showVault();

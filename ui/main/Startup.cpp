@@ -16,6 +16,7 @@
 #include "SingleInstance.h"
 #include "TMainForm.h"
 #include "Workspace.h"
+#include "kit/Icons.h"
 #include "kit/WindowCaption.h"
 #include "session/SnapshotKeeper.h"
 
@@ -74,6 +75,8 @@ int runEditor(QApplication& app, const QStringList& files, bool askRunningEditor
     std::signal(SIGXFSZ, SIG_IGN);
     // Not the display name: Qt would append that to every window caption.
     QApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
+    // Dialogs and any window without a mark of its own show ours, not the toolkit's.
+    QApplication::setWindowIcon(programIcon());
     StderrDialogs stderrDialogs;
     if (qEnvironmentVariableIsSet("QUILLET_MESSAGES_TO_STDERR"))
         setDialogs(&stderrDialogs);
