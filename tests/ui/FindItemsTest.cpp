@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QAction>
@@ -237,6 +238,10 @@ TEST_F(FindItemsTest, ActivatingAResultShowsTheItemSelectedInItsEditor)
     EXPECT_EQ(cyEditor->SelectedRow(), 0);
     ASSERT_NE(cyEditor->SelectedItem(), nullptr);
     EXPECT_EQ(cyEditor->SelectedItem()->GetBaseType(), Ring);
+    // Its grid's cursor is on it, so no other cell looks selected and the
+    // arrow keys start from the ring.
+    auto* stash = control<ui::CellGrid>(cyEditor, "StashGrid");
+    EXPECT_EQ(std::pair(stash->currentColumn(), stash->currentRow()), std::pair(2, 0));
 
     // Cy's ring is listed once, now from his window.
     settle();
@@ -247,6 +252,8 @@ TEST_F(FindItemsTest, ActivatingAResultShowsTheItemSelectedInItsEditor)
     EXPECT_EQ(annEditor->SelectedContainer(), ItemContainer::Inventory);
     EXPECT_EQ(annEditor->SelectedColumn(), 3);
     EXPECT_EQ(annEditor->SelectedRow(), 1);
+    auto* inventory = control<ui::CellGrid>(annEditor, "InventoryGrid");
+    EXPECT_EQ(std::pair(inventory->currentColumn(), inventory->currentRow()), std::pair(3, 1));
 
     // An equipped item is selected in its slot.
     type(QStringLiteral("sallet"));

@@ -1,6 +1,7 @@
 #include "ItemGridsPanel.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -108,9 +109,12 @@ void ItemGridsPanel::moveSelectedItem(ItemContainer container, CellGrid* grid, i
 {
     if (m_session->selection().container != container)
         return;
-    // The cursor goes with the item, on the same cell of it.
+    // The cursor goes with the item, on the same cell of it (taken before
+    // the move, whose refill would put it on the item's corner).
+    const int column = grid->currentColumn() + dColumn;
+    const int row = grid->currentRow() + dRow;
     if (m_session->moveSelectedBy(dColumn, dRow) == StepRefusal::None)
-        grid->setCurrentCell(grid->currentColumn() + dColumn, grid->currentRow() + dRow);
+        grid->setCurrentCell(column, row);
 }
 
 QList<QWidget*> ItemGridsPanel::tabOrder() const
@@ -122,6 +126,22 @@ void ItemGridsPanel::repaintGrids()
 {
     for (CellGrid* grid : {StashGrid, InventoryGrid, BeltGrid, CubeGrid})
         grid->update();
+}
+
+void ItemGridsPanel::showSelection()
+{
+    const Place& selection = m_session->selection();
+    const VarkanItem* selected = m_session->selectedItem();
+    for (const auto& [grid, container] : {std::pair{StashGrid, ItemContainer::Stash},
+                                          std::pair{InventoryGrid, ItemContainer::Inventory},
+                                          std::pair{CubeGrid, ItemContainer::Cube}, std::pair{BeltGrid, ItemContainer::Belt}}) {
+        // A click inside an item leaves the cursor on the cell clicked; that
+        // cell is the selected item's, so it stays.
+        if (container == selection.container && selected != nullptr
+            && m_session->cells().At(container, grid->currentColumn(), grid->currentRow()) != selected)
+            grid->setCurrentCell(selection.column, selection.row);
+    }
+    repaintGrids();
 }
 
 void ItemGridsPanel::StashGridSelectCell(int column, int row) { m_session->selectCell(ItemContainer::Stash, column, row); }

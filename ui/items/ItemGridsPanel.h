@@ -20,6 +20,10 @@ public:
     explicit ItemGridsPanel(CharacterSession* session, QWidget* parent = nullptr);
 
     void repaintGrids();
+    // The selection as the grids show it: an item selected from elsewhere
+    // (Find Items, a paste, an undo) brings its grid's cursor onto it, so one
+    // place looks selected and the arrow keys start there.
+    void showSelection();
     QList<QWidget*> tabOrder() const;
 
 signals:

@@ -127,7 +127,7 @@ void TItemEditForm::showItems()
 {
     m_properties->ShowSelectedItem();
     m_figure->showSlots();
-    m_grids->repaintGrids();
+    m_grids->showSelection();
 }
 
 CharacterSession* TItemEditForm::session() const { return m_session; }
