@@ -188,6 +188,9 @@ TEST_F(FindItemsTest, FindsAcrossOpenCharactersAndAFolderAndNarrowsAsTyped)
     choose(control<QComboBox>(find, "FindContainer"), 1); // stash
     EXPECT_EQ(column(FindResultsModel::CharacterColumn), QStringList({"Cy"}));
     choose(control<QComboBox>(find, "FindContainer"), 0);
+    // A path too long for its column is there whole in its tooltip.
+    const QModelIndex file = results()->model()->index(0, FindResultsModel::FileColumn);
+    EXPECT_EQ(file.data(Qt::ToolTipRole).toString(), QString::fromStdString(ann));
 
     // Numbers sort as numbers, texts as texts.
     results()->sortByColumn(FindResultsModel::QuantityColumn, Qt::AscendingOrder);

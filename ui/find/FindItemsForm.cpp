@@ -222,6 +222,8 @@ void FindItemsForm::buildControls()
     // Rows of one height: a view of 50,000 rows never measures them.
     FindResults->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     FindResults->setWordWrap(false);
+    // A long path keeps its file name in sight, a long type its id.
+    FindResults->setTextElideMode(Qt::ElideMiddle);
     FindResults->horizontalHeader()->setStretchLastSection(true);
     // In the order found until the player sorts by a column.
     FindResults->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);

@@ -171,7 +171,8 @@ const SearchedItem& FindResultsModel::itemOf(int row) const
 
 QVariant FindResultsModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount() || role != Qt::DisplayRole)
+    // The tooltip is the whole text, for a column too narrow to show it.
+    if (!index.isValid() || index.row() >= rowCount() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
     const FindSource& source = sourceOf(index.row());
     const SearchedItem& found = itemOf(index.row());
