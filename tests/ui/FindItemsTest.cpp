@@ -245,6 +245,7 @@ TEST_F(FindItemsTest, ActivatingAResultShowsTheItemSelectedInItsEditor)
     // arrow keys start from the ring.
     auto* stash = control<ui::CellGrid>(cyEditor, "StashGrid");
     EXPECT_EQ(std::pair(stash->currentColumn(), stash->currentRow()), std::pair(2, 0));
+    EXPECT_EQ(QApplication::focusWidget(), stash);
 
     // Cy's ring is listed once, now from his window.
     settle();
@@ -257,6 +258,7 @@ TEST_F(FindItemsTest, ActivatingAResultShowsTheItemSelectedInItsEditor)
     EXPECT_EQ(annEditor->SelectedRow(), 1);
     auto* inventory = control<ui::CellGrid>(annEditor, "InventoryGrid");
     EXPECT_EQ(std::pair(inventory->currentColumn(), inventory->currentRow()), std::pair(3, 1));
+    EXPECT_EQ(QApplication::focusWidget(), inventory);
 
     // An equipped item is selected in its slot.
     type(QStringLiteral("sallet"));
@@ -265,6 +267,7 @@ TEST_F(FindItemsTest, ActivatingAResultShowsTheItemSelectedInItsEditor)
     EXPECT_EQ(annEditor->SelectedRow(), 1);
     ASSERT_NE(annEditor->SelectedItem(), nullptr);
     EXPECT_EQ(annEditor->SelectedItem()->GetBaseType(), Sallet);
+    EXPECT_EQ(QApplication::focusWidget(), annEditor->findChild<QWidget*>(QStringLiteral("EquippedGroupBox")));
 }
 
 // While the window is open, the editors mark the cells of what matches.

@@ -22,6 +22,7 @@
 #include "ItemCells.h"
 #include "character/TMDIChild.h"
 #include "find/FindFolders.h"
+#include "items/TItemEditForm.h"
 #include "items/VaultForm.h"
 #include "kit/Controls.h"
 #include "kit/Icons.h"
@@ -538,6 +539,9 @@ void FindItemsForm::FindResultsActivated(const QModelIndex& index)
         session->selectSlot(found.place.slot);
     else
         session->selectCell(found.place.container, found.place.column, found.place.row);
+    // The keys then start from the item found.
+    if (TItemEditForm* editor = m_workspace.itemEditor(session))
+        editor->focusSelection();
 }
 
 std::optional<std::pair<CharacterSession*, std::size_t>> FindItemsForm::currentOutsideItem()

@@ -1,7 +1,6 @@
 #include "ItemGridsPanel.h"
 
 #include <algorithm>
-#include <utility>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -128,19 +127,27 @@ void ItemGridsPanel::repaintGrids()
         grid->update();
 }
 
+CellGrid* ItemGridsPanel::gridOf(ItemContainer container) const
+{
+    switch (container) {
+    case ItemContainer::Stash: return StashGrid;
+    case ItemContainer::Inventory: return InventoryGrid;
+    case ItemContainer::Cube: return CubeGrid;
+    case ItemContainer::Belt: return BeltGrid;
+    default: return nullptr;
+    }
+}
+
 void ItemGridsPanel::showSelection()
 {
     const Place& selection = m_session->selection();
     const VarkanItem* selected = m_session->selectedItem();
-    for (const auto& [grid, container] : {std::pair{StashGrid, ItemContainer::Stash},
-                                          std::pair{InventoryGrid, ItemContainer::Inventory},
-                                          std::pair{CubeGrid, ItemContainer::Cube}, std::pair{BeltGrid, ItemContainer::Belt}}) {
-        // A click inside an item leaves the cursor on the cell clicked; that
-        // cell is the selected item's, so it stays.
-        if (container == selection.container && selected != nullptr
-            && m_session->cells().At(container, grid->currentColumn(), grid->currentRow()) != selected)
-            grid->setCurrentCell(selection.column, selection.row);
-    }
+    // A click inside an item leaves the cursor on the cell clicked; that
+    // cell is the selected item's, so it stays.
+    CellGrid* grid = gridOf(selection.container);
+    if (grid != nullptr && selected != nullptr
+        && m_session->cells().At(selection.container, grid->currentColumn(), grid->currentRow()) != selected)
+        grid->setCurrentCell(selection.column, selection.row);
     repaintGrids();
 }
 

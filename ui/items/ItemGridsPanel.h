@@ -25,6 +25,8 @@ public:
     // place looks selected and the arrow keys start there.
     void showSelection();
     QList<QWidget*> tabOrder() const;
+    // The grid showing a container, or none (equipped items, no container).
+    CellGrid* gridOf(ItemContainer container) const;
 
 signals:
     // A right click or the menu key on a cell, once it is selected.

@@ -130,6 +130,16 @@ void TItemEditForm::showItems()
     m_grids->showSelection();
 }
 
+void TItemEditForm::focusSelection()
+{
+    const ItemContainer container = m_session->selection().container;
+    QWidget* holder = m_figure;
+    if (container != ItemContainer::Equipped)
+        holder = m_grids->gridOf(container);
+    if (holder != nullptr)
+        holder->setFocus(Qt::OtherFocusReason);
+}
+
 CharacterSession* TItemEditForm::session() const { return m_session; }
 ItemContainer TItemEditForm::SelectedContainer() const { return m_session->selection().container; }
 int TItemEditForm::SelectedRow() const { return m_session->selection().row; }

@@ -46,6 +46,10 @@ public:
     // leaving the box would.
     void commitEdit();
 
+    // Gives the keyboard focus to the grid or figure holding the selection,
+    // for a selection made from elsewhere (Find Items).
+    void focusSelection();
+
     // Export... and Remove of the selected item, as the editor's buttons do.
     void exportSelectedItem();
     void removeSelectedItem();
