@@ -226,6 +226,20 @@ void FindItemsForm::buildControls()
     // A long path keeps its file name in sight, a long type its id.
     FindResults->setTextElideMode(Qt::ElideMiddle);
     FindResults->horizontalHeader()->setStretchLastSection(true);
+    // Each column as wide as a typical entry: measured once from samples,
+    // never from the rows, which may be 50,000.
+    const struct {
+        int column;
+        const char* sample;
+    } widths[] = {{FindResultsModel::CharacterColumn, "Character"},
+                  {FindResultsModel::FileColumn, "…/character.vks"},
+                  {FindResultsModel::PlaceColumn, "inventory 9,3"},
+                  {FindResultsModel::TypeColumn, "Double Axe (0x02)"},
+                  {FindResultsModel::DurabilityColumn, "Durability"},
+                  {FindResultsModel::QuantityColumn, "Quantity"}};
+    for (const auto& w : widths)
+        FindResults->setColumnWidth(w.column, FindResults->fontMetrics().horizontalAdvance(QString::fromUtf8(w.sample))
+                                                  + 2 * FindResults->fontMetrics().averageCharWidth());
     // In the order found until the player sorts by a column.
     FindResults->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     FindResults->setSortingEnabled(true);
