@@ -47,6 +47,10 @@ public:
             else
                 searchFile(path, keyOf(path));
         }
+        // A whole search saw every file of its paths: the others (deleted, or
+        // in a folder no longer searched) would only hold memory.
+        if (!m_result.cancelled)
+            std::erase_if(m_cache.m_entries, [&](const auto& entry) { return !m_filesSeen.contains(entry.first); });
         return std::move(m_result);
     }
 

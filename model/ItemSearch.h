@@ -67,6 +67,7 @@ struct ItemSearchResult {
 
 // What earlier searches read, by file (links resolved), with the file's size
 // and modification time then: a file that still has both is not read again.
+// A search that runs to its end keeps only the files it saw.
 // One object per searcher, used by one search at a time.
 class ItemSearchCache {
 public:

@@ -225,6 +225,17 @@ TEST(ItemSearch, TheCacheSparesUnchangedFilesAndANewQueryReadsNothing)
     // Another query over the items already read touches no file.
     const std::vector<SearchHit> daggers = filterItems(touched.files, textQuery("dagger"));
     EXPECT_EQ(hitsOf(touched, daggers, root), (std::vector<std::string>{"b.vks: B: inventory 0,0"}));
+
+    // A file gone, or out of the paths searched, is forgotten by a whole
+    // search, not by a cancelled one.
+    fs::remove(root / "a.vks");
+    std::atomic<bool> cancel{true};
+    EXPECT_TRUE(searchItems({root.string()}, ItemQuery{}, cache, &cancel).cancelled);
+    EXPECT_EQ(cache.size(), 3u);
+    searchItems({root.string()}, ItemQuery{}, cache);
+    EXPECT_EQ(cache.size(), 2u);
+    searchItems({(root / "c.vks").string()}, ItemQuery{}, cache);
+    EXPECT_EQ(cache.size(), 1u);
 }
 
 TEST(ItemSearch, CancelStopsBeforeTheNextFileKeepingWhatWasFound)
