@@ -36,6 +36,7 @@
 #include "WindowTest.h"
 #include "character/TMDIChild.h"
 #include "items/TItemEditForm.h"
+#include "items/ItemNames.h"
 #include "items/ItemPainter.h"
 #include "items/VaultForm.h"
 #include "kit/CellGrid.h"
@@ -223,7 +224,10 @@ TEST_F(VaultWindowTest, AnItemCutIntoTheVaultIsInAFileAtEveryStep)
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->cellAt(2, 3)->text(QAccessible::Name), "Vault page 3,2: Emerald (0x14D)");
     EXPECT_EQ(page->cellAt(2, 2)->text(QAccessible::Name), "Vault page 2,2: empty");
-    EXPECT_TRUE(properties().contains(QString::fromStdString(recordHex(withoutPlace(ring(11).Raw())))));
+    EXPECT_TRUE(properties().contains(ui::rawBytesText(withoutPlace(ring(11).Raw()))));
+    // The bytes break across lines rather than widen the window past its page.
+    EXPECT_LE(control<QLabel>(vault, "VaultItemProperties")->minimumSizeHint().width(),
+              control<CellGrid>(vault, "VaultGrid")->sizeHint().width());
 
     form.mdiArea()->setActiveSubWindow(editor);
     menu("FileSaveItem");

@@ -45,4 +45,17 @@ inline QString itemToolTip(const VarkanItem& item)
         .arg(flagText);
 }
 
+// An item's bytes, each as two upper-case hexadecimal digits and a blank,
+// so a narrow line can break between them.
+inline QString rawBytesText(const ItemRecord& raw)
+{
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    QString text(3 * static_cast<qsizetype>(raw.size()), QLatin1Char(' '));
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        text[static_cast<qsizetype>(3 * i)] = QLatin1Char(Digits[raw[i] >> 4]);
+        text[static_cast<qsizetype>(3 * i + 1)] = QLatin1Char(Digits[raw[i] & 0x0F]);
+    }
+    return text;
+}
+
 } // namespace quillet::ui

@@ -16,6 +16,7 @@
 #include "FileIO.h"
 #include "ItemFile.h"
 #include "ItemTransfer.h"
+#include "ItemNames.h"
 #include "session/CharacterSession.h"
 #include "kit/Controls.h"
 #include "kit/ExitEvents.h"
@@ -27,18 +28,6 @@ namespace {
 
 constexpr std::int32_t MaxDurability = 255;
 constexpr std::int32_t MaxQuantity = 524287;
-
-// Each byte as two upper-case hexadecimal digits and a blank.
-QString rawText(const ItemRecord& raw)
-{
-    static constexpr char Digits[] = "0123456789ABCDEF";
-    QString text(3 * static_cast<qsizetype>(raw.size()), QLatin1Char(' '));
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        text[static_cast<qsizetype>(3 * i)] = QLatin1Char(Digits[raw[i] >> 4]);
-        text[static_cast<qsizetype>(3 * i + 1)] = QLatin1Char(Digits[raw[i] & 0x0F]);
-    }
-    return text;
-}
 
 // A typed number for a field that takes 0..max, or nothing with a message
 // saying why it does not fit.
@@ -222,7 +211,7 @@ void ItemPropertiesPanel::ShowSelectedItem()
         ItemDescriptionEdit->setText(QString::fromLatin1(item->Description().data(),
                                                          static_cast<qsizetype>(item->Description().size())));
         ItemTypeComboBox->setCurrentIndex(static_cast<int>(item->GetBaseType()));
-        RawDataLabel->setText(rawText(item->Raw()));
+        RawDataLabel->setText(rawBytesText(item->Raw()));
         MagicCheckBox->setChecked(item->IsMagic());
         SetItemCheckBox->setChecked(item->IsSetItem());
         RareCheckBox->setChecked(item->IsRare());

@@ -200,7 +200,7 @@ void VaultForm::showProperties()
                        .arg(QString::fromStdString(text::itemTypeName(item.GetBaseType())))
                        .arg(item.GetCurrentDurability())
                        .arg(item.GetMaxDurability())
-                       .arg(flagsText(item), QString::fromStdString(recordHex(kept.record)));
+                       .arg(flagsText(item), rawBytesText(kept.record));
     if (m_session->isTaken(*id))
         text += QStringLiteral("\nTaken by %1").arg(m_session->takenBy(*id));
     VaultItemProperties->setText(text);
