@@ -82,6 +82,11 @@ void VaultForm::buildControls()
     VaultItemProperties->setObjectName(QStringLiteral("VaultItemProperties"));
     VaultItemProperties->setTextInteractionFlags(Qt::TextSelectableByMouse);
     VaultItemProperties->setWordWrap(true);
+    // Room from the start for what a selected item shows (its type, its
+    // bytes over two lines, who took it), so selecting one does not push
+    // the buttons out of the window.
+    VaultItemProperties->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    VaultItemProperties->setMinimumHeight(4 * VaultItemProperties->fontMetrics().lineSpacing());
     column->addWidget(VaultItemProperties);
 
     auto* pageRow = new QHBoxLayout;
