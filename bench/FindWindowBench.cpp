@@ -113,6 +113,11 @@ BENCHMARK_CAPTURE(BM_TypeOneCharacter, empty_to_a_sorted_by_type, "", "a", ui::F
     ->Repetitions(5)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TypeOneCharacter, a_to_ax_sorted_by_durability, "a", "x", ui::FindResultsModel::DurabilityColumn)
     ->Repetitions(5)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Character, file and place sort by their texts.
+BENCHMARK_CAPTURE(BM_TypeOneCharacter, empty_to_a_sorted_by_character, "", "a", ui::FindResultsModel::CharacterColumn)
+    ->Repetitions(5)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TypeOneCharacter, empty_to_a_sorted_by_place, "", "a", ui::FindResultsModel::PlaceColumn)
+    ->Repetitions(5)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -195,6 +195,10 @@ TEST_F(FindItemsTest, FindsAcrossOpenCharactersAndAFolderAndNarrowsAsTyped)
     // Numbers sort as numbers, texts as texts.
     results()->sortByColumn(FindResultsModel::QuantityColumn, Qt::AscendingOrder);
     EXPECT_EQ(column(FindResultsModel::QuantityColumn), QStringList({"2", "9", "10"}));
+    results()->sortByColumn(FindResultsModel::PlaceColumn, Qt::AscendingOrder);
+    EXPECT_EQ(column(FindResultsModel::PlaceColumn), QStringList({"belt 1,0", "inventory 3,1", "stash 2,0"}));
+    results()->sortByColumn(FindResultsModel::FileColumn, Qt::DescendingOrder);
+    EXPECT_EQ(column(FindResultsModel::CharacterColumn), QStringList({"Cy", "Ann", "Bo"})); // saves/… after bo.vks
     results()->sortByColumn(FindResultsModel::CharacterColumn, Qt::DescendingOrder);
     EXPECT_EQ(column(FindResultsModel::CharacterColumn), QStringList({"Cy", "Bo", "Ann"}));
     // A new letter keeps the order chosen.

@@ -1,6 +1,9 @@
 #include "FindResultsModel.h"
 
 #include <algorithm>
+#include <numeric>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include <QFileInfo>
@@ -126,31 +129,68 @@ void FindResultsModel::sortRows(int column, Qt::SortOrder order)
     endResetModel();
 }
 
+std::vector<std::uint64_t> FindResultsModel::sortKeys() const
+{
+    std::vector<std::uint64_t> keys;
+    keys.reserve(m_rows.size());
+    if (const auto key = numberKey(m_sortColumn)) {
+        for (const FindRow& row : m_rows)
+            keys.push_back(key(m_sources[row.source].file->items[row.item].item));
+        return keys;
+    }
+    if (m_sortColumn == PlaceColumn) {
+        // Few distinct places among many rows: each text is ranked once.
+        std::unordered_map<std::string_view, std::uint64_t> ranks;
+        for (const FindRow& row : m_rows)
+            ranks.emplace(m_sources[row.source].file->items[row.item].place.text, 0);
+        std::vector<std::string_view> texts;
+        texts.reserve(ranks.size());
+        for (const auto& entry : ranks)
+            texts.push_back(entry.first);
+        std::sort(texts.begin(), texts.end()); // lower case throughout
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            ranks[texts[i]] = i;
+        for (const FindRow& row : m_rows)
+            keys.push_back(ranks[m_sources[row.source].file->items[row.item].place.text]);
+        return keys;
+    }
+    // Character and file: a rank for each source, equal texts sharing one.
+    const auto textOf = [this](std::size_t source) -> const QString& {
+        return m_sortColumn == CharacterColumn ? m_sources[source].character : m_sources[source].fileName;
+    };
+    std::vector<std::size_t> order(m_sources.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return QString::compare(textOf(a), textOf(b), Qt::CaseInsensitive) < 0;
+    });
+    std::vector<std::uint64_t> rank(m_sources.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        rank[order[i]] = i > 0 && QString::compare(textOf(order[i - 1]), textOf(order[i]), Qt::CaseInsensitive) == 0
+                             ? rank[order[i - 1]]
+                             : i;
+    for (const FindRow& row : m_rows)
+        keys.push_back(rank[row.source]);
+    return keys;
+}
+
 void FindResultsModel::sortInPlace()
 {
     if (m_sortColumn < 0 || m_sortColumn >= ColumnCount)
         return;
-    if (const auto key = numberKey(m_sortColumn)) {
-        // A number for each row, made once: the sort then touches no item.
-        std::vector<std::pair<std::uint64_t, FindRow>> keyed;
-        keyed.reserve(m_rows.size());
-        for (const FindRow& row : m_rows)
-            keyed.emplace_back(key(m_sources[row.source].file->items[row.item].item), row);
-        const bool ascending = m_sortOrder == Qt::AscendingOrder;
-        std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
-            return ascending ? a.first < b.first : b.first < a.first;
-        });
-        for (std::size_t i = 0; i < keyed.size(); ++i)
-            m_rows[i] = keyed[i].second;
-        return;
-    }
-    // Equal rows keep the order found, either way round.
-    if (m_sortOrder == Qt::AscendingOrder)
-        std::stable_sort(m_rows.begin(), m_rows.end(),
-                         [this](const FindRow& a, const FindRow& b) { return lessThan(a, b); });
-    else
-        std::stable_sort(m_rows.begin(), m_rows.end(),
-                         [this](const FindRow& a, const FindRow& b) { return lessThan(b, a); });
+    // A number for each row, made once: the sort then touches no item or
+    // text. Equal rows keep the order found, either way round.
+    const std::vector<std::uint64_t> keys = sortKeys();
+    std::vector<std::size_t> order(m_rows.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const bool ascending = m_sortOrder == Qt::AscendingOrder;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return ascending ? keys[a] < keys[b] : keys[b] < keys[a];
+    });
+    std::vector<FindRow> sorted;
+    sorted.reserve(m_rows.size());
+    for (const std::size_t i : order)
+        sorted.push_back(m_rows[i]);
+    m_rows = std::move(sorted);
 }
 
 int FindResultsModel::rowCount(const QModelIndex& parent) const
@@ -194,26 +234,6 @@ QVariant FindResultsModel::data(const QModelIndex& index, int role) const
         return flagsText(flagBits(item));
     default:
         return {};
-    }
-}
-
-bool FindResultsModel::lessThan(const FindRow& left, const FindRow& right) const
-{
-    const FindSource& a = m_sources[left.source];
-    const FindSource& b = m_sources[right.source];
-    const SearchedItem& x = a.file->items[left.item];
-    const SearchedItem& y = b.file->items[right.item];
-    switch (m_sortColumn) {
-    case CharacterColumn: return QString::compare(a.character, b.character, Qt::CaseInsensitive) < 0;
-    case FileColumn: return QString::compare(a.fileName, b.fileName, Qt::CaseInsensitive) < 0;
-    case PlaceColumn: return x.place.text < y.place.text; // lower case throughout
-    case TypeColumn: return typeRank(x.item.GetBaseType()) < typeRank(y.item.GetBaseType());
-    case DurabilityColumn:
-        return std::pair(x.item.GetCurrentDurability(), x.item.GetMaxDurability())
-               < std::pair(y.item.GetCurrentDurability(), y.item.GetMaxDurability());
-    case QuantityColumn: return x.item.GetQuantity() < y.item.GetQuantity();
-    case FlagsColumn: return flagsRank(flagBits(x.item)) < flagsRank(flagBits(y.item));
-    default: return false;
     }
 }
 

@@ -64,7 +64,8 @@ public:
     void sortRows(int column, Qt::SortOrder order);
 
 private:
-    bool lessThan(const FindRow& left, const FindRow& right) const;
+    // One number a row, in the order of the sort column.
+    std::vector<std::uint64_t> sortKeys() const;
     void sortInPlace();
 
     int m_sortColumn = -1;
