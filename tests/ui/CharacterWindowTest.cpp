@@ -237,6 +237,21 @@ TEST_F(CharacterWindowTest, TheNameBeingTypedIsNotRefilledUnderTheKeys)
     window->close();
 }
 
+// A window opens with the focus in the name, selected whole: a new
+// character's first keys name it, rather than add to "NewHero".
+TEST_F(CharacterWindowTest, TheFirstKeysInAWindowJustOpenedReplaceTheName)
+{
+    form.FileNewItemClick();
+    auto* created = qobject_cast<TMDIChild*>(form.mdiArea()->currentSubWindow());
+    ASSERT_NE(created, nullptr);
+    QApplication::processEvents();
+    QLineEdit* name = box(created, "CharNameEdit");
+    ASSERT_EQ(QApplication::focusWidget(), name);
+    QTest::keyClicks(name, QStringLiteral("Wanderer"));
+    QTest::keyClick(name, Qt::Key_Tab);
+    EXPECT_EQ(created->document().GetCharName(), "Wanderer");
+}
+
 TEST_F(CharacterWindowTest, GoldIsHeldToTheLimitOfTheLevel)
 {
     const struct {

@@ -194,6 +194,8 @@ void CharacterSheetPanel::showCharName()
     CharNameEdit->setText(QString::fromLatin1(QByteArray::fromStdString(document().GetCharName())));
 }
 
+void CharacterSheetPanel::selectName() { CharNameEdit->selectAll(); }
+
 void CharacterSheetPanel::connectHandlers(ExitEvents* exits)
 {
     connect(CharNameEdit, &QLineEdit::textEdited, this, &CharacterSheetPanel::CharNameEditChange);

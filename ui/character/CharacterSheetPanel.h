@@ -40,6 +40,9 @@ public:
     bool ignoreItemSizes() const;
     // The name box from the document, as a save leaves it.
     void showCharName();
+    // The name selected whole, so the first keys typed in a window just
+    // opened replace it, as they do in a box entered with Tab.
+    void selectName();
 
 signals:
     // "Edit Items": the item editor for this character, with the sizes as

@@ -145,6 +145,7 @@ void TMDIChild::FormCreate()
 {
     hide();
     fillFromDocument();
+    m_sheet->selectName();
     // A recovered copy differs from its file until it is saved.
     showModified(m_session->isModified());
 }
