@@ -176,6 +176,30 @@ TEST_F(VaultWindowTest, EveryKindOfWindowCarriesTheProgramsIcon)
         EXPECT_EQ(markOf(window), ours) << window->objectName().toStdString();
 }
 
+// The vault opens beside the item editor in use where the workspace has
+// room, so items go between them by drag without moving a window first;
+// where it has none, it cascades as any window does.
+TEST_F(VaultWindowTest, TheVaultOpensBesideTheItemEditorWhereThereIsRoom)
+{
+    form.resize(1400, 800);
+    QApplication::processEvents();
+    openCharacter({1}, "hero.vks");
+    form.mdiArea()->setActiveSubWindow(editor);
+    openVault();
+    EXPECT_FALSE(vault->geometry().intersects(editor->geometry()));
+    EXPECT_EQ(vault->x(), editor->geometry().right() + 1);
+    EXPECT_EQ(vault->y(), editor->y());
+    EXPECT_TRUE(form.mdiArea()->viewport()->rect().contains(vault->geometry()));
+    vault->close();
+    settle();
+
+    form.resize(editor->width() + 100, 800);
+    QApplication::processEvents();
+    form.mdiArea()->setActiveSubWindow(editor);
+    openVault();
+    EXPECT_NE(vault->x(), editor->geometry().right() + 1);
+}
+
 // At a large scale the workspace is smaller than a page of the vault: the
 // window then opens within the workspace and scrolls, tabs first, so no
 // control is out of reach.

@@ -111,6 +111,17 @@ void addAtNextCascadePosition(QMdiArea* area, QMdiSubWindow* window)
     window->resize(fitted(window->size().boundedTo(view - QSize(at.x(), at.y()))));
 }
 
+void placeBeside(QMdiArea* area, QMdiSubWindow* window, const QMdiSubWindow* neighbour)
+{
+    if (neighbour == nullptr || neighbour == window || !neighbour->isVisible() || neighbour->isMinimized()
+        || neighbour->isMaximized())
+        return;
+    const QRect view(QPoint(0, 0), area->viewport()->size());
+    const QRect beside(QPoint(neighbour->geometry().right() + 1, neighbour->y()), window->size());
+    if (view.contains(beside))
+        window->move(beside.topLeft());
+}
+
 QSize sizeToHold(QWidget* mainWindow, const QAbstractScrollArea* centralArea, QSize content, QSize least)
 {
     if (QLayout* layout = mainWindow->layout())

@@ -34,6 +34,11 @@ QSize naturalSize(QWidget* window);
 // its least size is larger.
 void addAtNextCascadePosition(QMdiArea* area, QMdiSubWindow* window);
 
+// Moves a window already in the area to the right of `neighbour`, top edges
+// level, where the area's view has room for it whole, so the two can be
+// worked side by side; elsewhere it stays where it is.
+void placeBeside(QMdiArea* area, QMdiSubWindow* window, const QMdiSubWindow* neighbour);
+
 // The size a main window needs so that its central area shows `content`
 // whole (frame and menus of the window counted), kept between `least` and
 // what the screen under the window has room for.

@@ -62,7 +62,11 @@ VaultForm* VaultDesk::show()
         m_window = new VaultForm(session());
         connect(m_window, &VaultForm::message, this, &VaultDesk::message);
         connect(m_window, &VaultForm::cellMenuRequested, this, &VaultDesk::cellMenuRequested);
+        // Beside the window in use (an item editor, say), so items can be
+        // dragged between the two without moving either first.
+        QMdiSubWindow* inUse = m_area->activeSubWindow();
         addAtNextCascadePosition(m_area, m_window);
+        placeBeside(m_area, m_window, inUse);
         m_window->show();
     }
     m_area->setActiveSubWindow(m_window);
