@@ -250,6 +250,12 @@ TEST_F(CharacterWindowTest, TheFirstKeysInAWindowJustOpenedReplaceTheName)
     QTest::keyClicks(name, QStringLiteral("Wanderer"));
     QTest::keyClick(name, Qt::Key_Tab);
     EXPECT_EQ(created->document().GetCharName(), "Wanderer");
+
+    // A file opened after it, the same.
+    TMDIChild* opened = open();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), box(opened, "CharNameEdit"));
+    EXPECT_EQ(box(opened, "CharNameEdit")->selectedText(), box(opened, "CharNameEdit")->text());
 }
 
 TEST_F(CharacterWindowTest, GoldIsHeldToTheLimitOfTheLevel)
