@@ -37,7 +37,7 @@ class YesDialogs final : public ui::DialogSeam {
 public:
     void showMessage(QWidget*, const QString&, const QString&, ui::MessageIcon) override {}
     bool askYesNo(QWidget*, const QString&, const QString&) override { return true; }
-    QString askChoice(QWidget*, const QString&, const QString&, const QStringList&) override
+    QString askChoice(QWidget*, const QString&, const QString&, const QStringList&, const QString&) override
     {
         return QStringLiteral("Cancel");
     }

@@ -209,6 +209,56 @@ void moveItem(CharacterDocument& document, CellTables& cells, VarkanItem& item, 
     cells.Fill(footprintAt(to.container, to.row, to.column, item.Rows(), item.Columns()), &item);
 }
 
+namespace {
+
+Place placeOf(const VarkanItem& item)
+{
+    Place place;
+    item.GetPosition(place.container, place.row, place.column);
+    return place;
+}
+
+} // namespace
+
+bool fitsOnceGone(const CellTables& cells, const Place& place, const VarkanItem* leaving, std::uint32_t rows,
+                  std::uint32_t columns)
+{
+    CellTables without = cells;
+    if (leaving != nullptr)
+        without.Forget(leaving);
+    return placementCheck(without, place, nullptr, nullptr, rows, columns) == PlacementRefusal::None;
+}
+
+bool swapFits(const CellTables& cells, const VarkanItem& item, const Place& to, const VarkanItem& other)
+{
+    if (&item == &other)
+        return false;
+    CellTables lifted = cells;
+    lifted.Forget(&item);
+    lifted.Forget(&other);
+    if (placementCheck(lifted, to, nullptr, nullptr, item.Rows(), item.Columns()) != PlacementRefusal::None)
+        return false;
+    lifted.Fill(footprintAt(to.container, to.row, to.column, item.Rows(), item.Columns()), const_cast<VarkanItem*>(&item));
+    const Place from = placeOf(item);
+    // A single cell "fits" anywhere, as it would replace what is there; here
+    // nothing may be replaced, so the item's own new cells are checked too.
+    return placementCheck(lifted, from, nullptr, nullptr, other.Rows(), other.Columns()) == PlacementRefusal::None
+           && lifted.OtherItemIn(footprintAt(from.container, from.row, from.column, other.Rows(), other.Columns()),
+                                 nullptr)
+                  == nullptr;
+}
+
+void swapItems(CellTables& cells, VarkanItem& item, const Place& to, VarkanItem& other)
+{
+    const Place from = placeOf(item);
+    cells.Forget(&item);
+    cells.Forget(&other);
+    item.SetPosition(to.container, to.row, to.column);
+    other.SetPosition(from.container, from.row, from.column);
+    cells.Fill(footprintAt(to.container, to.row, to.column, item.Rows(), item.Columns()), &item);
+    cells.Fill(footprintAt(from.container, from.row, from.column, other.Rows(), other.Columns()), &other);
+}
+
 TypeChangeRefusal typeChangeCheck(const CellTables& cells, const Place& place, const VarkanItem& item,
                                   std::uint32_t rows, std::uint32_t columns)
 {

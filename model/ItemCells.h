@@ -123,6 +123,19 @@ std::string dropRefusalText(PlacementRefusal refusal);
 void moveItem(CharacterDocument& document, CellTables& cells, VarkanItem& item, const Place& to,
               VarkanItem* replaced);
 
+// Whether two items of one character may change places: `item` to `to`,
+// where `other` lies, and `other` to where `item` lies now, each fitting
+// there as a dropped item would with both of them lifted first.
+bool swapFits(const CellTables& cells, const VarkanItem& item, const Place& to, const VarkanItem& other);
+// Swaps two items that passed swapFits; both keep their places in the list.
+void swapItems(CellTables& cells, VarkanItem& item, const Place& to, VarkanItem& other);
+
+// Whether an item of rows x columns fits at `place` once `leaving` (the item
+// that lies there now, or nullptr) has gone: where a replaced item could go
+// back to when it is swapped with one from elsewhere.
+bool fitsOnceGone(const CellTables& cells, const Place& place, const VarkanItem* leaving, std::uint32_t rows,
+                  std::uint32_t columns);
+
 // Gives every listed item its size from the tables and enters it where its
 // position says, in list order, so a later item wins a shared cell.
 CellTables buildCellTables(CharacterDocument& document, const ItemSizeTables& sizes);

@@ -1,5 +1,6 @@
 #include "Vault.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "Bits.h"
@@ -135,7 +136,7 @@ std::optional<std::size_t> Vault::put(const VaultPlace& place, const ItemRecord&
     if (!fits(place, sizeOf(record)))
         return std::nullopt;
     auto& items = m_pages[place.page].items;
-    items.push_back(VaultItem{record, place.column, place.row, ++m_lastId});
+    items.push_back(VaultItem{record, place.column, place.row, ++m_lastId, std::nullopt});
     return items.size() - 1;
 }
 
@@ -150,10 +151,29 @@ std::optional<std::pair<std::size_t, std::size_t>> Vault::find(std::uint64_t id)
 
 void Vault::name(std::vector<VaultPage>& pages)
 {
+    // Ids carried over from an earlier reading stay unique.
+    for (const VaultPage& page : pages)
+        for (const VaultItem& item : page.items)
+            m_lastId = std::max(m_lastId, item.id);
     for (VaultPage& page : pages)
         for (VaultItem& item : page.items)
             if (item.id == 0)
                 item.id = ++m_lastId;
+}
+
+const VaultItem* Vault::item(std::uint64_t id) const
+{
+    const auto at = find(id);
+    return at ? &m_pages[at->first].items[at->second] : nullptr;
+}
+
+bool Vault::setMark(std::uint64_t id, std::optional<VaultMark> mark)
+{
+    const auto at = find(id);
+    if (!at)
+        return false;
+    m_pages[at->first].items[at->second].mark = std::move(mark);
+    return true;
 }
 
 std::optional<VaultItem> Vault::take(std::size_t page, std::size_t index)

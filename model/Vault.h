@@ -13,6 +13,7 @@
 
 #include "BaseTypes.h"
 #include "VarkanItem.h"
+#include "VaultMarks.h"
 
 namespace quillet {
 
@@ -27,6 +28,9 @@ struct VaultItem {
     // Names the item while the program runs, whatever moves around it; given
     // by put, stored nowhere, and no part of the item's equality.
     std::uint64_t id = 0;
+    // Held or given by a character not yet saved; kept in the file, and,
+    // like the id, no part of the item's equality.
+    std::optional<VaultMark> mark = std::nullopt;
     bool operator==(const VaultItem& other) const
     {
         return record == other.record && column == other.column && row == other.row;
@@ -86,6 +90,11 @@ public:
     std::optional<std::size_t> put(const VaultPlace& place, const ItemRecord& record);
     // Where the item with this id lies: page and index.
     std::optional<std::pair<std::size_t, std::size_t>> find(std::uint64_t id) const;
+    // The item with this id, or nullptr.
+    const VaultItem* item(std::uint64_t id) const;
+    // Gives the item a mark, or takes its mark away; false when there is no
+    // such item.
+    bool setMark(std::uint64_t id, std::optional<VaultMark> mark);
     // Takes the item out of the page.
     std::optional<VaultItem> take(std::size_t page, std::size_t index);
     // Moves an item to another place, on its page or another; false, with

@@ -1,4 +1,5 @@
 #include "SnapshotStore.h"
+#include "FileLock.h"
 
 #include <cerrno>
 #include <string_view>
@@ -343,6 +344,17 @@ bool removeFoundSnapshot(const std::string& name)
         ::unlinkat(dir.get(), name.c_str(), 0);
     dropDeadClaim(dir.get(), *owner);
     return true;
+}
+
+bool editorRunning(std::uint64_t processId)
+{
+    RecoveryTrust trust = RecoveryTrust::Trusted;
+    FileDescriptor dir(openStore(trust));
+    // A store that cannot be read cannot tell: a real claim is taken to be
+    // alive, as settling a live editor's marks could lose its items.
+    if (!dir.valid())
+        return processId != 0;
+    return processId != 0 && claimHeld(dir.get(), processId);
 }
 
 } // namespace quillet::fileio

@@ -1,4 +1,5 @@
 #include "SnapshotStore.h"
+#include "FileLock.h"
 
 #include <cerrno>
 #include <system_error>
@@ -313,6 +314,17 @@ bool removeFoundSnapshot(const std::string& name)
         ::DeleteFileW(systemPath(file).c_str());
     dropDeadClaim(folder, *owner);
     return true;
+}
+
+bool editorRunning(std::uint64_t processId)
+{
+    const std::string folder = snapshotFolder();
+    RecoveryTrust trust = RecoveryTrust::Trusted;
+    // A store that cannot be read cannot tell: a real claim is taken to be
+    // alive, as settling a live editor's marks could lose its items.
+    if (!folderTrusted(folder, trust))
+        return processId != 0;
+    return processId != 0 && claimHeld(folder, processId);
 }
 
 } // namespace quillet::fileio

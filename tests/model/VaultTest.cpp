@@ -1,10 +1,14 @@
+#include <algorithm>
 #include <cctype>
+#include <string>
+#include <vector>
 #include <tuple>
 
 #include <gtest/gtest.h>
 
 #include "ItemFixtures.h"
 #include "Vault.h"
+#include "VaultMarks.h"
 
 namespace quillet {
 namespace {
@@ -200,6 +204,47 @@ TEST(VaultRecordText, RoundTripsAndRefusesAnythingButFiftyFourHexDigits)
     for (const std::string& bad : {text.substr(1), text + "0", "g" + text.substr(1), " " + text.substr(1), std::string()})
         EXPECT_EQ(recordFromHex(bad), std::nullopt) << bad;
 }
+
+// Which marked items a character holds, given the records its file holds:
+// as many of each record as it holds beyond the smallest base of its marks.
+struct Holding {
+    const char* name;
+    std::vector<std::uint32_t> bases; // one marked emerald for each
+    int emeralds;                     // the character holds (besides an axe)
+    std::size_t held;
+};
+
+class VaultMarksHeld : public ::testing::TestWithParam<Holding> {};
+
+TEST_P(VaultMarksHeld, CountsIdenticalRecordsBeyondTheBase)
+{
+    const Holding& c = GetParam();
+    std::vector<MarkedItem> marked;
+    for (std::size_t i = 0; i < c.bases.size(); ++i) {
+        VaultMark mark;
+        mark.base = c.bases[i];
+        marked.push_back({i + 1, withoutPlace(record(Emerald)), mark});
+    }
+    // An axe marked too, which the character does not hold.
+    marked.push_back({99, withoutPlace(record(Axe)), VaultMark{}});
+    std::vector<ItemRecord> held;
+    for (int i = 0; i < c.emeralds; ++i)
+        held.push_back(testing::item(Emerald, ItemContainer::Inventory, 0, i).Raw()); // placed: still the same item
+    const auto ids = heldOf(marked, held);
+    EXPECT_EQ(ids.size(), c.held);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 99u), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VaultMarksHeld,
+    ::testing::Values(Holding{"takenAndHeld", {0}, 1, 1}, Holding{"takenNotHeld", {0}, 0, 0},
+                      // Eight like rings of its own, one taken: only a ninth counts.
+                      Holding{"eightOfItsOwnNotSaved", {8}, 8, 0}, Holding{"eightOfItsOwnAndTheTaken", {8}, 9, 1},
+                      Holding{"twoTakenOneKept", {2, 3}, 3, 1}, Holding{"twoTakenBothKept", {2, 3}, 4, 2},
+                      Holding{"neverMoreThanMarked", {0}, 5, 1},
+                      // Given from a file holding two: saved without it, it holds one.
+                      Holding{"givenAndSavedWithout", {1}, 1, 0}, Holding{"givenButDiscarded", {1}, 2, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace quillet

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QObject>
 #include <QSignalSpy>
 
@@ -16,6 +17,8 @@
 #include "SaveFileBuilder.h"
 #include "VaultFile.h"
 #include "VaultSession.h"
+#include "CharacterSession.h"
+#include "SaveFileLayout.h"
 
 using namespace quillet;
 using namespace quillet::testing;
@@ -119,7 +122,6 @@ protected:
     TempDir dir;
     std::string path = dir.file("quillet/vault.json");
     VaultSession vault{sizes(), QString::fromStdString(path)};
-    QObject character;
 };
 
 TEST_F(VaultSessionTest, NoFileIsAnEmptyVaultWrittenOnTheFirstChangeAndAfterEveryOne)
@@ -188,7 +190,7 @@ TEST_F(VaultSessionTest, AChangeThatCannotBeWrittenIsNotMade)
         << told.at(0).at(0).toString().toStdString();
 }
 
-TEST_F(VaultSessionTest, AFileAnotherProgramWroteIsReadAgainNotWrittenOver)
+TEST_F(VaultSessionTest, WhatAnotherEditorWroteMeanwhileIsKeptAndTheChangeMadeOnTopOfIt)
 {
     ASSERT_TRUE(vault.load());
     ASSERT_TRUE(vault.putAnywhere(record(Emerald, 1), "Paste"));
@@ -196,69 +198,55 @@ TEST_F(VaultSessionTest, AFileAnotherProgramWroteIsReadAgainNotWrittenOver)
     const QByteArray theirs = ui::vaultJson({{"Page 1", 10, 10, {{record(Emerald, 1), 0, 0}, {record(Emerald, 2), 5, 5}}}});
     writeBytes(path, bytesOf(theirs));
     QSignalSpy told(&vault, &VaultSession::message);
-    EXPECT_FALSE(vault.putAnywhere(record(Emerald, 3), "Paste"));
-    EXPECT_EQ(text(readBytes(path)), theirs);
-    ASSERT_EQ(told.count(), 1);
-    EXPECT_TRUE(told.at(0).at(0).toString().startsWith("The vault file was changed by another program"));
-    // Read again: the next change keeps their item too.
-    EXPECT_EQ(vault.vault().pages()[0].items.size(), 2u);
-    EXPECT_FALSE(vault.history()->canUndo());
     ASSERT_TRUE(vault.putAnywhere(record(Emerald, 3), "Paste"));
     EXPECT_EQ(onDisk(path), (std::vector<std::vector<ItemRecord>>{
                                 {record(Emerald, 1), record(Emerald, 2), record(Emerald, 3)}}));
+    ASSERT_EQ(told.count(), 1);
+    EXPECT_EQ(told.at(0).at(0).toString().toStdString(),
+              "The vault was changed by another editor; Quillet read it again first.");
+    // Undoing past their change would drop their item: only this step is left.
+    EXPECT_EQ(vault.history()->count(), 1);
+    vault.history()->undo();
+    EXPECT_EQ(onDisk(path), (std::vector<std::vector<ItemRecord>>{{record(Emerald, 1), record(Emerald, 2)}}));
 }
 
-TEST_F(VaultSessionTest, AVaultMadeMeanwhileByAnotherProgramIsNotWrittenOver)
+TEST_F(VaultSessionTest, AVaultMadeMeanwhileByAnotherEditorIsKept)
 {
     ASSERT_TRUE(vault.load()); // no file yet
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    const QByteArray theirs = ui::vaultJson({{"Theirs", 10, 10, {{record(Axe), 0, 0}}}});
-    writeBytes(path, bytesOf(theirs));
-    EXPECT_FALSE(vault.addPage("Mine"));
-    EXPECT_EQ(text(readBytes(path)), theirs);
-    EXPECT_EQ(vault.vault().pages()[0].name, "Theirs");
+    writeBytes(path, bytesOf(ui::vaultJson({{"Theirs", 10, 10, {{record(Axe), 0, 0}}}})));
+    ASSERT_TRUE(vault.addPage("Mine"));
+    EXPECT_EQ(onDisk(path), (std::vector<std::vector<ItemRecord>>{{record(Axe)}, {}}));
+    EXPECT_EQ(vault.vault().pages()[1].name, "Mine");
 }
 
-TEST_F(VaultSessionTest, ATakenItemStaysInTheFileUntilItsCharacterIsSavedHoldingIt)
+TEST_F(VaultSessionTest, AnItemTakenIntoACharacterIsNotTheVaultsToHandOutUntilItsTakeIsUndone)
 {
-    ASSERT_TRUE(vault.load());
-    ASSERT_TRUE(vault.putAnywhere(record(Emerald, 1), "Paste"));
-    ASSERT_TRUE(vault.putAnywhere(record(Emerald, 2), "Paste"));
-    ASSERT_TRUE(vault.putAnywhere(record(Axe), "Paste"));
-    const auto& items = vault.vault().pages()[0].items;
-    const std::uint64_t first = items[0].id, second = items[1].id, axe = items[2].id;
-
-    vault.markTaken(first, &character, "mule.vks");
-    vault.markTaken(second, &character, "mule.vks");
-    vault.markTaken(axe, &character, "mule.vks");
-    EXPECT_EQ(vault.takenBy(first).toStdString(), "mule.vks");
-    EXPECT_FALSE(vault.remove(first, "Remove")); // taken: not the vault's to drop
-    EXPECT_EQ(onDisk(path).at(0).size(), 3u);
-
-    // Saved holding the first emerald and the axe, but no longer the second.
-    ASSERT_TRUE(vault.settleTaken(&character, {record(Axe), record(Emerald, 1), record(Dagger)}));
-    EXPECT_EQ(onDisk(path), (std::vector<std::vector<ItemRecord>>{{record(Emerald, 2)}}));
-    EXPECT_FALSE(vault.isTaken(second));
-    EXPECT_FALSE(vault.history()->canUndo());
-}
-
-TEST_F(VaultSessionTest, ReleasedItemsAreSimplyBack)
-{
+    const std::string hero = dir.file("hero.vks");
+    writeBytes(hero, SaveFileBuilder{}.withFieldMask(layout::PresenceBits).build());
+    ui::CharacterSession taker;
+    ui::CharacterSession other;
+    ASSERT_EQ(taker.load(hero), LoadResult::Loaded);
+    taker.openItems(false);
     ASSERT_TRUE(vault.load());
     ASSERT_TRUE(vault.putAnywhere(record(Emerald), "Paste"));
-    ASSERT_TRUE(vault.putAnywhere(record(Emerald), "Paste"));
-    QObject other;
-    const auto& items = vault.vault().pages()[0].items;
-    vault.markTaken(items[0].id, &character, "mule.vks");
-    vault.markTaken(items[1].id, &other, "hero.vks");
-    vault.release(&character);
-    EXPECT_FALSE(vault.isTaken(items[0].id));
-    EXPECT_TRUE(vault.isTaken(items[1].id));
-    // Saved holding a copy of the same record: only its own taken item goes.
-    ASSERT_TRUE(vault.settleTaken(&character, {record(Emerald)}));
-    EXPECT_EQ(onDisk(path).at(0).size(), 2u);
-    ASSERT_TRUE(vault.settleTaken(&other, {record(Emerald)}));
+    const std::uint64_t id = vault.vault().pages()[0].items[0].id;
+
+    ASSERT_TRUE(vault.take(id, taker));
+    taker.selectCell(ItemContainer::Stash, 0, 0);
+    taker.putAtSelection(VarkanItem(record(Emerald)), "Paste Item");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(vault.markText(id).toStdString(), "Taken by hero.vks");
+    EXPECT_FALSE(vault.remove(id, "Remove"));
+    EXPECT_FALSE(vault.take(id, other));
+    EXPECT_EQ(vault.lastError().toStdString(), "The item is taken by hero.vks until that is saved.");
     EXPECT_EQ(onDisk(path).at(0).size(), 1u);
+
+    // The paste undone: the vault may hand it out again.
+    taker.undo();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(vault.markText(id).isEmpty());
+    EXPECT_TRUE(vault.take(id, other));
 }
 
 // Ctrl with an arrow on a page holding an axe (3 rows x 2 columns) at 0,0,

@@ -109,7 +109,8 @@ public:
     }
     // Closing a character the soak changed asks whether to keep the change,
     // and a paste onto the cube Sallet whether to replace it.
-    QString askChoice(QWidget*, const QString& caption, const QString&, const QStringList& buttons) override
+    QString askChoice(QWidget*, const QString& caption, const QString&, const QStringList& buttons,
+                      const QString&) override
     {
         if (caption == QLatin1String("Replace item") && buttons.contains(QStringLiteral("Replace")))
             return QStringLiteral("Replace");

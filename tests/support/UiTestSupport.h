@@ -52,10 +52,12 @@ public:
         yesNoAnswers.pop_front();
         return answer;
     }
-    QString askChoice(QWidget*, const QString& caption, const QString& text, const QStringList& buttons) override
+    QString askChoice(QWidget*, const QString& caption, const QString& text, const QStringList& buttons,
+                      const QString& defaultButton) override
     {
         questions.push_back({caption, text, ui::MessageIcon::None});
         offered.push_back(buttons);
+        defaults.push_back(defaultButton);
         if (choices.empty())
             return buttons.contains(QStringLiteral("Discard")) ? QStringLiteral("Discard") : QStringLiteral("Cancel");
         QString answer = choices.front();
@@ -84,6 +86,8 @@ public:
     std::vector<ShownMessage> questions;
     std::deque<bool> yesNoAnswers; // an empty queue answers No
     std::vector<QStringList> offered;
+    // The button Enter would press, for each question asked.
+    std::vector<QString> defaults;
     std::deque<QString> choices; // an empty queue answers Discard where offered, else Cancel
     std::vector<ui::FileDialogRequest> requests;
     std::deque<QString> answers;

@@ -12,6 +12,7 @@
 #include "SaveFileBuilder.h"
 #include "UiTestSupport.h"
 #include "main/TMainForm.h"
+#include "main/Workspace.h"
 
 namespace quillet::ui {
 class TItemEditForm;

@@ -60,7 +60,7 @@ protected:
 
     std::vector<std::uint8_t> saved()
     {
-        window->SaveCharacterData(QString());
+        form.workspace().write(window->session(), QString());
         return readBytes(path);
     }
     std::map<std::size_t, std::uint8_t> changes() { return changedBits(original, saved()); }

@@ -54,7 +54,7 @@ protected:
     // Saves through the window and loads what reached the disk.
     CharacterDocument savedFile(TMDIChild* window)
     {
-        window->SaveCharacterData(QString());
+        form.workspace().write(window->session(), QString());
         return CharacterCodec::decode(readBytes(path));
     }
 
@@ -97,7 +97,7 @@ TEST_F(CharacterWindowTest, ShowsTheLoadedFieldsWithoutChangingAnything)
         EXPECT_EQ(box(window, name)->text(), QLatin1String(text)) << name;
     EXPECT_EQ(control<QLabel>(window, "ItemCountCaption")->text(), "Number of items: 300");
 
-    window->SaveCharacterData(QString());
+    form.workspace().write(window->session(), QString());
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(readBytes(path), before) << "filling the window must not write into the document";
 }
@@ -487,7 +487,7 @@ TEST_F(CharacterWindowTest, TabbingThroughEveryControlChangesNothing)
         EXPECT_TRUE(visited.contains(QLatin1String(name))) << name;
     EXPECT_EQ(steps(window), 0);
     EXPECT_FALSE(window->session()->isModified());
-    window->SaveCharacterData(QString());
+    form.workspace().write(window->session(), QString());
     EXPECT_EQ(readBytes(path), before);
     EXPECT_TRUE(dialogs.messages.empty());
 }
@@ -589,10 +589,10 @@ TEST_F(CharacterWindowTest, SavingKeepsTheOriginalOnceAndRefusesWithoutIt)
     TMDIChild* window = open([](CharacterDocument& d) { d.SetLevel(3); });
     const std::vector<std::uint8_t> original = readBytes(path);
     typeAndLeave(box(window, "LevelEdit"), "4", elsewhere(window));
-    window->SaveCharacterData(QString());
+    form.workspace().write(window->session(), QString());
     EXPECT_EQ(readBytes(path + ".bak"), original);
     typeAndLeave(box(window, "LevelEdit"), "5", elsewhere(window));
-    window->SaveCharacterData(QString());
+    form.workspace().write(window->session(), QString());
     EXPECT_EQ(readBytes(path + ".bak"), original);
     EXPECT_EQ(CharacterCodec::decode(readBytes(path)).GetLevel(), 5);
     EXPECT_TRUE(dialogs.messages.empty());
@@ -601,7 +601,7 @@ TEST_F(CharacterWindowTest, SavingKeepsTheOriginalOnceAndRefusesWithoutIt)
     const std::string other = dir.file("other.vks");
     writeBytes(other, original);
     std::filesystem::create_directory(other + ".bak");
-    window->SaveCharacterData(QString::fromStdString(other));
+    form.workspace().write(window->session(), QString::fromStdString(other));
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].caption, "Error saving the character");
     EXPECT_EQ(dialogs.messages[0].text,
@@ -643,7 +643,7 @@ TEST_F(CharacterWindowTest, OpeningOffersTheCopyKeptByASaveThatWasCutOff)
         EXPECT_EQ(window->session()->fileName(), path);
         // Declined, the copy stays for another time; accepted and saved, it is done.
         if (accept)
-            window->SaveCharacterData(QString());
+            form.workspace().write(window->session(), QString());
         EXPECT_EQ(readBytes(path), accept ? old : cut);
         EXPECT_EQ(state.recoveryCopies().size(), accept ? 0u : 1u);
         window->close();
@@ -681,7 +681,7 @@ TEST_F(CharacterWindowTest, ARestoredCopyAsksBeforeReplacingWhatTheGameWroteSinc
     std::filesystem::rename(path + ".new", path);
     dialogs.questions.clear();
     dialogs.choices = {QStringLiteral("Cancel")};
-    EXPECT_FALSE(window->SaveCharacterData(QString()));
+    EXPECT_FALSE(form.workspace().write(window->session(), QString()));
     ASSERT_EQ(dialogs.questions.size(), 1u);
     EXPECT_EQ(dialogs.questions[0].caption, "File changed on disk");
     EXPECT_EQ(readBytes(path), gameSave);

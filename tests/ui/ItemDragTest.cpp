@@ -471,16 +471,17 @@ TEST_F(ItemDragTest, ToAndFromTheVaultTheItemIsInAFileAtEveryMoment)
     EXPECT_EQ(form.statusBar()->currentMessage().left(20), "The item is taken by");
     ItemDrag::finishDrag();
 
-    // Undone in the character: back in the vault, unmarked.
+    // Undone in the character: back in the vault, and still given by the
+    // character, whose file holds it until it is saved without it.
     editor->session()->undo();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(kept->isTaken(id));
+    EXPECT_EQ(kept->markText(id).toStdString(), "Given by first.vks");
 
-    // Ctrl from the vault copies and marks nothing.
+    // Ctrl from the vault copies and marks nothing more.
     data.reset(dragOf(vault)->beginVaultDrag(4, 2));
     EXPECT_EQ(over(cell(editor, Inv, 1, 0), *data, true), Qt::CopyAction);
     EXPECT_TRUE(drop(cell(editor, Inv, 1, 0), *data, true));
-    EXPECT_FALSE(kept->isTaken(id));
+    EXPECT_EQ(kept->markText(id).toStdString(), "Given by first.vks");
     EXPECT_EQ(editor->session()->history()->undoText(), "Copy Item");
 
     // Within the vault a drag moves the item to the cell under the one grabbed.

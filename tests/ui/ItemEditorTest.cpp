@@ -215,7 +215,7 @@ TEST_F(ItemEditorTest, ItemsOutsideTheirGridShowWhatFitsAndAreSavedAsRead)
     clickCell("StashGrid", 5, 3);
     EXPECT_EQ(editor->SelectedItem(), &docItem(0));
     const std::vector<std::uint8_t> before = readBytes(path);
-    character->SaveCharacterData(QString());
+    form.workspace().write(character->session(), QString());
     EXPECT_EQ(readBytes(path), before);
 }
 

@@ -411,7 +411,7 @@ TEST_F(ItemOperationsTest, ItemsMoveBetweenCharactersThroughTheClipboard)
     clickCell("InventoryGrid", 3, 3);
     menu("CutItem");
     EXPECT_EQ(doc().GetItemCount(), 1);
-    giver->SaveCharacterData(QString());
+    form.workspace().write(giver->session(), QString());
     giver->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

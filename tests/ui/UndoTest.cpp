@@ -106,7 +106,7 @@ protected:
     std::vector<std::uint8_t> bytes() { return CharacterCodec::encode(session()->document()); }
     std::vector<std::uint8_t> savedBytes()
     {
-        EXPECT_TRUE(character->SaveCharacterData(QString()));
+        EXPECT_TRUE(form.workspace().write(character->session(), QString()));
         return readBytes(path);
     }
 
@@ -433,7 +433,7 @@ TEST_F(UndoTest, SavingKeepsTheHistoryAndTheFileName)
     open("kept.vks");
     const QString caption = character->windowTitle();
     type("LevelEdit", "20");
-    ASSERT_TRUE(character->SaveCharacterData(QString()));
+    ASSERT_TRUE(form.workspace().write(character->session(), QString()));
     EXPECT_FALSE(session()->isModified());
     type("StrengthEdit", "90");
 

@@ -66,7 +66,7 @@ TEST_F(UnsavedChangesTest, ModifiedMeansDifferentBytes)
     typeStrength(window, strength.toLatin1().constData()); // and back: nothing would change on disk
     EXPECT_FALSE(session->isModified());
     typeLevel(window, "9");
-    ASSERT_TRUE(window->SaveCharacterData(QString()));
+    ASSERT_TRUE(form.workspace().write(window->session(), QString()));
     EXPECT_FALSE(session->isModified()) << "saved bytes are the new baseline";
 
     // Closing an unmodified window asks nothing.
@@ -173,7 +173,7 @@ TEST_F(UnsavedChangesTest, ModifiedWindowsAndSecondWindowsOnAFileShowIt)
     expectMark("");
     first->session()->redo();
     expectMark("*");
-    ASSERT_TRUE(first->SaveCharacterData(QString()));
+    ASSERT_TRUE(form.workspace().write(first->session(), QString()));
     expectMark("");
 
     // The same file again: its window and editor say which they are.
@@ -256,7 +256,7 @@ TEST_F(UnsavedChangesTest, SaveAsksBeforeReplacingAFileChangedOnDisk)
             std::filesystem::remove(path);
         if (*c.answer != '\0')
             dialogs.choices = {QString::fromLatin1(c.answer)};
-        const bool saved = window->SaveCharacterData(QString());
+        const bool saved = form.workspace().write(window->session(), QString());
         EXPECT_EQ(!dialogs.questions.empty(), c.asked);
         if (c.asked) {
             EXPECT_EQ(dialogs.questions[0].caption, "File changed on disk");

@@ -1,7 +1,5 @@
 #include "TMDIChild.h"
 
-#include <exception>
-
 #include <QCloseEvent>
 #include <QFile>
 #include <QHBoxLayout>
@@ -11,10 +9,7 @@
 #include "ActsPanel.h"
 #include "CharacterSession.h"
 #include "CharacterSheetPanel.h"
-#include "FileIO.h"
-#include "SaveFileAdmission.h"
 #include "SkillRowPanel.h"
-#include "kit/Dialogs.h"
 #include "kit/ExitEvents.h"
 #include "kit/Icons.h"
 #include "kit/SheetScrollArea.h"
@@ -115,6 +110,8 @@ void TMDIChild::buildControls()
     m_sheet = new CharacterSheetPanel(m_session, m_exits, sheet);
     m_skills = new SkillRowPanel(m_session, m_exits, sheet);
     m_acts = new ActsPanel(m_session, sheet);
+    // Once a save wrote the header, the name box shows the name as written.
+    connect(m_session, &CharacterSession::nameWritten, m_sheet, &CharacterSheetPanel::showCharName);
     connect(m_sheet, &CharacterSheetPanel::itemEditorRequested, this,
             [this](bool ignoreSizes) { emit itemEditorRequested(m_session, ignoreSizes); });
     // Every change, the views' own ones too, refills what it touched.
@@ -155,37 +152,6 @@ void TMDIChild::fillFromDocument()
     m_sheet->fill();
     m_skills->fill();
     m_acts->fill();
-}
-
-bool TMDIChild::SaveCharacterData(const QString& fileName)
-{
-    const QString path = fileName.isEmpty() ? this->fileName() : fileName;
-    // The game may have saved the character since it was read here: its
-    // progress is not replaced without a word. A file that is gone is
-    // simply written.
-    if (!path.isEmpty() && localPath(path) == m_session->fileName()
-        && m_session->file().changedOnDisk() == fileio::DiskChange::Changed) {
-        const QString answer = askChoice(
-            this, QStringLiteral("File changed on disk"),
-            QStringLiteral("%1 was changed by another program since it was opened here (the game may have saved this "
-                           "character). Saving now replaces those changes.")
-                .arg(path),
-            {QStringLiteral("Save Anyway"), QStringLiteral("Cancel")});
-        if (answer != QLatin1String("Save Anyway"))
-            return false;
-    }
-    try {
-        // The player's untouched original is kept beside the file, once.
-        const SaveResult result = m_session->save(localPath(path));
-        if (result.error == SaveError::None || result.error == SaveError::WriteFailed)
-            m_sheet->showCharName();
-        if (result.ok())
-            return true;
-        showMessage(this, QStringLiteral("Error saving the character"), QString::fromStdString(result.text()));
-    } catch (const std::exception&) {
-        showMessage(this, QStringLiteral("Error saving the character"), QStringLiteral("An unknown error has occured"));
-    }
-    return false;
 }
 
 void TMDIChild::closeEvent(QCloseEvent* event)

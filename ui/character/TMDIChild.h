@@ -17,7 +17,7 @@ class SkillRowPanel;
 
 // The character window: one save file (or a new character) as the sheet,
 // the skill row and the acts area, all views of the window's character
-// session. Nothing reaches the disk until SaveCharacterData.
+// session. Nothing reaches the disk until the workspace saves the session.
 class TMDIChild : public QMdiSubWindow {
     Q_OBJECT
 
@@ -29,11 +29,6 @@ public:
 
     // Fills the controls from the session as it is now.
     void FormCreate();
-
-    // Writes the document to fileName, or to its own file name when empty,
-    // after every view of the character applied what is being typed.
-    // Failures are reported here; true when the file was written.
-    bool SaveCharacterData(const QString& fileName);
 
     CharacterSession* session() const { return m_session; }
     const CharacterDocument& document() const;

@@ -11,16 +11,6 @@
 
 namespace quillet::ui {
 
-namespace {
-
-QString holderName(const CharacterSession& session)
-{
-    const QString name = QFileInfo(QString::fromStdString(session.fileName())).fileName();
-    return name.isEmpty() ? QStringLiteral("a new character") : name;
-}
-
-} // namespace
-
 std::optional<VarkanItem> itemInVault(const VaultSession& vault, std::uint64_t id)
 {
     const Vault& kept = vault.vault();
@@ -34,18 +24,17 @@ std::optional<VarkanItem> itemInVault(const VaultSession& vault, std::uint64_t i
     return item;
 }
 
-void takeIntoCharacter(VaultSession& vault, std::uint64_t id, CharacterSession& taker)
-{
-    vault.markTaken(id, &taker, holderName(taker));
-}
-
-void ItemClipboard::hold(std::optional<VarkanItem> item, VaultSession* vault, std::optional<std::uint64_t> vaultItem)
+void ItemClipboard::hold(std::optional<VarkanItem> item, VaultSession* vault, std::optional<std::uint64_t> vaultItem,
+                         CharacterSession* cutFrom)
 {
     if (m_vault && m_cutFromVault)
-        m_vault->releaseItem(*m_cutFromVault);
+        m_vault->releaseFromClipboard(*m_cutFromVault);
     m_item = std::move(item);
     m_vault = vault;
     m_cutFromVault = vaultItem;
+    m_cutFromCharacter = m_item ? cutFrom : nullptr;
+    if (m_vault && m_cutFromVault)
+        m_vault->holdForClipboard(*m_cutFromVault);
 }
 
 void ItemClipboard::copyFrom(TItemEditForm* editor)
@@ -56,8 +45,14 @@ void ItemClipboard::copyFrom(TItemEditForm* editor)
 
 void ItemClipboard::cutFrom(TItemEditForm* editor)
 {
-    if (editor != nullptr && editor->session() != nullptr)
-        hold(cutItem(editor, *editor->session()));
+    if (editor == nullptr || editor->session() == nullptr)
+        return;
+    CharacterSession* session = editor->session();
+    const std::size_t before = session->document().itemListCount();
+    std::optional<VarkanItem> cut = cutItem(editor, *session);
+    // A gemmed item stays where it is: what is held is then only a copy.
+    const bool taken = session->document().itemListCount() < before;
+    hold(std::move(cut), nullptr, std::nullopt, taken ? session : nullptr);
 }
 
 void ItemClipboard::pasteInto(TItemEditForm* editor)
@@ -65,10 +60,37 @@ void ItemClipboard::pasteInto(TItemEditForm* editor)
     if (editor == nullptr || editor->session() == nullptr || !m_item)
         return;
     CharacterSession& session = *editor->session();
-    if (!pasteItem(editor, session, *m_item) || !m_vault || !m_cutFromVault)
+    if (!m_vault || !m_cutFromVault) {
+        // A cut from a character: the item landed on may go where it was.
+        SwapBack back;
+        if (m_cutFromCharacter) {
+            back.character = m_cutFromCharacter.data();
+            m_item->GetPosition(back.from.container, back.from.row, back.from.column);
+        }
+        std::optional<VarkanItem> swapped;
+        const Placed placed = pasteItem(editor, session, *m_item, m_cutFromCharacter ? &back : nullptr, &swapped);
+        if (placed == Placed::Swapped && swapped && back.character != &session)
+            completeSwap(back, *swapped);
+        // Pasted once, what is held from now on is a copy.
+        if (placed != Placed::No)
+            m_cutFromCharacter.clear();
+        if (placed != Placed::No && m_vault)
+            m_vault->copiedInto(m_item->Raw(), session);
         return;
-    // The character has it now; the vault keeps it until that is saved.
-    takeIntoCharacter(*m_vault, *m_cutFromVault, session);
+    }
+    // Marked in the vault's file before the character has it, so no other
+    // character or editor can take it meanwhile; the vault keeps it until
+    // the character is saved holding it.
+    const std::uint64_t id = *m_cutFromVault;
+    if (!m_vault->take(id, session)) {
+        showMessage(editor, QStringLiteral("Error"), m_vault->lastError());
+        return;
+    }
+    if (pasteItem(editor, session, *m_item) == Placed::No) {
+        m_vault->untake(id, session);
+        m_vault->holdForClipboard(id);
+        return;
+    }
     m_cutFromVault.reset();
 }
 
@@ -82,8 +104,10 @@ std::optional<VarkanItem> ItemClipboard::vaultItem(VaultForm* vault) const
 
 void ItemClipboard::copyFrom(VaultForm* vault)
 {
+    // The vault is kept with the copy: pasted into a character, the copy
+    // is that character's own, not an item it took.
     if (vault != nullptr && vault->session() != nullptr)
-        hold(vaultItem(vault));
+        hold(vaultItem(vault), vault->session());
 }
 
 void ItemClipboard::cutFrom(VaultForm* vault)
@@ -93,13 +117,10 @@ void ItemClipboard::cutFrom(VaultForm* vault)
     VaultSession* session = vault->session();
     const auto id = vault->selectedItem();
     if (id && session->isTaken(*id)) {
-        showMessage(vault, QStringLiteral("Error"),
-                    QStringLiteral("The item is taken by %1 until that is saved.").arg(session->takenBy(*id)));
+        showMessage(vault, QStringLiteral("Error"), session->refusalFor(*id));
         return;
     }
     hold(vaultItem(vault), session, id);
-    if (id)
-        session->markTaken(*id, nullptr, QStringLiteral("the clipboard"));
 }
 
 void ItemClipboard::pasteInto(VaultForm* vault)
@@ -111,12 +132,18 @@ void ItemClipboard::pasteInto(VaultForm* vault)
     bool pasted = false;
     if (m_cutFromVault && m_vault == session) {
         const std::uint64_t id = *m_cutFromVault;
-        session->releaseItem(id);
+        session->releaseFromClipboard(id);
         pasted = session->move(id, place);
         if (pasted)
             m_cutFromVault.reset(); // moved: what is held from now on is a copy
         else
-            session->markTaken(id, nullptr, QStringLiteral("the clipboard"));
+            session->holdForClipboard(id);
+    } else if (m_cutFromCharacter) {
+        // Given by the character it was cut from: the vault follows it
+        // until it is saved without the item, or closed with it.
+        pasted = session->give(place, m_item->Raw(), *m_cutFromCharacter, false, QStringLiteral("Paste Item"));
+        if (pasted)
+            m_cutFromCharacter.clear();
     } else {
         pasted = session->put(place, m_item->Raw(), QStringLiteral("Paste Item"));
     }

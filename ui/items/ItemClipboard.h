@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "VarkanItem.h"
+#include "session/CharacterSession.h"
 #include "session/VaultSession.h"
 
 namespace quillet::ui {
@@ -18,9 +19,6 @@ class CharacterSession;
 // The vault's item with the size in cells it has there, as a character
 // would hold it; nothing when there is no such item.
 std::optional<VarkanItem> itemInVault(const VaultSession& vault, std::uint64_t id);
-// A character took the vault's item: it stays in the vault, marked taken,
-// until that character is saved holding it.
-void takeIntoCharacter(VaultSession& vault, std::uint64_t id, CharacterSession& taker);
 
 // The one item held by Cut and Copy: private to the program, and kept after
 // the window it came from has closed. Each command works on the selection of
@@ -29,7 +27,9 @@ void takeIntoCharacter(VaultSession& vault, std::uint64_t id, CharacterSession& 
 // An item cut from the vault stays in the vault, marked, until it is pasted:
 // into the vault it moves; into a character it is taken by that character
 // (the vault keeps it until the character is saved holding it). Whatever
-// the clipboard holds next, an unpasted cut is simply back.
+// the clipboard holds next, an unpasted cut is simply back. An item cut
+// from a character and pasted into the vault is given by that character,
+// which the vault follows until it is saved or closed.
 class ItemClipboard {
 public:
     const std::optional<VarkanItem>& item() const { return m_item; }
@@ -46,12 +46,14 @@ public:
 private:
     // Holds `item`, giving back a vault item cut and not pasted.
     void hold(std::optional<VarkanItem> item, VaultSession* vault = nullptr,
-              std::optional<std::uint64_t> vaultItem = std::nullopt);
+              std::optional<std::uint64_t> vaultItem = std::nullopt, CharacterSession* cutFrom = nullptr);
     std::optional<VarkanItem> vaultItem(VaultForm* vault) const;
 
     std::optional<VarkanItem> m_item;
     QPointer<VaultSession> m_vault;
     std::optional<std::uint64_t> m_cutFromVault;
+    // The character a held cut came from, until it is pasted once.
+    QPointer<CharacterSession> m_cutFromCharacter;
 };
 
 } // namespace quillet::ui

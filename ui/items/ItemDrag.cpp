@@ -195,10 +195,12 @@ ItemDrag::Verdict ItemDrag::judge(const QDropEvent& event, const DragPlace& at, 
     // file manager never takes a dropped file away.
     verdict.copy = origin == nullptr || (event.modifiers() & Qt::ControlModifier)
                    || !(event.possibleActions() & Qt::MoveAction);
-    if (!verdict.copy && origin->vaultId && origin->from.vault && origin->from.vault->isTaken(*origin->vaultId)) {
-        verdict.refusal = QStringLiteral("The item is taken by %1 until that is saved.")
-                              .arg(origin->from.vault->takenBy(*origin->vaultId));
-        return verdict;
+    if (!verdict.copy && origin->vaultId && origin->from.vault && at.character) {
+        // Its giver may take it back; nobody else may take a marked item out.
+        // Within the vault it moves with its mark.
+        verdict.refusal = origin->from.vault->refusalFor(*origin->vaultId, at.character.data());
+        if (!verdict.refusal.isEmpty())
+            return verdict;
     }
     if (!verdict.copy && origin->item != nullptr && origin->item->GetGemCount() > 0) {
         verdict.refusal = QStringLiteral("Gemmed items cannot currently be moved; Ctrl copies.");
@@ -317,8 +319,19 @@ void ItemDrag::actOnCharacter(const Dragged& what, CharacterSession& target, con
         const Footprint now = footprintOf(*item);
         if (now.container == to.container && now.row == to.row && now.column == to.column)
             return;
-        if (check.replaced != nullptr && !confirmReplace(m_view, *check.replaced))
-            return;
+        if (check.replaced != nullptr) {
+            const bool canSwap =
+                check.replaced->GetGemCount() == 0 && swapFits(target.cells(), *item, to, *check.replaced);
+            switch (askAboutLanding(m_view, *check.replaced, canSwap)) {
+            case LandingAnswer::Cancel:
+                return;
+            case LandingAnswer::Swap:
+                target.swapItems(item, to, check.replaced, QStringLiteral("Swap Items"));
+                return;
+            case LandingAnswer::Replace:
+                break;
+            }
+        }
         target.moveItemTo(item, to, check.replaced, QStringLiteral("Move Item"));
         return;
     }
@@ -333,12 +346,30 @@ void ItemDrag::actOnCharacter(const Dragged& what, CharacterSession& target, con
     const QString step = what.fromFiles ? QStringLiteral("Load Item")
                          : copy         ? QStringLiteral("Copy Item")
                                         : QStringLiteral("Move Item");
-    if (!placeNewItem(m_view, target, std::move(item), step) || copy || origin == nullptr)
+    // Out of the vault: marked in its file before the character has it.
+    VaultSession* fromVault = !copy && origin != nullptr && origin->vaultId ? origin->from.vault.data() : nullptr;
+    if (fromVault != nullptr && !fromVault->take(*origin->vaultId, target)) {
+        showMessage(m_view, QStringLiteral("Error"), fromVault->lastError());
         return;
-    if (origin->from.character && origin->item != nullptr)
+    }
+    // From another character, the item landed on may go back in its place.
+    const bool fromCharacter = !copy && origin != nullptr && origin->from.character && origin->item != nullptr;
+    SwapBack back;
+    if (fromCharacter)
+        back = SwapBack{origin->from.character.data(), origin->from.place, origin->item};
+    std::optional<VarkanItem> swapped;
+    const Placed placed = placeNewItem(m_view, target, std::move(item), step, fromCharacter ? &back : nullptr, &swapped);
+    if (placed == Placed::No) {
+        if (fromVault != nullptr)
+            fromVault->untake(*origin->vaultId, target);
+        return;
+    }
+    if (copy && origin != nullptr && origin->from.vault)
+        origin->from.vault->copiedInto(what.item->Raw(), target);
+    if (placed == Placed::Swapped && swapped)
+        completeSwap(back, *swapped);
+    else if (fromCharacter)
         origin->from.character->takeOutItem(origin->item, QStringLiteral("Move Item"));
-    else if (origin->from.vault && origin->vaultId)
-        takeIntoCharacter(*origin->from.vault, *origin->vaultId, target);
 }
 
 void ItemDrag::actOnVault(const Dragged& what, VaultSession& target, const VaultPlace& to, bool copy)
@@ -350,10 +381,15 @@ void ItemDrag::actOnVault(const Dragged& what, VaultSession& target, const Vault
             return;
         done = target.move(*origin->vaultId, to);
     } else {
-        // Written to the vault's file before the character lets it go.
-        done = target.put(to, what.item->Raw(), copy ? QStringLiteral("Copy Item") : QStringLiteral("Move Item"));
-        if (done && !copy && origin->from.character && origin->item != nullptr)
-            origin->from.character->takeOutItem(origin->item, QStringLiteral("Move Item"));
+        // Written to the vault's file before the character lets it go, and
+        // marked as given by it until it is saved without the item.
+        CharacterSession* giver = !copy && origin != nullptr && origin->item != nullptr ? origin->from.character.data()
+                                                                                          : nullptr;
+        done = giver != nullptr ? target.give(to, what.item->Raw(), *giver, true, QStringLiteral("Move Item"))
+                                : target.put(to, what.item->Raw(),
+                                             copy ? QStringLiteral("Copy Item") : QStringLiteral("Move Item"));
+        if (done && giver != nullptr)
+            giver->takeOutItem(origin->item, QStringLiteral("Move Item"));
     }
     if (!done)
         showMessage(m_view, QStringLiteral("Error"), target.lastError());

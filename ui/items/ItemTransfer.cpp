@@ -39,41 +39,83 @@ bool refusedAsGemmed(QWidget* parent, const CharacterSession& session)
     return true;
 }
 
-bool confirmReplace(QWidget* parent, const VarkanItem& replaced)
+LandingAnswer askAboutLanding(QWidget* parent, const VarkanItem& replaced, bool canSwap)
 {
     const QString question = QStringLiteral("Replace %1 at %2?")
                                  .arg(QString::fromStdString(text::itemTypeName(replaced.GetBaseType())),
                                       QString::fromStdString(text::placeText(replaced)));
-    return askChoice(parent, QStringLiteral("Replace item"), question,
-                     {QStringLiteral("Replace"), QStringLiteral("Cancel")})
-           == QLatin1String("Replace");
+    QStringList buttons{QStringLiteral("Replace"), QStringLiteral("Cancel")};
+    if (canSwap)
+        buttons.prepend(QStringLiteral("Swap"));
+    const QString answer =
+        askChoice(parent, QStringLiteral("Replace item"), question, buttons, QStringLiteral("Cancel"));
+    return answer == QLatin1String("Swap")      ? LandingAnswer::Swap
+           : answer == QLatin1String("Replace") ? LandingAnswer::Replace
+                                                : LandingAnswer::Cancel;
 }
 
-bool placeNewItem(QWidget* parent, CharacterSession& session, VarkanItem item, const QString& what)
+Placed placeNewItem(QWidget* parent, CharacterSession& session, VarkanItem item, const QString& what,
+                    const SwapBack* swapBack, std::optional<VarkanItem>* swapped)
 {
     if (!session.roomForNewItem()) {
         showMessage(parent, QStringLiteral("Error"), QStringLiteral("This character cannot hold more items"));
-        return false;
+        return Placed::No;
     }
     if (const char* reason = placementReason(session.checkPlacement(item.Rows(), item.Columns()))) {
         showMessage(parent, QStringLiteral("Error"), QLatin1String(reason));
-        return false;
+        return Placed::No;
     }
-    // The item there would be gone with no trace but the history.
-    if (const VarkanItem* replaced = session.selectedItem(); replaced != nullptr && !confirmReplace(parent, *replaced))
-        return false;
-    session.putAtSelection(std::move(item), what);
-    return true;
+    const VarkanItem* replaced = session.selectedItem();
+    if (replaced == nullptr) {
+        session.putAtSelection(std::move(item), what);
+        return Placed::Placed;
+    }
+    // The item there would be gone with no trace but the history, unless it
+    // can go where the new one came from. A gemmed item stays put.
+    const bool sameCharacter = swapBack != nullptr && swapBack->character == &session;
+    const bool canSwap = swapBack != nullptr && swapBack->character != nullptr && replaced->GetGemCount() == 0
+                         && fitsOnceGone(swapBack->character->cells(), swapBack->from,
+                                         sameCharacter ? replaced : swapBack->leaving, replaced->Rows(),
+                                         replaced->Columns());
+    switch (askAboutLanding(parent, *replaced, canSwap)) {
+    case LandingAnswer::Cancel:
+        return Placed::No;
+    case LandingAnswer::Replace:
+        session.putAtSelection(std::move(item), what);
+        return Placed::Placed;
+    case LandingAnswer::Swap:
+        break;
+    }
+    if (swapped != nullptr)
+        *swapped = *replaced;
+    if (sameCharacter)
+        session.putSwapping(std::move(item), swapBack->from, QStringLiteral("Swap Items"));
+    else
+        session.putAtSelection(std::move(item), QStringLiteral("Swap Items"));
+    return Placed::Swapped;
 }
 
-bool pasteItem(QWidget* parent, CharacterSession& session, const VarkanItem& held)
+void completeSwap(const SwapBack& back, const VarkanItem& swapped)
+{
+    CharacterSession& source = *back.character;
+    source.selectPlace(back.from);
+    VarkanItem item(swapped.Raw());
+    const unsigned type = item.GetBaseType();
+    // That character's size table counts, as for any item it receives.
+    item.SetRows(source.sizes().ItemTypeRows[type]);
+    item.SetColumns(source.sizes().ItemTypeColumns[type]);
+    source.putAtSelection(std::move(item), QStringLiteral("Swap Items"));
+}
+
+Placed pasteItem(QWidget* parent, CharacterSession& session, const VarkanItem& held, const SwapBack* swapBack,
+                 std::optional<VarkanItem>* swapped)
 {
     if (session.selection().container == ItemContainer::None || refusedAsGemmed(parent, session))
-        return false;
+        return Placed::No;
     VarkanItem item(held.Raw());
     item.SetRows(held.Rows());
     item.SetColumns(held.Columns());
-    return placeNewItem(parent, session, std::move(item), QStringLiteral("Paste Item"));
+    return placeNewItem(parent, session, std::move(item), QStringLiteral("Paste Item"), swapBack, swapped);
 }
 
 void removeSelectedItem(QWidget* parent, CharacterSession& session, const QString& what)

@@ -206,8 +206,8 @@ void VaultForm::showProperties()
                        .arg(item.GetCurrentDurability())
                        .arg(item.GetMaxDurability())
                        .arg(flagsText(item), rawBytesText(kept.record));
-    if (m_session->isTaken(*id))
-        text += QStringLiteral("\nTaken by %1").arg(m_session->takenBy(*id));
+    if (const QString mark = m_session->markText(*id); !mark.isEmpty())
+        text += QLatin1Char('\n') + mark;
     VaultItemProperties->setText(text);
 }
 
@@ -232,7 +232,8 @@ void VaultForm::drawItems(QPainter& painter) const
         const CellSize size = m_session->vault().sizeOf(entry.record);
         const QRect footprint = VaultGrid->cellsRect(entry.column, entry.row, static_cast<int>(size.columns),
                                                      static_cast<int>(size.rows));
-        // An item taken into a character and not yet saved there is dimmed.
+        // An item taken into a character, or given by one, and not yet
+        // saved there is dimmed: it is not the vault's to hand out yet.
         const bool taken = m_session->isTaken(entry.id);
         ItemPainter::paintItem(painter, footprint, VarkanItem(entry.record), taken ? TakenColour : Navy,
                                selected && *selected == entry.id, taken ? Silver : Yellow);

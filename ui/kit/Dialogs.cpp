@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include <algorithm>
+
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
@@ -47,7 +49,8 @@ public:
         return box.exec() == QMessageBox::Yes;
     }
 
-    QString askChoice(QWidget* parent, const QString& caption, const QString& text, const QStringList& buttons) override
+    QString askChoice(QWidget* parent, const QString& caption, const QString& text, const QStringList& buttons,
+                      const QString& defaultButton) override
     {
         QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
         QList<QAbstractButton*> shown;
@@ -58,7 +61,7 @@ public:
             shown << box.addButton(name, role);
         }
         if (!shown.isEmpty())
-            box.setDefaultButton(qobject_cast<QPushButton*>(shown.constFirst()));
+            box.setDefaultButton(qobject_cast<QPushButton*>(shown.at(std::max<qsizetype>(0, buttons.indexOf(defaultButton)))));
         keepCaptionWhole(box);
         box.exec();
         const qsizetype chosen = shown.indexOf(box.clickedButton());
@@ -125,9 +128,11 @@ int runModal(QDialog& dialog)
     return dialogs().runModal(dialog);
 }
 
-QString askChoice(QWidget* parent, const QString& caption, const QString& text, const QStringList& buttons)
+QString askChoice(QWidget* parent, const QString& caption, const QString& text, const QStringList& buttons,
+                  const QString& defaultButton)
 {
-    return dialogs().askChoice(parent, caption, text, buttons);
+    return dialogs().askChoice(parent, caption, text, buttons,
+                               defaultButton.isEmpty() && !buttons.isEmpty() ? buttons.constFirst() : defaultButton);
 }
 
 QString withReason(const QString& first, const std::string& reason)

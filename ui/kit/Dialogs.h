@@ -35,10 +35,10 @@ public:
     virtual void showMessage(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon) = 0;
     // A question with Yes and No buttons; true for Yes.
     virtual bool askYesNo(QWidget* parent, const QString& caption, const QString& text) = 0;
-    // A question with the given buttons ("Cancel" among them closes it);
-    // the text of the button chosen.
+    // A question with the given buttons ("Cancel" among them closes it),
+    // Enter pressing `defaultButton`; the text of the button chosen.
     virtual QString askChoice(QWidget* parent, const QString& caption, const QString& text,
-                              const QStringList& buttons) = 0;
+                              const QStringList& buttons, const QString& defaultButton) = 0;
     // The chosen path, or an empty string when the user cancels.
     virtual QString chooseFile(QWidget* parent, const FileDialogRequest& request) = 0;
     // A window of the program's own that asks something, shown modal until
@@ -57,8 +57,11 @@ void showMessage(QWidget* parent, const QString& caption, const QString& text, M
 bool askYesNo(QWidget* parent, const QString& caption, const QString& text);
 
 // A modal question with the buttons named; the text of the one chosen, and
-// "Cancel" when the box is closed any other way.
-QString askChoice(QWidget* parent, const QString& caption, const QString& text, const QStringList& buttons);
+// "Cancel" when the box is closed any other way. Enter presses
+// `defaultButton`, or the first button when none is named; a question whose
+// first answer destroys something names a harmless one.
+QString askChoice(QWidget* parent, const QString& caption, const QString& text, const QStringList& buttons,
+                  const QString& defaultButton = QString());
 
 // Shows one of the program's own question windows until it closes.
 int runModal(QDialog& dialog);

@@ -39,7 +39,8 @@ public:
         showMessage(parent, caption, text, MessageIcon::None);
         return false;
     }
-    QString askChoice(QWidget* parent, const QString& caption, const QString& text, const QStringList&) override
+    QString askChoice(QWidget* parent, const QString& caption, const QString& text, const QStringList&,
+                      const QString&) override
     {
         showMessage(parent, caption, text, MessageIcon::None);
         return QStringLiteral("Cancel");

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QUndoGroup>
@@ -9,6 +10,8 @@
 #include "BaseTypes.h"
 #include "CharacterSession.h"
 #include "ItemFile.h"
+#include "SnapshotStore.h"
+#include "VaultMarks.h"
 #include "VaultFile.h"
 #include "items/VaultForm.h"
 #include "session/VaultSession.h"
@@ -25,20 +28,10 @@ const ItemSizeTables& itemSizes()
     return sizes;
 }
 
-std::vector<ItemRecord> recordsOf(const CharacterSession& character)
-{
-    const CharacterDocument& document = character.document();
-    std::vector<ItemRecord> records;
-    records.reserve(document.itemListCount());
-    for (std::size_t i = 0; i < document.itemListCount(); ++i)
-        records.push_back(document.Item(i).Raw());
-    return records;
-}
-
 } // namespace
 
-VaultDesk::VaultDesk(QMdiArea* area, QUndoGroup* history, QObject* parent)
-    : QObject(parent), m_area(area), m_history(history)
+VaultDesk::VaultDesk(QMdiArea* area, QUndoGroup* history, std::uint64_t editor, QObject* parent)
+    : QObject(parent), m_area(area), m_history(history), m_editor(editor)
 {
 }
 
@@ -47,11 +40,14 @@ VaultDesk::~VaultDesk() = default;
 VaultSession* VaultDesk::session()
 {
     if (m_session == nullptr) {
-        m_session = new VaultSession(itemSizes(), vaultFilePath(), this);
+        m_session = new VaultSession(itemSizes(), vaultFilePath(), m_editor, this);
         connect(m_session, &VaultSession::message, this, &VaultDesk::message);
         if (!m_session->load())
             emit message(QStringLiteral("The vault is read-only: %1").arg(m_session->readOnlyReason()));
         m_history->addStack(m_session->history());
+        for (const QPointer<CharacterSession>& character : std::as_const(m_characters))
+            if (character)
+                m_session->follow(character);
     }
     return m_session;
 }
@@ -94,24 +90,35 @@ bool VaultDesk::addItemFile(const QString& fileName)
     return true;
 }
 
-void VaultDesk::itemsChanged(const CharacterSession* character)
+void VaultDesk::follow(CharacterSession* character)
 {
+    m_characters.removeIf([](const QPointer<CharacterSession>& gone) { return gone.isNull(); });
+    m_characters << character;
     if (m_session != nullptr)
-        m_session->keepOnlyHeld(character, recordsOf(*character));
+        m_session->follow(character);
 }
 
-void VaultDesk::saved(const CharacterSession* character)
+void VaultDesk::settleLeftMarks()
 {
-    if (m_session != nullptr && !m_session->settleTaken(character, recordsOf(*character)))
-        showMessage(nullptr, QStringLiteral("Error"),
-                    m_session->lastError()
-                        + QStringLiteral("\nThe items the character took are still in the vault as well."));
+    // Nothing to settle in a vault never written; reading it costs little.
+    if (m_session == nullptr && !QFileInfo::exists(vaultFilePath()))
+        return;
+    const std::int64_t now = QDateTime::currentSecsSinceEpoch();
+    session()->settleDeadMarks([&](const std::string& file) {
+        for (const QPointer<CharacterSession>& character : std::as_const(m_characters))
+            if (character && markFileName(character->fileName()) == file)
+                return true;
+        const auto only = file.empty() ? std::nullopt : std::optional(file);
+        for (const fileio::FoundSnapshot& found : fileio::findSnapshots(nullptr, now, only))
+            if (found.state == fileio::SnapshotFound::Offered && found.snapshot.path == file)
+                return true;
+        return false;
+    });
 }
 
-void VaultDesk::closed(const CharacterSession* character)
+int VaultDesk::givenBackOnDiscard(const CharacterSession* character) const
 {
-    if (m_session != nullptr)
-        m_session->release(character);
+    return m_session != nullptr ? m_session->givenBackOnDiscard(character) : 0;
 }
 
 } // namespace quillet::ui

@@ -1,6 +1,7 @@
 #include "Workspace.h"
 
 #include <algorithm>
+#include <exception>
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -94,7 +95,8 @@ Workspace::Workspace(QMdiArea* area, QWidget* window)
       m_window(window),
       m_history(new QUndoGroup(this)),
       m_snapshots(new SnapshotKeeper(fileio::SnapshotClaim::take(), this)),
-      m_vault(new VaultDesk(area, m_history, this)),
+      m_vault(new VaultDesk(area, m_history,
+                            m_snapshots->claim() != nullptr ? m_snapshots->claim()->processId() : 0, this)),
       OpenDialog(FileDialogRequest::Kind::Open, QStringLiteral("Select character save file to open"), SaveFileFilter,
                  QStringLiteral("vks")),
       SaveDialog1(FileDialogRequest::Kind::Save, QStringLiteral("Save character as..."), SaveFileFilter,
@@ -169,6 +171,9 @@ void Workspace::offerKeptAside()
         emit message(gathered.note);
     if (!gathered.offers.empty())
         offer(gathered.offers);
+    // What crashed editors took from the vault or gave it is settled now that
+    // the player has chosen what to recover.
+    m_vault->settleLeftMarks();
 }
 
 QList<TMDIChild*> Workspace::offer(const std::vector<KeptAside>& offers, const QString& fileName)
@@ -270,11 +275,8 @@ TMDIChild* Workspace::show(CharacterSession* session, const QString& captionName
     // A closed window is no longer counted, though it is deleted later; the
     // session outlives its views, which refer to it while they go.
     connect(session, &CharacterSession::closing, this, [this, session] { forget(session); });
-    // An item taken from the vault and given back by an undo is the vault's again.
-    connect(session, &CharacterSession::changed, this, [this, session](CharacterParts parts) {
-        if (parts & ItemsPart)
-            m_vault->itemsChanged(session);
-    });
+    // Its saves and its closing settle what it took from the vault or gave it.
+    m_vault->follow(session);
     connect(child, &QObject::destroyed, session, &QObject::deleteLater);
     // The list is read after the window is really gone, not while it dies.
     connect(child, &QObject::destroyed, this, &Workspace::windowsChanged, Qt::QueuedConnection);
@@ -285,7 +287,6 @@ TMDIChild* Workspace::show(CharacterSession* session, const QString& captionName
 
 void Workspace::forget(CharacterSession* session)
 {
-    m_vault->closed(session);
     // Closed: saved, unmodified, or its edits discarded.
     m_snapshots->forget(session);
     m_open.remove(session);
@@ -439,6 +440,41 @@ void Workspace::redo()
         session->redo();
 }
 
+bool Workspace::write(CharacterSession* session, const QString& fileName)
+{
+    TMDIChild* window = characterWindow(session);
+    if (window == nullptr)
+        return false;
+    const QString path = fileName.isEmpty() ? window->fileName() : fileName;
+    // The game may have saved the character since it was read here: its
+    // progress is not replaced without a word. A file that is gone is
+    // simply written.
+    if (!path.isEmpty() && localPath(path) == session->fileName()
+        && session->file().changedOnDisk() == fileio::DiskChange::Changed) {
+        const QString answer = askChoice(
+            window, QStringLiteral("File changed on disk"),
+            QStringLiteral("%1 was changed by another program since it was opened here (the game may have saved this "
+                           "character). Saving now replaces those changes.")
+                .arg(path),
+            {QStringLiteral("Save Anyway"), QStringLiteral("Cancel")});
+        if (answer != QLatin1String("Save Anyway"))
+            return false;
+    }
+    try {
+        // The player's untouched original is kept beside the file, once.
+        const SaveResult result = session->save(localPath(path));
+        if (result.ok()) {
+            showSaved(window);
+            return true;
+        }
+        showMessage(window, QStringLiteral("Error saving the character"), QString::fromStdString(result.text()));
+    } catch (const std::exception&) {
+        showMessage(window, QStringLiteral("Error saving the character"),
+                    QStringLiteral("An unknown error has occured"));
+    }
+    return false;
+}
+
 bool Workspace::save(CharacterSession* session)
 {
     TMDIChild* window = characterWindow(session);
@@ -447,11 +483,7 @@ bool Workspace::save(CharacterSession* session)
     // A character never saved has nowhere to go yet: the user says where.
     if (window->fileName().isEmpty())
         return saveAs(session);
-    if (!window->SaveCharacterData(QString()))
-        return false;
-    m_vault->saved(session);
-    showSaved(window);
-    return true;
+    return write(session, QString());
 }
 
 bool Workspace::saveAs(CharacterSession* session)
@@ -461,11 +493,9 @@ bool Workspace::saveAs(CharacterSession* session)
         return false;
     const QString suggested =
         suggestedSaveName(window->fileName(), window->document().GetCharName(), SaveDialog1.FileName());
-    if (!SaveDialog1.Execute(m_window, suggested) || !window->SaveCharacterData(SaveDialog1.FileName()))
+    if (!SaveDialog1.Execute(m_window, suggested) || !write(session, SaveDialog1.FileName()))
         return false;
     window->setCaptionNumber(freeCaptionNumber(window));
-    m_vault->saved(session);
-    showSaved(window);
     return true;
 }
 
@@ -491,15 +521,22 @@ bool Workspace::confirmClose(CharacterSession* session)
     TMDIChild* window = found->window;
     const QString name = session->fileName().empty() ? QLatin1String(CharacterSession::NewCharacterName)
                                                       : QFileInfo(window->fileName()).fileName();
-    const QString answer =
-        askChoice(window, QStringLiteral("Unsaved changes"), QStringLiteral("Save the changes to %1?").arg(name),
-                  {QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")});
+    QString question = QStringLiteral("Save the changes to %1?").arg(name);
+    // Items it gave the vault are in its file still: a Discard leaves them there.
+    if (const int given = m_vault->givenBackOnDiscard(session); given > 0)
+        question += QLatin1Char('\n')
+                    + (given == 1 ? QStringLiteral("1 item given to the vault goes back to %1 if you discard.")
+                                  : QStringLiteral("%2 items given to the vault go back to %1 if you discard."))
+                          .arg(name)
+                          .arg(given);
+    const QString answer = askChoice(window, QStringLiteral("Unsaved changes"), question,
+                                     {QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")});
     bool confirmed = answer == QLatin1String("Discard");
     if (confirmed)
         m_snapshots->discard(session);
     // Save as File > Save does, or as Save As for a character never saved.
     if (answer == QLatin1String("Save"))
-        confirmed = session->fileName().empty() ? saveAs(session) : window->SaveCharacterData(QString());
+        confirmed = save(session);
     // The save may have run the event loop; the window may be gone.
     if (const auto still = m_open.find(session); still != m_open.end())
         still->closeConfirmed = confirmed;

@@ -52,6 +52,13 @@ public:
     // A new character in a window of its own.
     TMDIChild* openNew();
 
+    // Every save of a character goes through here, whichever command or
+    // question asked for it: to `fileName`, or its own file when empty. It
+    // asks before replacing what the game wrote since, writes the file with
+    // every view's typing applied, says why it could not, and puts "Saved"
+    // in the status line. What else must follow a save (the vault, the
+    // autosaves) listens to the session's saved signal. True when written.
+    bool write(CharacterSession* session, const QString& fileName);
     // File > Save: to the character's own file, or Save As for one never
     // saved. True when the file was written.
     bool save(CharacterSession* session);

@@ -77,6 +77,29 @@ void CharacterSession::loadKeptAside(const std::string& fileName, std::span<cons
     updateFileName(before);
 }
 
+namespace {
+
+std::vector<ItemRecord> recordsOf(const CharacterDocument& document)
+{
+    std::vector<ItemRecord> records;
+    records.reserve(document.itemListCount());
+    for (std::size_t i = 0; i < document.itemListCount(); ++i)
+        records.push_back(document.Item(i).Raw());
+    return records;
+}
+
+} // namespace
+
+std::vector<ItemRecord> CharacterSession::itemRecords() const
+{
+    return recordsOf(m_document);
+}
+
+std::vector<ItemRecord> CharacterSession::savedItemRecords() const
+{
+    return recordsOf(lastSaved());
+}
+
 SaveResult CharacterSession::save(const std::string& fileName)
 {
     commitPendingEdits();
@@ -87,6 +110,10 @@ SaveResult CharacterSession::save(const std::string& fileName)
         updateModified();
     }
     updateFileName(before);
+    if (result.error == SaveError::None || result.error == SaveError::WriteFailed)
+        emit nameWritten();
+    if (result.ok())
+        emit saved(QString::fromStdString(this->fileName()));
     return result;
 }
 
@@ -376,6 +403,32 @@ void CharacterSession::moveItemTo(VarkanItem* item, const Place& to, VarkanItem*
     quillet::moveItem(m_document, m_cells, *item, to, replaced);
     m_selectedItem = item;
     m_selection = to;
+    record(what, std::move(before));
+    emit changed(ItemsPart);
+    emit selectionChanged();
+    updateModified();
+}
+
+void CharacterSession::swapItems(VarkanItem* item, const Place& to, VarkanItem* other, const QString& what)
+{
+    std::vector<std::uint8_t> before = takeBytes();
+    quillet::swapItems(m_cells, *item, to, *other);
+    m_selectedItem = item;
+    m_selection = to;
+    record(what, std::move(before));
+    emit changed(ItemsPart);
+    emit selectionChanged();
+    updateModified();
+}
+
+void CharacterSession::putSwapping(VarkanItem incoming, const Place& otherTo, const QString& what)
+{
+    VarkanItem* other = m_selectedItem;
+    if (other == nullptr)
+        return;
+    std::vector<std::uint8_t> before = takeBytes();
+    quillet::moveItem(m_document, m_cells, *other, otherTo, nullptr);
+    m_selectedItem = &putItemAtPlace(m_document, m_cells, m_selection, nullptr, std::move(incoming));
     record(what, std::move(before));
     emit changed(ItemsPart);
     emit selectionChanged();

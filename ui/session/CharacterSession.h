@@ -71,6 +71,9 @@ public:
     // The bytes a save would write now, and the bytes last read or written.
     const std::vector<std::uint8_t>& currentBytes() const { return bytes(); }
     const std::vector<std::uint8_t>& savedBytes() const { return m_savedBytes; }
+    // The records of the character's items now, and as its file holds them.
+    std::vector<ItemRecord> itemRecords() const;
+    std::vector<ItemRecord> savedItemRecords() const;
     // The character as last read or written, to show what a save changes.
     CharacterDocument lastSaved() const { return CharacterCodec::decode(m_savedBytes); }
     const std::string& fileName() const { return m_file.fileName(); }
@@ -152,6 +155,12 @@ public:
     // Moves an item of this character that passed dropCheck to `to`, taking
     // `replaced` out, as one step; the item is selected at its new place.
     void moveItemTo(VarkanItem* item, const Place& to, VarkanItem* replaced, const QString& what);
+    // Two items of this character change places (they passed swapFits), as
+    // one step; `item` is selected at its new place.
+    void swapItems(VarkanItem* item, const Place& to, VarkanItem* other, const QString& what);
+    // The selected item goes to `otherTo`, where it fits once nothing else
+    // moves, and `incoming` takes its place, as one step.
+    void putSwapping(VarkanItem incoming, const Place& otherTo, const QString& what);
     // Takes an item of this character out as one step, wherever it is; the
     // selection stays where it is.
     void takeOutItem(VarkanItem* item, const QString& what);
@@ -173,6 +182,13 @@ signals:
     void fileNameChanged(const QString& fileName);
     void selectionChanged();
     void commitRequested();
+    // Written to its file, which now holds savedBytes(): whatever must follow
+    // a save (the vault settling what the character took or gave) listens
+    // here, whichever way the save came about.
+    void saved(const QString& fileName);
+    // A save wrote the character's header, whether or not the rest followed:
+    // the file names the character as the document does.
+    void nameWritten();
     // The character's window is closing: every view of it goes too.
     void closing();
 

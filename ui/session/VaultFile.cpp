@@ -22,6 +22,40 @@ std::optional<int> intMember(const QJsonObject& object, const char* name)
     return static_cast<int>(number);
 }
 
+QJsonObject markJson(const VaultMark& mark)
+{
+    // Ids are 64 bits, more than a JSON number holds exactly.
+    return QJsonObject{{"kind", mark.kind == VaultMark::Kind::Taken ? "taken" : "given"},
+                       {"file", QString::fromStdString(mark.file)},
+                       {"base", static_cast<qint64>(mark.base)},
+                       {"fileBase", static_cast<qint64>(mark.fileBase)},
+                       {"editor", QString::number(mark.editor)},
+                       {"holder", QString::number(mark.holder)}};
+}
+
+std::optional<VaultMark> markOf(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    const QString kind = object.value(QLatin1String("kind")).toString();
+    const auto base = intMember(object, "base");
+    const auto fileBase = intMember(object, "fileBase");
+    bool editorOk = false;
+    bool holderOk = false;
+    VaultMark mark;
+    mark.editor = object.value(QLatin1String("editor")).toString().toULongLong(&editorOk);
+    mark.holder = object.value(QLatin1String("holder")).toString().toULongLong(&holderOk);
+    if ((kind != QLatin1String("taken") && kind != QLatin1String("given")) || !base || *base < 0 || !fileBase || *fileBase < 0
+        || !object.value(QLatin1String("file")).isString() || !editorOk || !holderOk)
+        return std::nullopt;
+    mark.kind = kind == QLatin1String("taken") ? VaultMark::Kind::Taken : VaultMark::Kind::Given;
+    mark.file = object.value(QLatin1String("file")).toString().toStdString();
+    mark.base = static_cast<std::uint32_t>(*base);
+    mark.fileBase = static_cast<std::uint32_t>(*fileBase);
+    return mark;
+}
+
 } // namespace
 
 QString vaultFilePath()
@@ -35,10 +69,14 @@ QByteArray vaultJson(const std::vector<VaultPage>& pages)
     QJsonArray pageArray;
     for (const VaultPage& page : pages) {
         QJsonArray items;
-        for (const VaultItem& item : page.items)
-            items.append(QJsonObject{{"record", QString::fromStdString(recordHex(item.record))},
-                                     {"column", item.column},
-                                     {"row", item.row}});
+        for (const VaultItem& item : page.items) {
+            QJsonObject object{{"record", QString::fromStdString(recordHex(item.record))},
+                               {"column", item.column},
+                               {"row", item.row}};
+            if (item.mark)
+                object.insert(QLatin1String("mark"), markJson(*item.mark));
+            items.append(object);
+        }
         pageArray.append(QJsonObject{{"name", QString::fromStdString(page.name)},
                                      {"columns", page.columns},
                                      {"rows", page.rows},
@@ -103,7 +141,15 @@ VaultRead parseVault(const QByteArray& json, const ItemSizeTables& sizes)
                 read.problem = what + QStringLiteral(" has a record that is not 54 hex digits");
                 return read;
             }
-            kept.items.push_back(VaultItem{*record, *column, *row});
+            VaultItem keptItem{*record, *column, *row, 0, std::nullopt};
+            if (item.contains(QLatin1String("mark"))) {
+                keptItem.mark = markOf(item.value(QLatin1String("mark")));
+                if (!keptItem.mark) {
+                    read.problem = what + QStringLiteral(" has a mark that is not whole");
+                    return read;
+                }
+            }
+            kept.items.push_back(std::move(keptItem));
         }
         read.pages.push_back(std::move(kept));
     }

@@ -1,8 +1,13 @@
 #include "VaultSession.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <tuple>
+#include <map>
 #include <utility>
 
 #include <QDir>
@@ -12,7 +17,11 @@
 #include "CharacterText.h"
 #include "FileIO.h"
 #include "ItemFile.h"
+#include "CharacterFile.h"
+#include "CharacterSession.h"
+#include "FileLock.h"
 #include "VaultFile.h"
+#include "VaultMarks.h"
 
 namespace quillet::ui {
 
@@ -68,8 +77,8 @@ QString refusalText(PageRefusal refusal)
 
 } // namespace
 
-VaultSession::VaultSession(const ItemSizeTables& sizes, QString fileName, QObject* parent)
-    : QObject(parent), m_sizes(sizes), m_fileName(std::move(fileName)), m_vault(sizes)
+VaultSession::VaultSession(const ItemSizeTables& sizes, QString fileName, std::uint64_t editor, QObject* parent)
+    : QObject(parent), m_sizes(sizes), m_fileName(std::move(fileName)), m_editor(editor), m_vault(sizes)
 {
 }
 
@@ -81,8 +90,10 @@ bool VaultSession::load()
     m_disk.reset();
     const std::string path = m_fileName.toStdString();
     int error = 0;
-    if (!fileio::nodeAt(path, error) && error == ENOENT)
+    if (!fileio::nodeAt(path, error) && error == ENOENT) {
+        emit changed();
         return true; // no vault yet: one empty page, written on the first change
+    }
     auto disk = std::make_unique<fileio::DiskFingerprint>();
     const auto bytes = fileio::readRegularFile(path, MaxVaultFileSize, disk.get());
     if (bytes)
@@ -94,12 +105,37 @@ bool VaultSession::load()
         VaultRead read = parseVault(QByteArray(reinterpret_cast<const char*>(bytes->data()),
                                                static_cast<qsizetype>(bytes->size())),
                                     m_sizes);
-        if (read.problem.isEmpty())
+        if (read.problem.isEmpty()) {
+            // Items still where they were keep their ids, so a window's
+            // selection and what a change names stay on the same item.
+            std::map<std::tuple<std::size_t, int, int, ItemRecord>, std::uint64_t> known;
+            for (std::size_t p = 0; p < m_vault.pages().size(); ++p)
+                for (const VaultItem& item : m_vault.pages()[p].items)
+                    known.emplace(std::tuple(p, item.column, item.row, item.record), item.id);
+            for (std::size_t p = 0; p < read.pages.size(); ++p)
+                for (VaultItem& item : read.pages[p].items)
+                    if (const auto it = known.find(std::tuple(p, item.column, item.row, item.record));
+                        it != known.end())
+                        item.id = it->second;
             m_vault.replacePages(std::move(read.pages));
+        }
         m_readOnlyReason = read.problem;
     }
+    // Marks whose item is gone, or now someone else's, are no longer here.
+    forgetUnmarked();
+    m_onClipboard.removeIf([this](std::uint64_t id) { return !m_vault.find(id); });
     emit changed();
     return !isReadOnly();
+}
+
+void VaultSession::forgetUnmarked()
+{
+    const auto unmarked = [this](std::uint64_t id) {
+        const VaultItem* item = m_vault.item(id);
+        return item == nullptr || !item->mark;
+    };
+    m_heldNow.removeIf(unmarked);
+    m_inFile.removeIf(unmarked);
 }
 
 bool VaultSession::refuse(const QString& why)
@@ -118,22 +154,23 @@ bool VaultSession::changedOnDisk() const
     return fileio::nodeAt(path, error).has_value();
 }
 
+bool VaultSession::catchUp()
+{
+    if (!changedOnDisk())
+        return true;
+    // Another editor (on another display, say) wrote it: its items are
+    // read in first and this change is made on top of them. The history
+    // held pages without them, so undoing through it would drop them.
+    m_history.clear();
+    if (!load())
+        return refuse(QStringLiteral("The vault is read-only: %1").arg(m_readOnlyReason));
+    emit message(QStringLiteral("The vault was changed by another editor; Quillet read it again first."));
+    return true;
+}
+
 bool VaultSession::write(const std::vector<VaultPage>& pages)
 {
-    if (isReadOnly())
-        return refuse(QStringLiteral("The vault is read-only: %1").arg(m_readOnlyReason));
-    if (changedOnDisk()) {
-        // Another editor (on another display, say) wrote it: its items are
-        // read in, and nothing here is taken or undoable against them.
-        m_taken.clear();
-        m_history.clear();
-        m_vault = Vault(m_sizes);
-        load();
-        return refuse(QStringLiteral("The vault file was changed by another program, so Quillet read it again; "
-                                     "nothing was changed. Make the change again."));
-    }
     const std::string path = m_fileName.toStdString();
-    QDir().mkpath(QFileInfo(m_fileName).absolutePath());
     fileio::WriteFailure why;
     if (!m_backedUp) {
         // Kept once, as a save file's first backup is: the vault as it was
@@ -158,8 +195,26 @@ bool VaultSession::write(const std::vector<VaultPage>& pages)
 
 bool VaultSession::apply(const std::vector<VaultPage>& pages)
 {
-    Vault next = m_vault;
-    return next.replacePages(pages) && keep(std::move(next));
+    return change(QString(), [&](Vault& vault) {
+        // The marks are not the history's: they stay with their items, and
+        // an item some character holds or gave is not undone away.
+        std::map<std::uint64_t, VaultMark> marks;
+        for (const VaultPage& page : vault.pages())
+            for (const VaultItem& item : page.items)
+                if (item.mark)
+                    marks.emplace(item.id, *item.mark);
+        std::vector<VaultPage> next = pages;
+        for (VaultPage& page : next)
+            for (VaultItem& item : page.items) {
+                const auto mark = marks.find(item.id);
+                item.mark = mark != marks.end() ? std::optional(mark->second) : std::nullopt;
+                if (mark != marks.end())
+                    marks.erase(mark);
+            }
+        if (!marks.empty())
+            return refuse(refusalFor(marks.begin()->first));
+        return vault.replacePages(std::move(next));
+    });
 }
 
 bool VaultSession::keep(Vault next)
@@ -169,9 +224,8 @@ bool VaultSession::keep(Vault next)
     // The whole vault is kept, not only its pages: its count of item ids
     // goes on from there.
     m_vault = std::move(next);
-    // A taken item no longer in the vault is no longer taken.
-    for (auto it = m_taken.begin(); it != m_taken.end();)
-        it = m_vault.find(it.key()) ? std::next(it) : m_taken.erase(it);
+    forgetUnmarked();
+    m_onClipboard.removeIf([this](std::uint64_t id) { return !m_vault.find(id); });
     emit changed();
     return true;
 }
@@ -182,13 +236,25 @@ bool VaultSession::change(const QString& what, Change&& edit)
     m_lastError.clear();
     if (isReadOnly())
         return refuse(QStringLiteral("The vault is read-only: %1").arg(m_readOnlyReason));
+    QDir().mkpath(QFileInfo(m_fileName).absolutePath());
+    fileio::WriteFailure why;
+    const std::string lockPath = m_fileName.toStdString() + ".lock";
+    const auto lock = fileio::FileLock::take(lockPath, std::chrono::seconds(5), &why);
+    if (!lock && why.cause == fileio::WriteFailure::Cause::InUse)
+        return refuse(QStringLiteral("The vault is busy in another editor; try again."));
+    if (!lock)
+        return refuse(QStringLiteral("Could not write the vault: %1")
+                          .arg(QString::fromStdString(fileio::failureText(why, lockPath))));
+    if (!catchUp())
+        return false;
     Vault next = m_vault;
     if (!edit(next))
         return false;
     std::vector<VaultPage> before = m_vault.pages();
     if (!keep(std::move(next)))
         return false;
-    m_history.push(new VaultStep(*this, what, std::move(before), m_vault.pages()));
+    if (!what.isEmpty())
+        m_history.push(new VaultStep(*this, what, std::move(before), m_vault.pages()));
     return true;
 }
 
@@ -201,26 +267,29 @@ bool VaultSession::put(const VaultPlace& place, const ItemRecord& record, const 
 
 bool VaultSession::putAnywhere(const ItemRecord& record, const QString& what, VaultPlace* where)
 {
-    const auto place = m_vault.firstFreePlace(m_vault.sizeOf(record));
-    if (!place)
-        return refuse(QStringLiteral("No page of the vault has room for the item; add a page."));
-    if (!put(*place, record, what))
-        return false;
-    if (where)
-        *where = *place;
-    return true;
+    std::optional<VaultPlace> placed;
+    const bool done = change(what, [&](Vault& vault) {
+        placed = vault.firstFreePlace(vault.sizeOf(record));
+        if (!placed)
+            return refuse(QStringLiteral("No page of the vault has room for the item; add a page."));
+        return vault.put(*placed, withoutPlace(record)).has_value();
+    });
+    if (done && where)
+        *where = *placed;
+    return done;
 }
 
 bool VaultSession::remove(std::uint64_t id, const QString& what)
 {
-    if (isTaken(id))
-        return refuse(QStringLiteral("The item is taken by %1.").arg(takenBy(id)));
+    if (const QString why = refusalFor(id); !why.isEmpty())
+        return refuse(why);
     return change(what, [&](Vault& vault) {
         const auto at = vault.find(id);
+        if (at && vault.pages()[at->first].items[at->second].mark)
+            return refuse(refusalFor(id)); // marked meanwhile by another editor
         return at && vault.take(at->first, at->second);
     });
 }
-
 VaultSession::Batch VaultSession::importItemFiles(const QStringList& files)
 {
     Batch batch;
@@ -331,95 +400,388 @@ bool VaultSession::removePage(std::size_t page)
     });
 }
 
-void VaultSession::markTaken(std::uint64_t id, const QObject* holder, const QString& holderName)
-{
-    if (!m_vault.find(id))
-        return;
-    m_taken.insert(id, Taken{holder, holderName});
-    emit changed();
-}
-
-QString VaultSession::takenBy(std::uint64_t id) const
-{
-    const auto it = m_taken.constFind(id);
-    return it == m_taken.cend() ? QString() : it->holderName;
-}
-
-void VaultSession::release(const QObject* holder)
-{
-    const auto before = m_taken.size();
-    m_taken.removeIf([holder](const auto& entry) { return entry.value().holder == holder; });
-    if (m_taken.size() != before)
-        emit changed();
-}
-
-void VaultSession::releaseItem(std::uint64_t id)
-{
-    if (m_taken.remove(id))
-        emit changed();
-}
+// --- the characters the vault follows, and their marks -------------------
 
 namespace {
 
-std::vector<ItemRecord> placeless(const std::vector<ItemRecord>& records)
+QString shortName(const std::string& file)
 {
-    std::vector<ItemRecord> out;
-    out.reserve(records.size());
-    for (const ItemRecord& record : records)
-        out.push_back(withoutPlace(record));
+    const QString name = QFileInfo(QString::fromStdString(file)).fileName();
+    return name.isEmpty() ? QStringLiteral("a new character") : name;
+}
+
+// Every marked item of the vault that `pick` chooses.
+template <typename Pick>
+std::vector<MarkedItem> markedItems(const Vault& vault, Pick&& pick)
+{
+    std::vector<MarkedItem> out;
+    for (const VaultPage& page : vault.pages())
+        for (const VaultItem& item : page.items)
+            if (item.mark && pick(*item.mark))
+                out.push_back({item.id, item.record, *item.mark});
     return out;
+}
+
+std::vector<ItemRecord> recordsInFile(const std::string& file)
+{
+    std::vector<ItemRecord> records;
+    CharacterDocument document;
+    if (file.empty() || CharacterFile().load(file, document) != LoadResult::Loaded)
+        return records; // gone or unreadable: it holds nothing the vault could drop
+    for (std::size_t i = 0; i < document.itemListCount(); ++i)
+        records.push_back(document.Item(i).Raw());
+    return records;
+}
+
+// Each marked item the records hold leaves the vault; the others stay,
+// unmarked. Whether any left.
+bool settleMarked(Vault& vault, const std::vector<MarkedItem>& marked, const std::vector<ItemRecord>& records,
+                  MarkBase base)
+{
+    const auto held = heldOf(marked, records, base);
+    bool dropped = false;
+    for (const MarkedItem& item : marked) {
+        if (std::find(held.begin(), held.end(), item.id) != held.end()) {
+            const auto at = vault.find(item.id);
+            vault.take(at->first, at->second);
+            dropped = true;
+        } else {
+            vault.setMark(item.id, std::nullopt);
+        }
+    }
+    return dropped;
 }
 
 } // namespace
 
-void VaultSession::keepOnlyHeld(const QObject* holder, const std::vector<ItemRecord>& heldNow)
+std::uint64_t VaultSession::serialOf(const CharacterSession* character) const
 {
-    std::vector<ItemRecord> held = placeless(heldNow);
-    std::vector<std::uint64_t> back;
-    for (auto it = m_taken.cbegin(); it != m_taken.cend(); ++it) {
-        const auto at = it->holder == holder ? m_vault.find(it.key()) : std::nullopt;
-        if (!at)
-            continue;
-        const auto match =
-            std::find(held.begin(), held.end(), withoutPlace(m_vault.pages()[at->first].items[at->second].record));
-        if (match == held.end())
-            back.push_back(it.key());
+    for (const Holder& holder : m_holders)
+        if (holder.session == character)
+            return holder.serial;
+    return 0;
+}
+
+CharacterSession* VaultSession::holderOf(const VaultMark& mark) const
+{
+    if (mark.editor != m_editor)
+        return nullptr;
+    for (const Holder& holder : m_holders)
+        if (holder.serial == mark.holder)
+            return holder.session;
+    return nullptr;
+}
+
+VaultMark VaultSession::markFor(VaultMark::Kind kind, const CharacterSession& character, std::uint32_t base,
+                                std::uint32_t fileBase) const
+{
+    VaultMark mark;
+    mark.kind = kind;
+    mark.file = markFileName(character.fileName());
+    mark.base = base;
+    mark.fileBase = fileBase;
+    mark.editor = m_editor;
+    mark.holder = serialOf(&character);
+    return mark;
+}
+
+void VaultSession::follow(CharacterSession* character)
+{
+    if (character == nullptr || serialOf(character) != 0)
+        return;
+    m_holders.push_back({character, ++m_lastSerial});
+    connect(character, &CharacterSession::saved, this, [this, character] {
+        settle(character, markFileName(character->fileName()), character->savedItemRecords(), MarkBase::Memory);
+    });
+    connect(character, &CharacterSession::changed, this, [this, character](CharacterParts parts) {
+        if (parts & ItemsPart)
+            followEdits(character);
+    });
+    // Closed, saved or not: its file holds what it holds.
+    connect(character, &CharacterSession::closing, this, [this, character] {
+        settle(character, markFileName(character->fileName()), character->savedItemRecords(), MarkBase::File);
+        m_holders.removeIf([character](const Holder& holder) { return holder.session == character; });
+    });
+    connect(character, &QObject::destroyed, this, [this, character] {
+        m_holders.removeIf([character](const Holder& holder) { return holder.session == character; });
+    });
+}
+
+void VaultSession::followEdits(const CharacterSession* character)
+{
+    const std::uint64_t serial = serialOf(character);
+    const auto marked = markedItems(
+        m_vault, [&](const VaultMark& mark) { return mark.editor == m_editor && mark.holder == serial; });
+    if (marked.empty())
+        return;
+    const auto heldNow = heldOf(marked, character->itemRecords());
+    const auto inFile = heldOf(marked, character->savedItemRecords(), MarkBase::File);
+    bool any = false;
+    const auto follow = [&](QSet<std::uint64_t>& set, const std::vector<std::uint64_t>& ids, std::uint64_t id) {
+        const bool now = std::find(ids.begin(), ids.end(), id) != ids.end();
+        if (now == set.contains(id))
+            return;
+        any = true;
+        if (now)
+            set.insert(id);
         else
-            held.erase(match);
+            set.remove(id);
+    };
+    for (const MarkedItem& item : marked) {
+        follow(m_heldNow, heldNow, item.id);
+        follow(m_inFile, inFile, item.id);
     }
-    for (const std::uint64_t id : back)
-        m_taken.remove(id);
-    if (!back.empty())
+    if (any)
         emit changed();
 }
 
-bool VaultSession::settleTaken(const QObject* holder, const std::vector<ItemRecord>& saved)
+QString VaultSession::takenBy(std::uint64_t id) const
 {
-    std::vector<ItemRecord> held = placeless(saved);
-    Vault settled = m_vault;
-    bool any = false;
-    for (auto it = m_taken.cbegin(); it != m_taken.cend(); ++it) {
-        if (it->holder != holder)
-            continue;
-        const auto at = settled.find(it.key());
-        if (!at)
-            continue;
-        const ItemRecord record = withoutPlace(settled.pages()[at->first].items[at->second].record);
-        const auto match = std::find(held.begin(), held.end(), record);
-        if (match == held.end())
-            continue;
-        held.erase(match); // one vault item for each copy the character holds
-        settled.take(at->first, at->second);
-        any = true;
+    if (m_onClipboard.contains(id))
+        return QStringLiteral("the clipboard");
+    const auto at = m_vault.find(id);
+    if (!at)
+        return {};
+    const auto& mark = m_vault.pages()[at->first].items[at->second].mark;
+    if (!mark)
+        return {};
+    if (!isOwnMark(*mark))
+        return shortName(mark->file) + QStringLiteral(" in another editor");
+    // An item its character holds neither in memory (the paste undone) nor
+    // in its file is the vault's to hand out again.
+    if (!m_heldNow.contains(id) && !m_inFile.contains(id))
+        return {};
+    return shortName(mark->file);
+}
+
+bool VaultSession::isGiven(std::uint64_t id) const
+{
+    const VaultItem* item = m_vault.item(id);
+    // Ours: held in memory is taken, held only in the file given. Another
+    // editor's: as it was marked.
+    return item != nullptr && item->mark && !m_onClipboard.contains(id)
+           && (isOwnMark(*item->mark) ? !m_heldNow.contains(id) : item->mark->kind == VaultMark::Kind::Given);
+}
+
+QString VaultSession::markText(std::uint64_t id) const
+{
+    const QString holder = takenBy(id);
+    if (holder.isEmpty())
+        return {};
+    return (isGiven(id) ? QStringLiteral("Given by %1") : QStringLiteral("Taken by %1")).arg(holder);
+}
+
+QString VaultSession::refusalFor(std::uint64_t id, const CharacterSession* taker) const
+{
+    const QString holder = takenBy(id);
+    if (holder.isEmpty())
+        return {};
+    const VaultItem* item = m_vault.item(id);
+    const auto& mark = item != nullptr ? item->mark : std::nullopt;
+    // Its own character may take back what only its file holds.
+    const bool takenBack = mark && taker != nullptr && !m_onClipboard.contains(id) && isOwnMark(*mark)
+                           && mark->holder == serialOf(taker) && !m_heldNow.contains(id);
+    if (takenBack)
+        return {};
+    if (isGiven(id))
+        return QStringLiteral("The item is given by %1 until that is saved.").arg(holder);
+    return QStringLiteral("The item is taken by %1 until that is saved.").arg(holder);
+}
+
+bool VaultSession::take(std::uint64_t id, CharacterSession& taker)
+{
+    follow(&taker);
+    m_onClipboard.remove(id);
+    const std::uint64_t serial = serialOf(&taker);
+    const bool done = change(QString(), [&](Vault& vault) {
+        const VaultItem* found = vault.item(id);
+        if (found == nullptr)
+            return refuse(QStringLiteral("The item is no longer in the vault."));
+        VaultItem item = *found;
+        if (item.mark && isOwnMark(*item.mark) && item.mark->holder == serial && !m_heldNow.contains(id)) {
+            // Its own character takes back what only its file holds: the same
+            // mark, counted from the same base.
+            item.mark->kind = VaultMark::Kind::Taken;
+            return vault.setMark(id, item.mark);
+        }
+        if (item.mark && !takenBy(id).isEmpty())
+            return refuse(refusalFor(id));
+        // Not in its file: all the file holds of the kind is its own.
+        return vault.setMark(id, markFor(VaultMark::Kind::Taken, taker, countOf(taker.itemRecords(), item.record),
+                                         countOf(taker.savedItemRecords(), item.record)));
+    });
+    if (done)
+        m_heldNow.insert(id); // until its edits say otherwise
+    return done;
+}
+
+void VaultSession::untake(std::uint64_t id, CharacterSession& taker)
+{
+    const std::uint64_t serial = serialOf(&taker);
+    change(QString(), [&](Vault& vault) {
+        const VaultItem* item = vault.item(id);
+        if (item == nullptr || !item->mark || item->mark->editor != m_editor || item->mark->holder != serial)
+            return false;
+        return vault.setMark(id, std::nullopt);
+    });
+    m_heldNow.remove(id);
+    followEdits(&taker);
+    emit changed();
+}
+
+bool VaultSession::give(const std::optional<VaultPlace>& place, const ItemRecord& record, CharacterSession& giver,
+                        bool stillHeld, const QString& what, VaultPlace* where)
+{
+    follow(&giver);
+    const std::uint64_t serial = serialOf(&giver);
+    const ItemRecord kept = withoutPlace(record);
+    std::optional<VaultPlace> placed;
+    const bool done = change(what, [&](Vault& vault) {
+        // Taken from the vault and now given back: the same item, not a copy.
+        for (const MarkedItem& item : markedItems(vault, [&](const VaultMark& mark) {
+                 return mark.kind == VaultMark::Kind::Taken && mark.editor == m_editor && mark.holder == serial;
+             })) {
+            if (withoutPlace(item.record) != kept || !m_heldNow.contains(item.id))
+                continue;
+            const auto at = vault.find(item.id);
+            if (place && !vault.move(at->first, at->second, *place))
+                return refuse(QStringLiteral("The item does not fit there."));
+            const auto now = vault.find(item.id);
+            VaultMark back = item.mark;
+            back.kind = VaultMark::Kind::Given;
+            vault.setMark(item.id, back);
+            placed = VaultPlace{now->first, vault.pages()[now->first].items[now->second].column,
+                                vault.pages()[now->first].items[now->second].row};
+            m_heldNow.remove(item.id);
+            return true;
+        }
+        placed = place ? place : vault.firstFreePlace(vault.sizeOf(kept));
+        if (!placed)
+            return refuse(QStringLiteral("No page of the vault has room for the item; add a page."));
+        const auto index = vault.put(*placed, kept);
+        if (!index)
+            return refuse(QStringLiteral("The item does not fit there."));
+        const std::uint32_t count = countOf(giver.itemRecords(), kept);
+        const std::uint32_t base = stillHeld && count > 0 ? count - 1 : count;
+        // In its file when the file holds more of the kind than the character
+        // keeps: a copy pasted in and given on, never saved, is not.
+        const std::uint32_t fileBase = std::min(countOf(giver.savedItemRecords(), kept), base);
+        return vault.setMark(vault.pages()[placed->page].items[*index].id,
+                             markFor(VaultMark::Kind::Given, giver, base, fileBase));
+    });
+    if (done)
+        followEdits(&giver);
+    if (done && where)
+        *where = *placed;
+    return done;
+}
+
+void VaultSession::copiedInto(const ItemRecord& record, CharacterSession& character)
+{
+    const std::uint64_t serial = serialOf(&character);
+    const ItemRecord like = withoutPlace(record);
+    const auto ours = [&](const VaultMark& mark) { return mark.editor == m_editor && mark.holder == serial; };
+    const auto marked = markedItems(m_vault, ours);
+    if (serial == 0 || std::none_of(marked.begin(), marked.end(), [&](const MarkedItem& m) { return m.record == like; }))
+        return;
+    change(QString(), [&](Vault& vault) {
+        for (const MarkedItem& item : markedItems(vault, ours))
+            if (item.record == like) {
+                VaultMark mark = item.mark;
+                ++mark.base;
+                vault.setMark(item.id, mark);
+            }
+        return true;
+    });
+    followEdits(&character);
+}
+
+int VaultSession::givenBackOnDiscard(const CharacterSession* character) const
+{
+    const std::uint64_t serial = serialOf(character);
+    if (serial == 0 || character->fileName().empty())
+        return 0;
+    // Its file holds them and the character does not: a Discard leaves them
+    // in the file, and the vault lets them go.
+    int back = 0;
+    for (const MarkedItem& item : markedItems(m_vault, [&](const VaultMark& mark) {
+             return mark.editor == m_editor && mark.holder == serial;
+         }))
+        back += m_inFile.contains(item.id) && !m_heldNow.contains(item.id) ? 1 : 0;
+    return back;
+}
+
+void VaultSession::holdForClipboard(std::uint64_t id)
+{
+    if (m_vault.find(id)) {
+        m_onClipboard.insert(id);
+        emit changed();
     }
-    if (any && !keep(std::move(settled)))
-        return false;
+}
+
+void VaultSession::releaseFromClipboard(std::uint64_t id)
+{
+    if (m_onClipboard.remove(id))
+        emit changed();
+}
+
+void VaultSession::settle(const CharacterSession* character, const std::string& file,
+                          const std::vector<ItemRecord>& onDisk, MarkBase base)
+{
+    const std::uint64_t serial = serialOf(character);
+    const auto ours = [&](const VaultMark& mark) {
+        if (mark.editor == m_editor && mark.holder == serial && serial != 0)
+            return true;
+        // A crash's marks on the same file: the file now says where they are.
+        return !file.empty() && mark.file == file && holderOf(mark) == nullptr
+               && (mark.editor == m_editor || !fileio::editorRunning(mark.editor));
+    };
+    if (markedItems(m_vault, ours).empty() || isReadOnly())
+        return;
+    bool dropped = false;
+    const bool done = change(QString(), [&](Vault& vault) {
+        const auto marked = markedItems(vault, ours);
+        dropped = settleMarked(vault, marked, onDisk, base);
+        return !marked.empty();
+    });
+    if (!done && !m_lastError.isEmpty())
+        emit message(m_lastError + QStringLiteral(" The items the character took or gave stay marked in the vault."));
     // The history held these items; undoing past here would bring back
     // copies of items the character now has in its file.
-    if (any)
+    if (done && dropped)
         m_history.clear();
-    release(holder);
-    return true;
+}
+
+void VaultSession::settleDeadMarks(const std::function<bool(const std::string& file)>& pending)
+{
+    std::map<std::uint64_t, bool> running;
+    const auto dead = [&](const VaultMark& mark) {
+        if (mark.editor == m_editor)
+            return holderOf(mark) == nullptr;
+        auto it = running.find(mark.editor);
+        if (it == running.end())
+            it = running.emplace(mark.editor, fileio::editorRunning(mark.editor)).first;
+        return !it->second;
+    };
+    std::map<std::string, std::vector<ItemRecord>> files;
+    for (const MarkedItem& item : markedItems(m_vault, dead))
+        if (!pending(item.mark.file) && !files.contains(item.mark.file))
+            files.emplace(item.mark.file, recordsInFile(item.mark.file));
+    if (files.empty() || isReadOnly())
+        return;
+    bool dropped = false;
+    change(QString(), [&](Vault& vault) {
+        bool any = false;
+        for (const auto& [file, records] : files) {
+            const auto marked =
+                markedItems(vault, [&](const VaultMark& mark) { return mark.file == file && dead(mark); });
+            dropped = settleMarked(vault, marked, records, MarkBase::File) || dropped;
+            any = any || !marked.empty();
+        }
+        return any;
+    });
+    if (dropped)
+        m_history.clear();
 }
 
 } // namespace quillet::ui
