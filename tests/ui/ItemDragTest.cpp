@@ -243,6 +243,11 @@ TEST_P(DragTable, MovesCopiesOrRefusesWithOneStepInEachCharacterTouched)
     }
 
     EXPECT_EQ(dialogs.questions.size(), c.asked ? 1u : 0u);
+    // No single key destroys an item: Enter is Cancel.
+    if (c.asked) {
+        EXPECT_EQ(dialogs.defaults.back(), "Cancel");
+        EXPECT_EQ(dialogs.offered.back(), (QStringList{"Swap", "Replace", "Cancel"}));
+    }
     EXPECT_EQ(holding(sessions[0]->document()), c.first);
     EXPECT_EQ(holding(sessions[1]->document()), c.second);
     EXPECT_EQ(sessions[0]->history()->count(), c.firstSteps);
@@ -289,6 +294,10 @@ INSTANTIATE_TEST_SUITE_P(
                  with(FirstBefore, {at(Ring, "InventoryGrid", 0, 3), at(Axe, "InventoryGrid", 0, 0)},
                       {at(Ring, "InventoryGrid", 2, 1)}),
                  SecondBefore, 1, 0},
+        DragCase{"OntoAnItemSwaps", {0, Inv, 3, 0}, {0, Inv, 1, 2}, false, "Swap", nullptr, true,
+                 with(FirstBefore, {at(Ring, "InventoryGrid", 0, 3), at(Axe, "InventoryGrid", 0, 0)},
+                      {at(Ring, "InventoryGrid", 2, 1), at(Axe, "InventoryGrid", 0, 3)}),
+                 SecondBefore, 1, 0},
         DragCase{"OntoAnItemCancelled", {0, Inv, 3, 0}, {0, Inv, 1, 2}, false, "Cancel", nullptr, true, FirstBefore,
                  SecondBefore, 0, 0},
         DragCase{"SlotToGrid", {0, Slot, 0, 1}, {0, Inv, 6, 2}, false, nullptr, nullptr, false,
@@ -306,6 +315,9 @@ INSTANTIATE_TEST_SUITE_P(
                  with(FirstBefore, {}, {at(Dagger, "slot", 4, 0)}), {}, 1, 1},
         DragCase{"ReplacingInAnotherCharacter", {1, Inv, 0, 0}, {0, Inv, 3, 0}, false, "Replace", nullptr, true,
                  with(FirstBefore, {at(Ring, "InventoryGrid", 0, 3)}, {at(Dagger, "InventoryGrid", 0, 3)}), {}, 1, 1},
+        DragCase{"SwappingWithAnotherCharacter", {1, Inv, 0, 0}, {0, Inv, 3, 0}, false, "Swap", nullptr, true,
+                 with(FirstBefore, {at(Ring, "InventoryGrid", 0, 3)}, {at(Dagger, "InventoryGrid", 0, 3)}),
+                 {at(Ring, "InventoryGrid", 0, 0)}, 1, 1},
         DragCase{"TooBigForAnotherCharactersBelt", {1, Inv, 0, 0}, {0, ItemContainer::Belt, 2, 2}, true, nullptr,
                  "Does not fit: the belt holds 1x1 items", false, FirstBefore, SecondBefore, 0, 0}),
     [](const ::testing::TestParamInfo<DragCase>& info) { return std::string(info.param.name); });

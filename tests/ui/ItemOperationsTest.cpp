@@ -17,6 +17,8 @@
 
 #include <sys/resource.h>
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "Bits.h"
@@ -456,6 +458,42 @@ TEST_F(ItemOperationsTest, ItemsMoveBetweenCharactersThroughTheClipboard)
     menu("FileSaveAsItem");
     EXPECT_EQ(character->caption(), QString::fromStdString(dir.file("renamed.vks")));
     EXPECT_EQ(readBytes(dir.file("renamed.vks")), readBytes(dir.file("taker.vks")));
+}
+
+// A cut pasted onto another character's item: Swap sends that item to where
+// the cut one was, one step in each character, and both saves hold one each.
+TEST_F(ItemOperationsTest, APasteOntoAnItemSwapsItToWhereTheCutOneWas)
+{
+    VarkanItem ring = item(Emerald, ItemContainer::Inventory, 1, 3);
+    ring.SetQuantity(17);
+    open({ring}, "giver.vks");
+    TMDIChild* giver = character;
+    clickCell("InventoryGrid", 3, 1);
+    menu("CutItem");
+
+    open({item(Dagger, ItemContainer::Inventory, 0, 0)}, "taker.vks");
+    TMDIChild* taker = character;
+    clickCell("InventoryGrid", 0, 1); // the dagger's lower cell
+    dialogs.choices.push_back("Swap");
+    menu("PasteItem");
+    ASSERT_EQ(dialogs.offered.size(), 1u);
+    EXPECT_EQ(dialogs.offered[0], (QStringList{"Swap", "Replace", "Cancel"}));
+    EXPECT_EQ(dialogs.defaults[0], "Cancel");
+    EXPECT_EQ(taker->session()->history()->count(), 1);
+    EXPECT_EQ(giver->session()->history()->count(), 2) << "the cut, then the dagger put where the ring was";
+
+    for (TMDIChild* window : {giver, taker})
+        ASSERT_TRUE(form.workspace().write(window->session(), QString()));
+    const CharacterDocument giverFile = CharacterCodec::decode(readBytes(dir.file("giver.vks")));
+    const CharacterDocument takerFile = CharacterCodec::decode(readBytes(dir.file("taker.vks")));
+    ASSERT_EQ(giverFile.itemListCount(), 1u);
+    ASSERT_EQ(takerFile.itemListCount(), 1u);
+    EXPECT_EQ(giverFile.Item(0).GetBaseType(), Dagger);
+    EXPECT_EQ(takerFile.Item(0).GetQuantity(), 17u);
+    ItemContainer c{};
+    int row = -1, column = -1;
+    giverFile.Item(0).GetPosition(c, row, column);
+    EXPECT_EQ((std::tuple(c, row, column)), std::tuple(ItemContainer::Inventory, 1, 3));
 }
 
 TEST_F(ItemOperationsTest, CopyWithNothingSelectedEmptiesTheClipboard)

@@ -294,8 +294,14 @@ TEST_P(VaultTakenTest, TheVaultDropsAnItemOnlyOnceItsCharacterIsSavedHoldingIt)
         form.mdiArea()->setActiveSubWindow(editor);
         menu("EditUndoItem");
         QApplication::processEvents();
-    } else if (action == "closeUnsaved") {
-        dialogs.choices.push_back("Discard");
+    } else if (action == "closeUnsaved" || action == "closeSaved") {
+        dialogs.choices.push_back(action == "closeSaved" ? "Save" : "Discard");
+        character->close();
+        settle();
+    } else if (action == "exitSaved") {
+        // Exit asks about every modified character before anything closes.
+        dialogs.choices.push_back("Save");
+        ASSERT_TRUE(form.workspace().confirmCloseAll());
         character->close();
         settle();
     }
@@ -315,9 +321,51 @@ TEST_P(VaultTakenTest, TheVaultDropsAnItemOnlyOnceItsCharacterIsSavedHoldingIt)
 
 INSTANTIATE_TEST_SUITE_P(Endings, VaultTakenTest,
                          ::testing::Values(Ending{"saved", "save", {}, {12, 21}},
+                                           Ending{"closedSaved", "closeSaved", {}, {12, 21}},
+                                           Ending{"exitSaved", "exitSaved", {}, {12, 21}},
                                            Ending{"pasteUndone", "undo", {21}, {12}},
                                            Ending{"closedUnsaved", "closeUnsaved", {21}, {12}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A ring cut from a character into the vault, and the character closed: its
+// save still holds the ring, so a Discard lets the vault's copy go (the
+// question says so), and a Save keeps it in the vault alone.
+TEST_F(VaultWindowTest, AnItemGivenToTheVaultIsInOneFileHoweverItsCharacterCloses)
+{
+    for (const char* answer : {"Discard", "Save"}) {
+        SCOPED_TRACE(answer);
+        openCharacter({12, 13}, "giver.vks");
+        const std::string giver = path;
+        openVault();
+        clickEditorCell(1, 0);
+        menu("CutItem");
+        clickVaultCell(0, 0);
+        menu("PasteItem");
+        EXPECT_EQ(inVaultFile(), std::vector<int>{13});
+        EXPECT_EQ(inSaveFile(giver), (std::vector<int>{12, 13})) << "in both files until the character settles";
+        clickVaultCell(0, 0);
+        EXPECT_TRUE(properties().endsWith("Given by giver.vks")) << properties().toStdString();
+
+        dialogs.questions.clear();
+        dialogs.choices.push_back(answer);
+        character->close();
+        settle();
+        ASSERT_EQ(dialogs.questions.size(), 1u);
+        EXPECT_EQ(dialogs.questions[0].text.toStdString(),
+                  "Save the changes to giver.vks?\n1 item given to the vault goes back to giver.vks if you discard.");
+        if (std::string(answer) == "Discard") {
+            EXPECT_EQ(inVaultFile(), std::vector<int>{});
+            EXPECT_EQ(inSaveFile(giver), (std::vector<int>{12, 13}));
+        } else {
+            EXPECT_EQ(inVaultFile(), std::vector<int>{13});
+            EXPECT_EQ(inSaveFile(giver), std::vector<int>{12});
+            clickVaultCell(0, 0);
+            EXPECT_FALSE(properties().contains("Given by")) << properties().toStdString();
+        }
+        vault->close();
+        settle();
+    }
+}
 
 TEST_F(VaultWindowTest, CtrlArrowMovesTheSelectedItemOneCellWhereItFits)
 {

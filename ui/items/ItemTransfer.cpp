@@ -49,7 +49,7 @@ LandingAnswer askAboutLanding(QWidget* parent, const VarkanItem& replaced, bool 
         buttons.prepend(QStringLiteral("Swap"));
     const QString answer =
         askChoice(parent, QStringLiteral("Replace item"), question, buttons, QStringLiteral("Cancel"));
-    return answer == QLatin1String("Swap")      ? LandingAnswer::Swap
+    return answer == QLatin1String("Swap") && canSwap ? LandingAnswer::Swap
            : answer == QLatin1String("Replace") ? LandingAnswer::Replace
                                                 : LandingAnswer::Cancel;
 }
