@@ -9,7 +9,7 @@
 
 #include "CharacterCodec.h"
 #include "CharacterParts.h"
-#include "SnapshotStep.h"
+#include "HistoryStep.h"
 
 namespace quillet::ui {
 
@@ -191,7 +191,7 @@ void CharacterSession::record(const QString& what, std::vector<std::uint8_t> bef
     // The step before this edit ended where this one starts.
     if (m_wholeStep != nullptr)
         m_wholeStep->settle(before);
-    m_history.push(new SnapshotStep(*this, what, std::move(before), typing));
+    m_history.push(new HistoryStep(*this, what, std::move(before), typing));
     keepWithinBudget();
 }
 
@@ -203,7 +203,7 @@ void CharacterSession::keepWithinBudget()
     const int count = m_history.count();
     int dropped = 0;
     while (total > m_historyBudget && dropped < count - 1)
-        total -= static_cast<const SnapshotStep*>(m_history.command(dropped++))->memoryBytes();
+        total -= static_cast<const HistoryStep*>(m_history.command(dropped++))->memoryBytes();
     if (dropped == 0)
         return;
     // QUndoStack drops its oldest commands only through its count limit,
@@ -213,12 +213,12 @@ void CharacterSession::keepWithinBudget()
     // every step is done and there is nothing to redo. Views hear of the
     // last push alone, which leaves the stack as they knew it, minus the
     // oldest steps.
-    std::vector<SnapshotStep*> kept;
+    std::vector<HistoryStep*> kept;
     kept.reserve(static_cast<std::size_t>(count - dropped));
     for (int i = dropped; i < count; ++i) {
         // The steps are ours; the stack hands them out only as const.
-        kept.push_back(new SnapshotStep(*const_cast<SnapshotStep*>(
-            static_cast<const SnapshotStep*>(m_history.command(i)))));
+        kept.push_back(new HistoryStep(*const_cast<HistoryStep*>(
+            static_cast<const HistoryStep*>(m_history.command(i)))));
     }
     m_restacking = true;
     {

@@ -34,7 +34,7 @@ namespace quillet::ui {
 
 inline constexpr CharacterParts EveryPart = SheetPart | SkillsPart | ActsPart | ItemsPart;
 
-class SnapshotStep;
+class HistoryStep;
 
 // One open character: its document, its history, and while an item editor
 // shows them, the item cell tables and the selection. Every edit of the character goes
@@ -193,7 +193,7 @@ signals:
     void closing();
 
 private:
-    friend class SnapshotStep;
+    friend class HistoryStep;
     // Puts the character back as the bytes hold it, refills every view, and
     // returns the bytes it replaced.
     std::vector<std::uint8_t> exchangeContents(std::vector<std::uint8_t> bytes);
@@ -216,7 +216,7 @@ private:
     CharacterFile m_file;
     // The newest step while it holds the bytes before it whole (their after
     // side is the session's bytes); steps clear it as they go.
-    SnapshotStep* m_wholeStep = nullptr;
+    HistoryStep* m_wholeStep = nullptr;
     bool m_restacking = false;
     // Kept by the steps as they are made, change and go, as the stack
     // deletes steps by itself (past its count limit, on a new edit after

@@ -20,15 +20,15 @@ class CharacterSession;
 // one is undone, it keeps only what differs between the two sides, so a
 // history of small edits of a large file stays small; undo and redo make
 // each side again exactly, whatever the edit was.
-class SnapshotStep : public QUndoCommand {
+class HistoryStep : public QUndoCommand {
 public:
     // A typing step joins the typing step before it when both are of the
     // same box.
-    SnapshotStep(CharacterSession& session, const QString& what, std::vector<std::uint8_t> before, bool typing);
+    HistoryStep(CharacterSession& session, const QString& what, std::vector<std::uint8_t> before, bool typing);
     // Takes over the other step's text and bytes, leaving it empty, for a
     // history that drops its oldest steps.
-    explicit SnapshotStep(SnapshotStep& from);
-    ~SnapshotStep() override;
+    explicit HistoryStep(HistoryStep& from);
+    ~HistoryStep() override;
 
     void undo() override;
     void redo() override;

@@ -1,17 +1,17 @@
-#include "SnapshotStep.h"
+#include "HistoryStep.h"
 
 #include "CharacterSession.h"
 
 namespace quillet::ui {
 
-SnapshotStep::SnapshotStep(CharacterSession& session, const QString& what, std::vector<std::uint8_t> before,
+HistoryStep::HistoryStep(CharacterSession& session, const QString& what, std::vector<std::uint8_t> before,
                            bool typing)
     : QUndoCommand(what), m_session(session), m_typing(typing)
 {
     becomeWhole(std::move(before));
 }
 
-SnapshotStep::SnapshotStep(SnapshotStep& from)
+HistoryStep::HistoryStep(HistoryStep& from)
     : QUndoCommand(from.text()), m_session(from.m_session), m_before(std::move(from.m_before)),
       m_whole(from.m_whole), m_delta(std::move(from.m_delta)), m_done(from.m_done), m_typing(from.m_typing)
 {
@@ -21,21 +21,21 @@ SnapshotStep::SnapshotStep(SnapshotStep& from)
     recount();
 }
 
-SnapshotStep::~SnapshotStep()
+HistoryStep::~HistoryStep()
 {
     if (m_session.m_wholeStep == this)
         m_session.m_wholeStep = nullptr;
     m_session.m_historyBytes -= m_counted;
 }
 
-void SnapshotStep::recount()
+void HistoryStep::recount()
 {
     const std::size_t now = memoryBytes();
     m_session.m_historyBytes = m_session.m_historyBytes - m_counted + now;
     m_counted = now;
 }
 
-void SnapshotStep::becomeWhole(std::vector<std::uint8_t> before)
+void HistoryStep::becomeWhole(std::vector<std::uint8_t> before)
 {
     m_before = std::move(before);
     m_whole = true;
@@ -44,13 +44,13 @@ void SnapshotStep::becomeWhole(std::vector<std::uint8_t> before)
     recount();
 }
 
-void SnapshotStep::settle(std::span<const std::uint8_t> after)
+void HistoryStep::settle(std::span<const std::uint8_t> after)
 {
     if (m_whole)
         keepDifference(m_before, after);
 }
 
-void SnapshotStep::keepDifference(std::span<const std::uint8_t> before, std::span<const std::uint8_t> after)
+void HistoryStep::keepDifference(std::span<const std::uint8_t> before, std::span<const std::uint8_t> after)
 {
     m_delta = ByteDelta::between(before, after);
     // Assigning {} would keep the capacity: the copy must really go.
@@ -61,20 +61,20 @@ void SnapshotStep::keepDifference(std::span<const std::uint8_t> before, std::spa
     recount();
 }
 
-std::size_t SnapshotStep::memoryBytes() const
+std::size_t HistoryStep::memoryBytes() const
 {
     const std::size_t own = sizeof(*this) + static_cast<std::size_t>(text().capacity()) * sizeof(QChar);
     return own + m_before.capacity() + m_delta.memoryBytes() - sizeof(ByteDelta);
 }
 
-bool SnapshotStep::mergeWith(const QUndoCommand* other)
+bool HistoryStep::mergeWith(const QUndoCommand* other)
 {
     if (m_session.m_restacking || other->text() != text())
         return false;
     // The next keystroke's step holds this step's after side whole; this
     // step takes its before side back whole, as the bytes after the
     // keystrokes are the session's now.
-    const auto* next = static_cast<const SnapshotStep*>(other);
+    const auto* next = static_cast<const HistoryStep*>(other);
     if (!m_whole)
         becomeWhole(m_delta.before(next->m_before));
     else
@@ -84,7 +84,7 @@ bool SnapshotStep::mergeWith(const QUndoCommand* other)
     return true;
 }
 
-void SnapshotStep::undo()
+void HistoryStep::undo()
 {
     if (m_whole) {
         // Both sides are known now: the session holds the one before.
@@ -96,7 +96,7 @@ void SnapshotStep::undo()
     m_done = false;
 }
 
-void SnapshotStep::redo()
+void HistoryStep::redo()
 {
     // The stack redoes a step as it is pushed; the edit has happened already.
     if (m_done)
