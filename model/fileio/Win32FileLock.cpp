@@ -7,6 +7,8 @@
 
 namespace quillet::fileio {
 
+using namespace detail;
+
 std::unique_ptr<FileLock> FileLock::take(const std::string& lockPath, std::chrono::milliseconds patience,
                                          WriteFailure* why)
 {
@@ -14,7 +16,7 @@ std::unique_ptr<FileLock> FileLock::take(const std::string& lockPath, std::chron
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        detail::noteFailure(why, WriteFailure::Cause::System, errnoOf(::GetLastError()));
+        noteFailure(why, WriteFailure::Cause::System, errnoOf(::GetLastError()));
         return nullptr;
     }
     const auto until = std::chrono::steady_clock::now() + patience;
@@ -26,7 +28,7 @@ std::unique_ptr<FileLock> FileLock::take(const std::string& lockPath, std::chron
         const bool timedOut = error == ERROR_LOCK_VIOLATION && std::chrono::steady_clock::now() >= until;
         if (error != ERROR_LOCK_VIOLATION || timedOut) {
             ::CloseHandle(h);
-            detail::noteFailure(why, timedOut ? WriteFailure::Cause::InUse : WriteFailure::Cause::System,
+            noteFailure(why, timedOut ? WriteFailure::Cause::InUse : WriteFailure::Cause::System,
                                 errnoOf(error));
             return nullptr;
         }
