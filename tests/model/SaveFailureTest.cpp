@@ -860,6 +860,7 @@ TEST(SaveFailure, AKilledSaveLeavesOldOrNewBytesAndTheNextSaveClearsUp)
     CharacterDocument c = a;
     c.SetLevel(3);
     const std::vector<std::vector<std::uint8_t>> allowed{original, CharacterCodec::encode(a), CharacterCodec::encode(b)};
+    const std::vector<std::uint8_t> cBytes = CharacterCodec::encode(c);
 
     // Kills fall anywhere within about two saves.
     writeBytes(path, original);
@@ -903,7 +904,7 @@ TEST(SaveFailure, AKilledSaveLeavesOldOrNewBytesAndTheNextSaveClearsUp)
                 ++recovered;
             }
             ASSERT_TRUE(CharacterFile().save(c, path).ok());
-            EXPECT_EQ(readBytes(path), CharacterCodec::encode(c));
+            EXPECT_EQ(readBytes(path), cBytes);
             EXPECT_EQ(strangers(dir.path(), known), std::vector<std::string>{}) << "run " << run;
             EXPECT_TRUE(state.recoveryCopies().empty()) << "run " << run;
         }
