@@ -138,149 +138,266 @@ void print(const QJsonObject& object)
     std::fputs(QJsonDocument(object).toJson(QJsonDocument::Indented).constData(), stdout);
 }
 
-int run(char** argv)
-{
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Shows a Varkan II character save file, what differs between two,\n"
-                       "what the game would refuse in some, or where items lie across many.\n\n"
-                       "  show FILE       every field, skill, act, waypoint, quest and item\n"
-                       "  diff A B        the differences from A to B, by area\n"
-                       "  check FILE...   per file, the problems (the game crashes on them,\n"
-                       "                  refuses or resets them) and notes (odd but harmless)\n"
-                       "  find PATH...    the items in save files and folders (with their\n"
-                       "                  subfolders) and vault files (*.json), one line\n"
-                       "                  each: file, place, type\n\n"
-                       "Exit codes: 0 done (diff: no differences; check: no problems;\n"
-                       "find: something found), 1 differences, problems or nothing found,\n"
-                       "2 a file cannot be read (check and find go on with the others),\n"
-                       "the output cannot be written or the command line is wrong."));
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
-    const QCommandLineOption jsonOption(QStringLiteral("json"), QStringLiteral("Print one JSON document."));
-    parser.addOption(jsonOption);
-    const QCommandLineOption typeOption(
-        QStringLiteral("type"),
-        QStringLiteral("find: items whose type name or id (\"0x119\" or 281) holds TEXT, in any case."),
-        QStringLiteral("TEXT"));
-    parser.addOption(typeOption);
-    const QCommandLineOption containerOption(
+// The options every command is parsed with; --type and --container are for
+// find alone.
+struct Options {
+    QCommandLineOption help;
+    QCommandLineOption version;
+    QCommandLineOption json{QStringLiteral("json"), QStringLiteral("Print one JSON document.")};
+    QCommandLineOption type{QStringLiteral("type"),
+                            QStringLiteral("find: items whose type name or id (\"0x119\" or 281) holds TEXT, in any case."),
+                            QStringLiteral("TEXT")};
+    QCommandLineOption container{
         QStringLiteral("container"),
         QStringLiteral("find: items in NAME: stash, inventory, cube, belt, equipped, outside (in no grid or "
                        "slot) or any."),
-        QStringLiteral("NAME"));
-    parser.addOption(containerOption);
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("show, diff, check or find"));
-    parser.addPositionalArgument(QStringLiteral("files"),
-                                 QStringLiteral("FILE for show; A B for diff; FILE... for check; PATH... for find"),
-                                 QStringLiteral("FILE..."));
+        QStringLiteral("NAME")};
+};
+
+// What a command is run with: the files after its name, as text and as the
+// bytes the system knows them by, and the parsed command line.
+struct Invocation {
+    const QCommandLineParser& parser;
+    const Options& options;
+    QStringList files;
+    QList<QByteArray> raw;
+
+    bool json() const { return parser.isSet(options.json); }
+};
+
+int showCommand(const Invocation& in)
+{
+    const auto doc = load(in.raw[0]);
+    if (!doc)
+        return ExitTrouble;
+    if (in.json())
+        print(quillet::cli::showJson(in.files[0], *doc));
+    else
+        print(quillet::cli::showText(*doc));
+    return ExitDone;
+}
+
+int diffCommand(const Invocation& in)
+{
+    const auto a = load(in.raw[0]);
+    const auto b = load(in.raw[1]);
+    if (!a || !b)
+        return ExitTrouble;
+    const auto changes = quillet::compareCharacters(*a, *b);
+    if (in.json())
+        print(quillet::cli::diffJson(in.files[0], in.files[1], changes));
+    else
+        print(quillet::cli::diffText(changes));
+    return changes.empty() ? ExitDone : ExitDifferent;
+}
+
+int checkCommand(const Invocation& in)
+{
+    bool unreadable = false;
+    bool problem = false;
+    QJsonArray files;
+    for (qsizetype i = 0; i < in.files.size(); ++i) {
+        const QString& file = in.files[i];
+        QString reason;
+        const auto doc = load(in.raw[i], &reason);
+        if (!doc) {
+            unreadable = true;
+            files.append(QJsonObject{{QStringLiteral("file"), file},
+                                     {QStringLiteral("error"), QStringLiteral("cannot read")},
+                                     {QStringLiteral("reason"), reason}});
+            continue;
+        }
+        const auto findings = quillet::checkCharacter(*doc);
+        problem = problem || quillet::hasProblem(findings);
+        if (in.json())
+            files.append(quillet::cli::checkJson(file, findings));
+        else
+            print(quillet::cli::checkText(quillet::cli::fileNameText(in.raw[i]), findings));
+    }
+    if (in.json())
+        print(QJsonObject{{QStringLiteral("files"), files}});
+    return unreadable ? ExitTrouble : problem ? ExitDifferent : ExitDone;
+}
+
+// Save files and folders are searched first, then vault files, whose hits
+// follow theirs.
+quillet::ItemSearchResult searchAll(const QList<QByteArray>& raw, const quillet::ItemQuery& query)
+{
+    std::vector<std::string> paths;
+    std::vector<std::string> vaults;
+    for (const QByteArray& path : raw)
+        (isVaultName(path) ? vaults : paths).push_back(path.toStdString());
+    quillet::ItemSearchCache cache;
+    quillet::ItemSearchResult result = quillet::searchItems(paths, query, cache);
+    for (const std::string& vault : vaults)
+        searchVault(vault, query, result);
+    return result;
+}
+
+// Each file that could not be read, and why, as load() says it.
+void sayUnreadable(const std::vector<quillet::UnreadableFile>& unreadable)
+{
+    for (const quillet::UnreadableFile& file : unreadable)
+        QTextStream(stderr) << "quillet-cli: cannot read " << quillet::cli::fileNameText(QByteArray::fromStdString(file.path))
+                            << '\n'
+                            << "quillet-cli: " << quillet::cli::fileNameText(QByteArray::fromStdString(file.reason))
+                            << '\n';
+}
+
+int findCommand(const Invocation& in)
+{
+    quillet::ItemQuery query;
+    query.text = in.parser.value(in.options.type).toStdString();
+    if (in.parser.isSet(in.options.container)) {
+        const QString name = in.parser.value(in.options.container);
+        const auto container = quillet::containerFilterNamed(name.toStdString());
+        if (!container)
+            return usageError(in.parser, QStringLiteral("unknown container: %1").arg(name));
+        query.container = *container;
+    }
+    const quillet::ItemSearchResult result = searchAll(in.raw, query);
+    sayUnreadable(result.unreadable);
+    if (in.json())
+        print(quillet::cli::findJson(result));
+    else
+        print(quillet::cli::findText(result));
+    return !result.unreadable.empty() ? ExitTrouble : result.hits.empty() ? ExitDifferent : ExitDone;
+}
+
+struct Command {
+    const char* name;
+    const char* operands; // as the help shows them after the name
+    const char* summary;  // for the help, in lines
+    qsizetype minFiles;
+    qsizetype maxFiles; // -1: no limit
+    const char* wrongCount; // the usage error when the files are too few or too many
+    bool takesQuery;        // --type and --container
+    int (*run)(const Invocation&);
+};
+
+constexpr Command Commands[] = {
+    {"show", "FILE", "every field, skill, act, waypoint, quest and item", 1, 1, "show takes one file", false, showCommand},
+    {"diff", "A B", "the differences from A to B, by area", 2, 2, "diff takes two files", false, diffCommand},
+    {"check", "FILE...",
+     "per file, the problems (the game crashes on them,\n"
+     "refuses or resets them) and notes (odd but harmless)",
+     1, -1, "check takes one file or more", false, checkCommand},
+    {"find", "PATH...",
+     "the items in save files and folders (with their\n"
+     "subfolders) and vault files (*.json), one line\n"
+     "each: file, place, type",
+     1, -1, "find takes one file or folder or more", true, findCommand},
+};
+
+const Command* commandNamed(const QString& name)
+{
+    for (const Command& command : Commands)
+        if (name == QLatin1String(command.name))
+            return &command;
+    return nullptr;
+}
+
+// The commands as the help lists them: name and operands, then the summary
+// in a column of its own.
+QString commandList()
+{
+    constexpr qsizetype SummaryColumn = 18;
+    QString text;
+    for (const Command& command : Commands) {
+        const QStringList lines = QString::fromLatin1(command.summary).split(u'\n');
+        const QString synopsis =
+            QStringLiteral("  %1 %2").arg(QLatin1String(command.name), QLatin1String(command.operands));
+        text += synopsis.leftJustified(SummaryColumn) + lines.first() + u'\n';
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            text += QString(SummaryColumn, u' ') + lines[i] + u'\n';
+    }
+    return text;
+}
+
+// "show, diff, check or find", and "FILE for show; A B for diff; ...".
+QString commandNames()
+{
+    QStringList names;
+    for (const Command& command : Commands)
+        names << QLatin1String(command.name);
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
+
+QString operandsByCommand()
+{
+    QStringList operands;
+    for (const Command& command : Commands)
+        operands << QStringLiteral("%1 for %2").arg(QLatin1String(command.operands), QLatin1String(command.name));
+    return operands.join(QStringLiteral("; "));
+}
+
+// The help's description, with the commands, then the options and
+// arguments in the order the help lists them.
+Options describe(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(
+        QStringLiteral("Shows a Varkan II character save file, what differs between two,\n"
+                       "what the game would refuse in some, or where items lie across many.\n\n")
+        + commandList()
+        + QStringLiteral("\nExit codes: 0 done (diff: no differences; check: no problems;\n"
+                         "find: something found), 1 differences, problems or nothing found,\n"
+                         "2 a file cannot be read (check and find go on with the others),\n"
+                         "the output cannot be written or the command line is wrong."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    Options options{help, version};
+    parser.addOption(options.json);
+    parser.addOption(options.type);
+    parser.addOption(options.container);
+    parser.addPositionalArgument(QStringLiteral("command"), commandNames());
+    parser.addPositionalArgument(QStringLiteral("files"), operandsByCommand(), QStringLiteral("FILE..."));
+    return options;
+}
+
+// Why the command line cannot be run, or nothing when it can: options
+// another command takes, no command or an unknown one, or too few or too
+// many files for it.
+QString commandLineError(const QCommandLineParser& parser, const Options& options, const Command* command,
+                         const QStringList& args)
+{
+    if (command == nullptr || !command->takesQuery) {
+        for (const QCommandLineOption* findOnly : {&options.type, &options.container})
+            if (parser.isSet(*findOnly))
+                return QStringLiteral("--%1 is for find").arg(findOnly->names().first());
+    }
+    if (command == nullptr)
+        return args.isEmpty() || args[0].isEmpty() ? QStringLiteral("no command given")
+                                                   : QStringLiteral("unknown command: %1").arg(args[0]);
+    const qsizetype files = args.size() - 1;
+    if (files < command->minFiles || (command->maxFiles >= 0 && files > command->maxFiles))
+        return QLatin1String(command->wrongCount);
+    return {};
+}
+
+int run(char** argv)
+{
+    QCommandLineParser parser;
+    const Options options = describe(parser);
 
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser, parser.errorText());
-    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
+    if (parser.isSet(options.help) || parser.isSet(QStringLiteral("help-all"))) {
         write(parser.helpText());
         return ExitDone;
     }
-    if (parser.isSet(versionOption)) {
+    if (parser.isSet(options.version)) {
         write(QStringLiteral("quillet-cli %1\n").arg(QCoreApplication::applicationVersion()));
         return ExitDone;
     }
 
     const QStringList args = parser.positionalArguments();
+    const Command* command = commandNamed(args.value(0));
+    const QString wrong = commandLineError(parser, options, command, args);
+    if (!wrong.isEmpty())
+        return usageError(parser, wrong);
     const QList<QByteArray> raw = rawPositional(argv, QCoreApplication::arguments(), args);
-    const QString command = args.value(0);
-    const bool json = parser.isSet(jsonOption);
-    if (command != QLatin1String("find")) {
-        for (const QCommandLineOption* findOnly : {&typeOption, &containerOption})
-            if (parser.isSet(*findOnly))
-                return usageError(parser, QStringLiteral("--%1 is for find").arg(findOnly->names().first()));
-    }
-    if (command == QLatin1String("show")) {
-        if (args.size() != 2)
-            return usageError(parser, QStringLiteral("show takes one file"));
-        const auto doc = load(raw[1]);
-        if (!doc)
-            return ExitTrouble;
-        if (json)
-            print(quillet::cli::showJson(args[1], *doc));
-        else
-            print(quillet::cli::showText(*doc));
-        return ExitDone;
-    }
-    if (command == QLatin1String("diff")) {
-        if (args.size() != 3)
-            return usageError(parser, QStringLiteral("diff takes two files"));
-        const auto a = load(raw[1]);
-        const auto b = load(raw[2]);
-        if (!a || !b)
-            return ExitTrouble;
-        const auto changes = quillet::compareCharacters(*a, *b);
-        if (json)
-            print(quillet::cli::diffJson(args[1], args[2], changes));
-        else
-            print(quillet::cli::diffText(changes));
-        return changes.empty() ? ExitDone : ExitDifferent;
-    }
-    if (command == QLatin1String("check")) {
-        if (args.size() < 2)
-            return usageError(parser, QStringLiteral("check takes one file or more"));
-        bool unreadable = false;
-        bool problem = false;
-        QJsonArray files;
-        for (qsizetype i = 1; i < args.size(); ++i) {
-            const QString& file = args[i];
-            QString reason;
-            const auto doc = load(raw[i], &reason);
-            if (!doc) {
-                unreadable = true;
-                files.append(QJsonObject{{QStringLiteral("file"), file},
-                                         {QStringLiteral("error"), QStringLiteral("cannot read")},
-                                         {QStringLiteral("reason"), reason}});
-                continue;
-            }
-            const auto findings = quillet::checkCharacter(*doc);
-            problem = problem || quillet::hasProblem(findings);
-            if (json)
-                files.append(quillet::cli::checkJson(file, findings));
-            else
-                print(quillet::cli::checkText(quillet::cli::fileNameText(raw[i]), findings));
-        }
-        if (json)
-            print(QJsonObject{{QStringLiteral("files"), files}});
-        return unreadable ? ExitTrouble : problem ? ExitDifferent : ExitDone;
-    }
-    if (command == QLatin1String("find")) {
-        if (args.size() < 2)
-            return usageError(parser, QStringLiteral("find takes one file or folder or more"));
-        quillet::ItemQuery query;
-        query.text = parser.value(typeOption).toStdString();
-        if (parser.isSet(containerOption)) {
-            const auto container = quillet::containerFilterNamed(parser.value(containerOption).toStdString());
-            if (!container)
-                return usageError(parser, QStringLiteral("unknown container: %1").arg(parser.value(containerOption)));
-            query.container = *container;
-        }
-        std::vector<std::string> paths;
-        std::vector<std::string> vaults;
-        for (qsizetype i = 1; i < raw.size(); ++i)
-            (isVaultName(raw[i]) ? vaults : paths).push_back(raw[i].toStdString());
-        quillet::ItemSearchCache cache;
-        quillet::ItemSearchResult result = quillet::searchItems(paths, query, cache);
-        for (const std::string& vault : vaults)
-            searchVault(vault, query, result);
-        for (const quillet::UnreadableFile& file : result.unreadable)
-            QTextStream(stderr) << "quillet-cli: cannot read " << quillet::cli::fileNameText(QByteArray::fromStdString(file.path))
-                                << '\n'
-                                << "quillet-cli: " << quillet::cli::fileNameText(QByteArray::fromStdString(file.reason))
-                                << '\n';
-        if (json)
-            print(quillet::cli::findJson(result));
-        else
-            print(quillet::cli::findText(result));
-        return !result.unreadable.empty() ? ExitTrouble : result.hits.empty() ? ExitDifferent : ExitDone;
-    }
-    return usageError(parser, command.isEmpty() ? QStringLiteral("no command given")
-                                                : QStringLiteral("unknown command: %1").arg(command));
+    return command->run({parser, options, args.mid(1), raw.mid(1)});
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 # Registers a GoogleTest program twice with CTest: case by case (label
-# "case"), so the full gate names the case that failed, and as one process
-# for the whole program (label "program"), for script/test --quick, where
-# starting a process and an application for every case would cost more than
-# the cases. Optional: SUFFIX for a second registration of the same program
-# under other ENVIRONMENT settings.
+# "case"), so the full gate runs each case on its own and names the case that
+# failed, and as one process for the whole program (label "program"), for
+# script/test --quick and the gate's sanitized build, where starting a process
+# and an application for every case would cost more than the cases. Optional:
+# SUFFIX for a second registration of the same program under other
+# ENVIRONMENT settings.
 function(quillet_add_gtest target)
   cmake_parse_arguments(arg "" "SUFFIX;ENVIRONMENT" "" ${ARGN})
   set(discover_args DISCOVERY_TIMEOUT 60)

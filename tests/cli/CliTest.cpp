@@ -437,6 +437,43 @@ TEST_F(Cli, UnreadableFilesAndWrongCommandLinesExitTwo)
     }
 }
 
+// The first line says what is wrong, the usage follows; options of another
+// command are named before an unknown command or a wrong number of files.
+TEST_F(Cli, WrongCommandLinesSayWhatIsWrong)
+{
+    const QString good = write(QStringLiteral("a.vks"), sorceress());
+    const QString type = QStringLiteral("--type");
+    const QString container = QStringLiteral("--container");
+    const struct {
+        const char* name;
+        QStringList arguments;
+        const char* reason;
+    } cases[] = {
+        {"noCommand", {}, "no command given"},
+        {"emptyCommand", {QString(), good}, "no command given"},
+        {"unknownCommand", {QStringLiteral("merge"), good, good}, "unknown command: merge"},
+        {"typeWithUnknownCommand", {QStringLiteral("merge"), type, QStringLiteral("ring")}, "--type is for find"},
+        {"containerWithoutCommand", {container, QStringLiteral("stash")}, "--container is for find"},
+        {"typeWithTooManyFiles", {QStringLiteral("show"), type, QStringLiteral("ring"), good, good}, "--type is for find"},
+        {"showTwoFiles", {QStringLiteral("show"), good, good}, "show takes one file"},
+        {"diffOneFile", {QStringLiteral("diff"), good}, "diff takes two files"},
+        {"diffThreeFiles", {QStringLiteral("diff"), good, good, good}, "diff takes two files"},
+        {"checkNoFile", {QStringLiteral("check"), QStringLiteral("--json")}, "check takes one file or more"},
+        {"findNoPath", {QStringLiteral("find"), type, QStringLiteral("ring")}, "find takes one file or folder or more"},
+        {"findUnknownContainer", {QStringLiteral("find"), container, QStringLiteral("bag"), good}, "unknown container: bag"},
+        {"findNoPathUnknownContainer", {QStringLiteral("find"), container, QStringLiteral("bag")},
+         "find takes one file or folder or more"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = runCli(c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, QString());
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("quillet-cli: %1\n\nUsage: ").arg(QLatin1String(c.reason))))
+            << run.err.toStdString();
+    }
+}
+
 TEST_F(Cli, OutputThatCannotBeWrittenExitsTwoAndSaysSo)
 {
     const QString a = write(QStringLiteral("a.vks"), sorceress());

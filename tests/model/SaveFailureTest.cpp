@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -80,9 +81,8 @@ std::string saveInChild(const ChildLimits& limits, const std::string& path)
 }
 
 struct StoppedWrites {
-    std::size_t tried = 0;
     std::size_t intact = 0;
-    std::vector<std::string> said; // by the number of bytes allowed
+    std::map<std::size_t, std::string> said; // by the number of bytes allowed
     std::vector<std::string> problems;
     std::string fullWrite; // what the write said with room for every byte
     std::vector<std::uint8_t> afterFullWrite;
@@ -103,14 +103,40 @@ struct StopOptions {
     const StateHome* state = nullptr;   // whose recovery folder must be empty after each attempt
 };
 
-// Lets `write` (run in a child) reach the disk with exactly 0, 1, ...,
-// newSize - 1 bytes, then with all of them. Each stopped write must give the
-// expected text (when `expected` is set), keep the old file and leave no
-// temporary file or recovery copy.
-StoppedWrites stopWriteAtEveryOffset(const std::vector<std::uint8_t>& old, std::size_t newSize,
-                                     const std::function<std::string(const std::string&)>& write,
-                                     const std::function<std::string(std::size_t)>& expected,
-                                     const StopOptions& options = {})
+// Which limits a write is stopped at: every one below newSize. Under the
+// sanitizers a forked child costs four or five times as much, so that build
+// takes a fixed spread of them instead, from the first byte to the last (the
+// normal build still tries every one).
+#ifdef QUILLET_SAMPLED_LIMITS
+constexpr bool EveryLimit = false;
+#else
+constexpr bool EveryLimit = true;
+#endif
+constexpr std::size_t SpreadSize = 64;
+
+std::vector<std::size_t> limitsToTry(std::size_t newSize)
+{
+    std::vector<std::size_t> limits;
+    if (EveryLimit || newSize <= SpreadSize) {
+        for (std::size_t limit = 0; limit < newSize; ++limit)
+            limits.push_back(limit);
+    } else {
+        for (std::size_t i = 0; i < SpreadSize; ++i)
+            limits.push_back(i * (newSize - 1) / (SpreadSize - 1));
+    }
+    return limits;
+}
+
+// Lets `write` (run in a child) reach the disk with 0, 1, ..., newSize - 1
+// bytes (or the spread above), then with all of them. Each stopped write must
+// give the expected text (when `expected` is set), keep the old file and
+// leave no temporary file or recovery copy. Where two neighbouring limits end
+// differently, every limit between them is tried too, so a change of outcome
+// is found at its exact byte in the spread as well.
+StoppedWrites stopWriteAtOffsets(const std::vector<std::uint8_t>& old, std::size_t newSize,
+                                 const std::function<std::string(const std::string&)>& write,
+                                 const std::function<std::string(std::size_t)>& expected,
+                                 const StopOptions& options = {})
 {
     StoppedWrites run;
     TempDir dir;
@@ -133,20 +159,28 @@ StoppedWrites stopWriteAtEveryOffset(const std::vector<std::uint8_t>& old, std::
             std::filesystem::remove_all(options.state->recoveryFolder());
         }
     };
-    for (std::size_t limit = 0; limit < newSize; ++limit) {
+    std::map<std::size_t, std::string> outcomes;
+    auto stopAt = [&](std::size_t limit) {
         writeBytes(path, old);
         const std::string said = runInChild({static_cast<long>(limit), false}, [&] { return write(path); });
-        run.said.push_back(said);
-        ++run.tried;
+        run.said[limit] = said;
         const bool intact = readBytes(path) == old;
         run.intact += intact;
+        outcomes[limit] = said + (intact ? "" : " (old file changed)");
         const std::string where = "stopped after " + std::to_string(limit) + " bytes: ";
         if (expected && said != expected(limit))
             run.problems.push_back(where + "said \"" + said + "\", expected \"" + expected(limit) + "\"");
         if (!intact)
             run.problems.push_back(where + "old file changed");
         leftovers(where);
-    }
+    };
+    const std::vector<std::size_t> limits = limitsToTry(newSize);
+    for (const std::size_t limit : limits)
+        stopAt(limit);
+    for (std::size_t i = 1; i < limits.size(); ++i)
+        if (outcomes[limits[i - 1]] != outcomes[limits[i]])
+            for (std::size_t limit = limits[i - 1] + 1; limit < limits[i]; ++limit)
+                stopAt(limit);
     writeBytes(path, old);
     run.fullWrite = runInChild({static_cast<long>(newSize), false}, [&] { return write(path); });
     run.afterFullWrite = readBytes(path);
@@ -250,15 +284,14 @@ TEST(SaveFailure, WriteStoppedAtAnyPointLeavesTheOldFileIntact)
     // All five optional fields, items and trailing bytes: the write can stop
     // inside every kind of section.
     const std::vector<std::uint8_t> expectedBytes = CharacterCodec::encode(editedDocument());
-    const auto run = stopWriteAtEveryOffset(
+    const auto run = stopWriteAtOffsets(
         SaveFileBuilder{}.withItems(2).build(), expectedBytes.size(),
         [](const std::string& path) { return saveAndDescribe(editedDocument(), path); },
         [](std::size_t) {
             // Only the temporary file was cut short, whatever the offset.
             return lines(WriteFailed, "target: File too large.") + "|";
         });
-    EXPECT_EQ(run.tried, expectedBytes.size());
-    EXPECT_EQ(run.intact, run.tried);
+    EXPECT_EQ(run.intact, run.said.size());
     EXPECT_TRUE(run.problems.empty()) << run.report();
     EXPECT_TRUE(run.fullWrite.starts_with("ok|")) << run.fullWrite;
     EXPECT_EQ(run.afterFullWrite, expectedBytes);
@@ -275,7 +308,7 @@ TEST(SaveFailure, ItemFileWriteStoppedAtAnyPointLeavesTheOldFileIntact)
     item.SetColumns(3);
     item.SetDescription("Hammer of the fallen smith");
     const std::vector<std::uint8_t> expectedBytes = itemFileBytes(item);
-    const auto run = stopWriteAtEveryOffset(
+    const auto run = stopWriteAtOffsets(
         itemFileBytes(VarkanItem{}), expectedBytes.size(),
         [&](const std::string& path) {
             const ItemFileWrite result = writeItemFile(path, item);
@@ -284,8 +317,7 @@ TEST(SaveFailure, ItemFileWriteStoppedAtAnyPointLeavesTheOldFileIntact)
                                                                       : "cannot create");
         },
         [](std::size_t) { return std::string("write failed"); });
-    EXPECT_EQ(run.tried, expectedBytes.size());
-    EXPECT_EQ(run.intact, run.tried);
+    EXPECT_EQ(run.intact, run.said.size());
     EXPECT_TRUE(run.problems.empty()) << run.report();
     EXPECT_EQ(run.fullWrite, "written");
     EXPECT_EQ(run.afterFullWrite, expectedBytes);
@@ -540,7 +572,7 @@ TEST(SaveFailure, InPlaceWriteStoppedAtAnyPointPutsTheOldBytesBack)
             return doc;
         };
         const std::vector<std::uint8_t> expectedBytes = CharacterCodec::encode(next());
-        const auto run = stopWriteAtEveryOffset(
+        const auto run = stopWriteAtOffsets(
             old, expectedBytes.size(), [&](const std::string& path) { return saveAndDescribe(next(), path); }, nullptr,
             {.hardLinked = true, .state = &state});
 
@@ -550,7 +582,7 @@ TEST(SaveFailure, InPlaceWriteStoppedAtAnyPointPutsTheOldBytesBack)
             if (!ok)
                 out << what << "\n";
         };
-        check(run.tried == expectedBytes.size() && run.intact == run.tried, "old file changed");
+        check(run.intact == run.said.size(), "old file changed");
         // Until the whole copy fits nothing is written ("could not write");
         // from then on the in-place write starts, fails and is put back.
         const std::string refused =
@@ -558,13 +590,14 @@ TEST(SaveFailure, InPlaceWriteStoppedAtAnyPointPutsTheOldBytesBack)
                                      + " cannot be written: File too large.")
             + "|";
         const std::string putBack = lines(WriteFailed, "target: File too large.") + "|";
-        const auto firstPutBack = std::find(run.said.begin(), run.said.end(), putBack);
+        const auto firstPutBack =
+            std::find_if(run.said.begin(), run.said.end(), [&](const auto& s) { return s.second == putBack; });
         check(firstPutBack != run.said.end(), "the in-place write was never reached");
-        check(static_cast<std::size_t>(firstPutBack - run.said.begin()) >= old.size(),
+        check(firstPutBack == run.said.end() || firstPutBack->first >= old.size(),
               "written in place without a complete recovery copy");
-        check(std::all_of(run.said.begin(), firstPutBack, [&](const std::string& t) { return t == refused; }),
+        check(std::all_of(run.said.begin(), firstPutBack, [&](const auto& s) { return s.second == refused; }),
               "before the copy fits, not refused");
-        check(std::all_of(firstPutBack, run.said.end(), [&](const std::string& t) { return t == putBack; }),
+        check(std::all_of(firstPutBack, run.said.end(), [&](const auto& s) { return s.second == putBack; }),
               "after the copy fits, not put back");
         check(run.fullWrite.starts_with("ok|"), "the full write said " + run.fullWrite);
         check(run.afterFullWrite == expectedBytes, "the full write left other bytes");
@@ -860,6 +893,7 @@ TEST(SaveFailure, AKilledSaveLeavesOldOrNewBytesAndTheNextSaveClearsUp)
     CharacterDocument c = a;
     c.SetLevel(3);
     const std::vector<std::vector<std::uint8_t>> allowed{original, CharacterCodec::encode(a), CharacterCodec::encode(b)};
+    const std::vector<std::uint8_t> cBytes = CharacterCodec::encode(c);
 
     // Kills fall anywhere within about two saves.
     writeBytes(path, original);
@@ -903,7 +937,7 @@ TEST(SaveFailure, AKilledSaveLeavesOldOrNewBytesAndTheNextSaveClearsUp)
                 ++recovered;
             }
             ASSERT_TRUE(CharacterFile().save(c, path).ok());
-            EXPECT_EQ(readBytes(path), CharacterCodec::encode(c));
+            EXPECT_EQ(readBytes(path), cBytes);
             EXPECT_EQ(strangers(dir.path(), known), std::vector<std::string>{}) << "run " << run;
             EXPECT_TRUE(state.recoveryCopies().empty()) << "run " << run;
         }

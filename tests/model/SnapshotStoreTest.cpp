@@ -112,13 +112,15 @@ TEST(SnapshotStore, AClaimKeepsPrivateSnapshotsOfItsOwnAndTidiesUpOnANormalExit)
 
     const std::string mine = detail::snapshotFileName(save, claim->processId());
     const std::string unsaved = detail::unsavedSnapshotFileName(claim->processId(), 1);
-    ASSERT_TRUE(claim->write(mine, snapshotOf(save, original, claim->processId(), edited)));
+    // Compared with the very snapshot written: one made again may be taken a
+    // second later.
+    const Snapshot written = snapshotOf(save, original, claim->processId(), edited);
+    ASSERT_TRUE(claim->write(mine, written));
     ASSERT_TRUE(claim->write(unsaved, snapshotOf({}, {}, claim->processId(), edited)));
 #ifndef _WIN32
     EXPECT_EQ(modeOf(folder / mine), 0600u);
 #endif
-    EXPECT_EQ(readBytes((folder / mine).string()),
-              detail::snapshotBytes(snapshotOf(save, original, claim->processId(), edited)));
+    EXPECT_EQ(readBytes((folder / mine).string()), detail::snapshotBytes(written));
     // Another editor's name is never written, so its file is never overwritten.
     const std::string theirs = detail::snapshotFileName(save, DeadEditor);
     WriteFailure why;

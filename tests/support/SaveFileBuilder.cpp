@@ -162,7 +162,14 @@ std::vector<std::uint8_t> readBytes(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // In blocks, not a character at a time: tests read files of hundreds of
+    // kilobytes in loops, and a debug build with the sanitizers crawls through
+    // a stream iterator.
+    std::vector<std::uint8_t> bytes;
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        bytes.insert(bytes.end(), block, block + in.gcount());
+    return bytes;
 }
 
 } // namespace quillet::testing
