@@ -6,6 +6,7 @@
 
 #include "Bits.h"
 #include "ItemFile.h"
+#include "SaveFileAdmission.h"
 #include "SaveFileBuilder.h"
 
 using namespace quillet;
@@ -139,3 +140,17 @@ TEST(ItemFile, FilesOnDisk)
     std::filesystem::create_directory(dir.file("folder.ite"));
     EXPECT_EQ(writeItemFile(dir.file("folder.ite"), item), ItemFileWrite::CannotCreate);
 }
+
+namespace quillet {
+namespace {
+
+TEST(ItemFileName, IsToldByItsSuffixInAnyCase)
+{
+    for (const char* name : {"ring.ite", "RING.ITE", "old.Item", "dir.vks/ring.ite"})
+        EXPECT_TRUE(isItemFileName(name)) << name;
+    for (const char* name : {"hero.vks", "ite", "ring.ite.vks", "ring.items", ""})
+        EXPECT_FALSE(isItemFileName(name)) << name;
+}
+
+} // namespace
+} // namespace quillet

@@ -23,6 +23,7 @@
 #include "ItemClipboard.h"
 #include "ItemColours.h"
 #include "ItemFile.h"
+#include "SaveFileAdmission.h"
 #include "ItemTransfer.h"
 #include "kit/CellGrid.h"
 #include "kit/Dialogs.h"
@@ -47,12 +48,6 @@ QByteArray newToken()
     return QByteArray::number(QCoreApplication::applicationPid()) + ':' + QByteArray::number(++serial);
 }
 
-bool isItemFileName(const QString& name)
-{
-    return name.endsWith(QLatin1String(".ite"), Qt::CaseInsensitive)
-           || name.endsWith(QLatin1String(".item"), Qt::CaseInsensitive);
-}
-
 // The local item files of a drag; empty when any part is something else.
 QStringList itemFiles(const QMimeData& data)
 {
@@ -61,7 +56,7 @@ QStringList itemFiles(const QMimeData& data)
         return files;
     for (const QUrl& url : data.urls()) {
         const QString file = url.toLocalFile();
-        if (!url.isLocalFile() || !isItemFileName(file))
+        if (!url.isLocalFile() || !isItemFileName(file.toStdString()))
             return {};
         files << file;
     }

@@ -19,6 +19,7 @@
 #include "CharacterFile.h"
 #include "SaveFileAdmission.h"
 #include "FileIO.h"
+#include "ItemFile.h"
 #include "character/ChangeListDialog.h"
 #include "character/CheckCharacterDialog.h"
 #include "character/RecoverChangesDialog.h"
@@ -38,12 +39,6 @@ namespace quillet::ui {
 namespace {
 
 const QString SaveFileFilter = QStringLiteral("Varkan II save files (*.vks)|*.vks|All files (*.*)|*.*");
-
-bool isItemFile(const QString& fileName)
-{
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    return suffix == QLatin1String("ite") || suffix == QLatin1String("item");
-}
 
 // Why a recovery copy that exists is not offered, for the status line.
 QString recoveryNote(const fileio::RecoveryCopy& copy, const QString& name)
@@ -119,7 +114,7 @@ Workspace::Workspace(QMdiArea* area, QWidget* window)
 
 TMDIChild* Workspace::open(const QString& fileName)
 {
-    if (isItemFile(fileName)) {
+    if (isItemFileName(fileName.toStdString())) {
         m_vault->addItemFile(fileName);
         return nullptr;
     }
