@@ -367,8 +367,8 @@ QString commandLineError(const QCommandLineParser& parser, const Options& option
                 return QStringLiteral("--%1 is for find").arg(findOnly->names().first());
     }
     if (command == nullptr)
-        return args.isEmpty() || args[0].isEmpty() ? QStringLiteral("no command given")
-                                                   : QStringLiteral("unknown command: %1").arg(args[0]);
+        return args.value(0).isEmpty() ? QStringLiteral("no command given")
+                                       : QStringLiteral("unknown command: %1").arg(args.value(0));
     const qsizetype files = args.size() - 1;
     if (files < command->minFiles || (command->maxFiles >= 0 && files > command->maxFiles))
         return QLatin1String(command->wrongCount);

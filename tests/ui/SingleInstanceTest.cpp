@@ -241,7 +241,11 @@ TEST_F(SingleInstanceTest, ListsLongerThanOneMessageArriveWholeAndInOrder)
     EXPECT_EQ(opened[0][0].toStringList(), files);
 
     server.setWindowLister([&] { return files; });
-    const auto listed = whileServing([this] { return SingleInstance(name).request("list"); });
+    // What counts here is that the answer arrives whole: built with the
+    // sanitizers on a loaded machine, three messages can take longer than the
+    // second a request is usually given.
+    const auto listed =
+        whileServing([this] { return SingleInstance(name).request("list", {}, 10 * SingleInstance::AnswerTimeoutMs); });
     ASSERT_TRUE(listed.has_value());
     EXPECT_EQ(*listed, files);
 }
