@@ -142,6 +142,9 @@ TEST(PoliteEnd, AnEditorEndedFromOutsideKeepsItsUnsavedEditAsASnapshotAndWritesN
         }
 
         const qint64 pid = editor.processId();
+        // An editor already gone has id 0, and kill(0) would signal this
+        // test's own process group (ctest and the gate with it).
+        ASSERT_GT(pid, 0) << "the editor ended before it was signalled";
         ::kill(static_cast<pid_t>(pid), c.signal);
         ASSERT_TRUE(editor.waitForFinished(20000));
         if (c.signal == SIGKILL) {
@@ -195,6 +198,7 @@ TEST(PoliteEnd, AnItemCutIntoTheVaultIsInAFileWhenTheEditorIsKilled)
     ASSERT_TRUE(editor.waitForStarted());
     const QByteArray said = firstLine(editor);
     ASSERT_EQ(said, QByteArray("edited\n")) << editor.readAllStandardError().toStdString();
+    ASSERT_GT(editor.processId(), 0) << "the editor ended before it was killed";
     ::kill(static_cast<pid_t>(editor.processId()), SIGKILL);
     ASSERT_TRUE(editor.waitForFinished(20000));
 
