@@ -347,15 +347,22 @@ bool CharacterSession::roomForNewItem() const
     return roomForItem(m_document, m_selectedItem);
 }
 
+void CharacterSession::recordItemStep(const QString& what, std::vector<std::uint8_t> before, bool selectionMoved)
+{
+    record(what, std::move(before));
+    emit changed(ItemsPart);
+    if (selectionMoved)
+        emit selectionChanged();
+    updateModified();
+}
+
 void CharacterSession::putAtSelection(VarkanItem item, const QString& what)
 {
     std::vector<std::uint8_t> before = takeBytes();
     VarkanItem* replaced = m_selectedItem;
     m_selectedItem = nullptr; // destroyed below if it is replaced
     m_selectedItem = &putItemAtPlace(m_document, m_cells, m_selection, replaced, std::move(item));
-    record(what, std::move(before));
-    emit changed(ItemsPart);
-    updateModified();
+    recordItemStep(what, std::move(before), false);
 }
 
 void CharacterSession::removeSelected(const QString& what)
@@ -366,9 +373,7 @@ void CharacterSession::removeSelected(const QString& what)
     VarkanItem* item = m_selectedItem;
     m_selectedItem = nullptr;
     removeItem(m_document, m_cells, item);
-    record(what, std::move(before));
-    emit changed(ItemsPart);
-    updateModified();
+    recordItemStep(what, std::move(before), false);
 }
 
 StepRefusal CharacterSession::moveSelectedBy(int dColumn, int dRow)
@@ -403,10 +408,7 @@ void CharacterSession::moveItemTo(VarkanItem* item, const Place& to, VarkanItem*
     quillet::moveItem(m_document, m_cells, *item, to, replaced);
     m_selectedItem = item;
     m_selection = to;
-    record(what, std::move(before));
-    emit changed(ItemsPart);
-    emit selectionChanged();
-    updateModified();
+    recordItemStep(what, std::move(before), true);
 }
 
 void CharacterSession::swapItems(VarkanItem* item, const Place& to, VarkanItem* other, const QString& what)
@@ -415,10 +417,7 @@ void CharacterSession::swapItems(VarkanItem* item, const Place& to, VarkanItem* 
     quillet::swapItems(m_cells, *item, to, *other);
     m_selectedItem = item;
     m_selection = to;
-    record(what, std::move(before));
-    emit changed(ItemsPart);
-    emit selectionChanged();
-    updateModified();
+    recordItemStep(what, std::move(before), true);
 }
 
 void CharacterSession::putSwapping(VarkanItem incoming, const Place& otherTo, const QString& what)
@@ -429,10 +428,7 @@ void CharacterSession::putSwapping(VarkanItem incoming, const Place& otherTo, co
     std::vector<std::uint8_t> before = takeBytes();
     quillet::moveItem(m_document, m_cells, *other, otherTo, nullptr);
     m_selectedItem = &putItemAtPlace(m_document, m_cells, m_selection, nullptr, std::move(incoming));
-    record(what, std::move(before));
-    emit changed(ItemsPart);
-    emit selectionChanged();
-    updateModified();
+    recordItemStep(what, std::move(before), true);
 }
 
 void CharacterSession::takeOutItem(VarkanItem* item, const QString& what)
@@ -443,9 +439,7 @@ void CharacterSession::takeOutItem(VarkanItem* item, const QString& what)
     if (m_selectedItem == item)
         m_selectedItem = nullptr;
     quillet::removeItem(m_document, m_cells, item);
-    record(what, std::move(before));
-    emit changed(ItemsPart);
-    updateModified();
+    recordItemStep(what, std::move(before), false);
 }
 
 std::optional<VarkanItem> CharacterSession::copySelected() const

@@ -199,6 +199,9 @@ private:
     std::vector<std::uint8_t> exchangeContents(std::vector<std::uint8_t> bytes);
     // The edit has happened; before is the character as it was.
     void record(const QString& what, std::vector<std::uint8_t> before, bool typing = false);
+    // An item placed, moved or taken out: the step, and what the views are
+    // told (the selection too when it moved with an item).
+    void recordItemStep(const QString& what, std::vector<std::uint8_t> before, bool selectionMoved);
     void keepWithinBudget();
     void rebuildItems();
     // The bytes now are the ones on disk.

@@ -591,7 +591,8 @@ QString VaultSession::refusalFor(std::uint64_t id, const CharacterSession* taker
 bool VaultSession::take(std::uint64_t id, CharacterSession& taker)
 {
     follow(&taker);
-    m_onClipboard.remove(id);
+    // Held by the clipboard for this very paste; held again if refused.
+    const bool fromClipboard = m_onClipboard.remove(id);
     const std::uint64_t serial = serialOf(&taker);
     const bool done = change(QString(), [&](Vault& vault) {
         const VaultItem* found = vault.item(id);
@@ -612,6 +613,8 @@ bool VaultSession::take(std::uint64_t id, CharacterSession& taker)
     });
     if (done)
         m_heldNow.insert(id); // until its edits say otherwise
+    else if (fromClipboard && m_vault.item(id) != nullptr)
+        m_onClipboard.insert(id);
     return done;
 }
 
@@ -725,16 +728,26 @@ void VaultSession::releaseFromClipboard(std::uint64_t id)
         emit changed();
 }
 
+bool VaultSession::isLeftBehind(const VaultMark& mark, std::map<std::uint64_t, bool>& running) const
+{
+    if (mark.editor == m_editor)
+        return holderOf(mark) == nullptr;
+    auto it = running.find(mark.editor);
+    if (it == running.end())
+        it = running.emplace(mark.editor, fileio::editorRunning(mark.editor)).first;
+    return !it->second;
+}
+
 void VaultSession::settle(const CharacterSession* character, const std::string& file,
                           const std::vector<ItemRecord>& onDisk, MarkBase base)
 {
     const std::uint64_t serial = serialOf(character);
+    std::map<std::uint64_t, bool> running;
     const auto ours = [&](const VaultMark& mark) {
         if (mark.editor == m_editor && mark.holder == serial && serial != 0)
             return true;
         // A crash's marks on the same file: the file now says where they are.
-        return !file.empty() && mark.file == file && holderOf(mark) == nullptr
-               && (mark.editor == m_editor || !fileio::editorRunning(mark.editor));
+        return !file.empty() && mark.file == file && isLeftBehind(mark, running);
     };
     if (markedItems(m_vault, ours).empty() || isReadOnly())
         return;
@@ -755,14 +768,7 @@ void VaultSession::settle(const CharacterSession* character, const std::string& 
 void VaultSession::settleDeadMarks(const std::function<bool(const std::string& file)>& pending)
 {
     std::map<std::uint64_t, bool> running;
-    const auto dead = [&](const VaultMark& mark) {
-        if (mark.editor == m_editor)
-            return holderOf(mark) == nullptr;
-        auto it = running.find(mark.editor);
-        if (it == running.end())
-            it = running.emplace(mark.editor, fileio::editorRunning(mark.editor)).first;
-        return !it->second;
-    };
+    const auto dead = [&](const VaultMark& mark) { return isLeftBehind(mark, running); };
     std::map<std::string, std::vector<ItemRecord>> files;
     for (const MarkedItem& item : markedItems(m_vault, dead))
         if (!pending(item.mark.file) && !files.contains(item.mark.file))

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -175,6 +176,10 @@ private:
     VaultMark markFor(VaultMark::Kind kind, const CharacterSession& character, std::uint32_t base,
                       std::uint32_t fileBase) const;
     void forgetUnmarked();
+    // Whether the mark's character is gone without settling it: this
+    // editor's, of a character no longer open; another's, of an editor no
+    // longer running (`running` remembers each editor asked about).
+    bool isLeftBehind(const VaultMark& mark, std::map<std::uint64_t, bool>& running) const;
     bool isGiven(std::uint64_t id) const;
     // Which marked items `character` holds now, as far as its edits show,
     // and which its file holds.
