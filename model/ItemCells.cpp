@@ -185,20 +185,6 @@ DropCheck dropCheck(const CellTables& cells, const Place& to, const VarkanItem* 
     return {placementCheck(cells, to, there, moving, rows, columns), there};
 }
 
-std::string dropRefusalText(PlacementRefusal refusal)
-{
-    switch (refusal) {
-    case PlacementRefusal::None: return {};
-    case PlacementRefusal::TooFarDown: return "Does not fit: the item would reach below the grid";
-    case PlacementRefusal::OutOfStash: return "Does not fit: the item would be out the right side of the stash";
-    case PlacementRefusal::OutOfInventory: return "Does not fit: the item would be out the right side of inventory";
-    case PlacementRefusal::OutOfCube: return "Does not fit: the item would be out the right side of the cube";
-    case PlacementRefusal::BeltTakesOneCell: return "Does not fit: the belt holds 1x1 items";
-    case PlacementRefusal::Occupied: return "Does not fit: another item is in the way";
-    }
-    return {};
-}
-
 void moveItem(CharacterDocument& document, CellTables& cells, VarkanItem& item, const Place& to,
               VarkanItem* replaced)
 {

@@ -114,8 +114,6 @@ struct DropCheck {
 };
 DropCheck dropCheck(const CellTables& cells, const Place& to, const VarkanItem* moving, std::uint32_t rows,
                     std::uint32_t columns);
-// What the status line says while a drag is over a place it may not go to.
-std::string dropRefusalText(PlacementRefusal refusal);
 
 // Moves an item that passed dropCheck to `to` within its character, taking
 // `replaced` (or nullptr) out first; the moved item keeps its place in the

@@ -300,8 +300,6 @@ TEST(ItemCells, ADraggedItemGoesWhereItFitsAndNamesTheItemItWouldReplace)
         EXPECT_EQ(check.refusal, c.refusal) << c.name;
         EXPECT_EQ(check.replaced, c.replaced) << c.name;
     }
-    EXPECT_EQ(dropRefusalText(PlacementRefusal::BeltTakesOneCell), "Does not fit: the belt holds 1x1 items");
-    EXPECT_EQ(dropRefusalText(PlacementRefusal::None), "");
 }
 
 TEST(ItemCells, AMoveReplacingAnItemKeepsTheListOrderAndCountsOneLess)

@@ -18,7 +18,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "CharacterText.h"
-#include "FreePlace.h"
 #include "ItemCells.h"
 #include "character/TMDIChild.h"
 #include "find/FindFolders.h"
@@ -30,6 +29,7 @@
 #include "main/VaultDesk.h"
 #include "main/Workspace.h"
 #include "session/CharacterSession.h"
+#include "session/ItemMoves.h"
 #include "session/VaultSession.h"
 
 namespace quillet::ui {
@@ -49,13 +49,6 @@ QString canonicalOf(const QString& path)
     const QFileInfo file(path);
     const QString canonical = file.canonicalFilePath();
     return canonical.isEmpty() ? file.absoluteFilePath() : canonical;
-}
-
-// The game's own sizes: a free place is one the game takes.
-const ItemSizeTables& gameSizes()
-{
-    static const ItemSizeTables sizes = buildItemSizeTables(false);
-    return sizes;
 }
 
 QComboBox* makeChoice(const char* name, const QString& spoken, const QStringList& entries)
@@ -580,11 +573,8 @@ void FindItemsForm::FindRemoveButtonClick()
     if (!outside)
         return;
     CharacterSession* const session = outside->first;
-    const std::size_t index = outside->second;
-    session->edit(QStringLiteral("Remove"), [index](CharacterDocument& doc) {
-        CellTables unused;
-        removeItem(doc, unused, &doc.Item(index));
-    });
+    const VarkanItem* item = &session->document().Item(outside->second);
+    showMessageFor(ItemMoves::remove(*session, item, QStringLiteral("Remove")));
 }
 
 void FindItemsForm::FindMoveButtonClick()
@@ -592,22 +582,14 @@ void FindItemsForm::FindMoveButtonClick()
     const auto outside = currentOutsideItem();
     if (!outside)
         return;
-    CharacterSession* const session = outside->first;
-    const std::size_t index = outside->second;
-    const CharacterDocument& document = session->document();
-    CharacterDocument copy = document;
-    const CellTables cells = buildCellTables(copy, gameSizes());
-    const VarkanItem& item = copy.Item(index);
-    const std::optional<Place> place = firstFreePlace(cells, item.Rows(), item.Columns());
-    if (!place) {
-        showMessage(this, QStringLiteral("Find Items"),
-                    QStringLiteral("No grid of %1 has room for the item.")
-                        .arg(QString::fromStdString(text::latin1ToUtf8(document.GetCharName()))));
-        return;
-    }
-    session->edit(QStringLiteral("Move to a Free Place"), [index, to = *place](CharacterDocument& doc) {
-        doc.Item(index).SetPosition(to.container, to.row, to.column);
-    });
+    showMessageFor(
+        ItemMoves::moveToFirstFree(*outside->first, outside->second, QStringLiteral("Move to a Free Place")));
+}
+
+void FindItemsForm::showMessageFor(const MoveResult& result)
+{
+    if (result.outcome == MoveResult::Outcome::Refused)
+        showMessage(this, result.caption, result.reason);
 }
 
 void FindItemsForm::closeEvent(QCloseEvent* event)

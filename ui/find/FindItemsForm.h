@@ -27,6 +27,7 @@ class QTableView;
 namespace quillet::ui {
 
 class CharacterSession;
+struct MoveResult;
 class Workspace;
 
 // Find Items: every item of the open characters (with their unsaved edits),
@@ -96,6 +97,7 @@ private:
     void FindResultsActivated(const QModelIndex& index);
     void FindRemoveButtonClick();
     void FindMoveButtonClick();
+    void showMessageFor(const MoveResult& result);
 
     Workspace& m_workspace;
     QString m_foldersFile;

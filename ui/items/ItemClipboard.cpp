@@ -55,43 +55,53 @@ void ItemClipboard::cutFrom(TItemEditForm* editor)
     hold(std::move(cut), nullptr, std::nullopt, taken ? session : nullptr);
 }
 
+CarriedItem ItemClipboard::carried() const
+{
+    // Its sizes travel with it, its description does not.
+    CarriedItem carried;
+    carried.item = VarkanItem(m_item->Raw());
+    carried.item.SetRows(m_item->Rows());
+    carried.item.SetColumns(m_item->Columns());
+    carried.ownSizes = true;
+    if (m_vault && m_cutFromVault) {
+        carried.from.vault = m_vault;
+        carried.vaultId = m_cutFromVault;
+    } else if (m_cutFromCharacter) {
+        // Cut out already: the item it lands on may go where it was.
+        carried.from.character = m_cutFromCharacter;
+        m_item->GetPosition(carried.from.place.container, carried.from.place.row, carried.from.place.column);
+    } else {
+        // A copy of a vault item, pasted, is the character's own.
+        carried.from.vault = m_vault;
+    }
+    return carried;
+}
+
 void ItemClipboard::pasteInto(TItemEditForm* editor)
 {
     if (editor == nullptr || editor->session() == nullptr || !m_item)
         return;
     CharacterSession& session = *editor->session();
-    if (!m_vault || !m_cutFromVault) {
-        // A cut from a character: the item landed on may go where it was.
-        SwapBack back;
-        if (m_cutFromCharacter) {
-            back.character = m_cutFromCharacter.data();
-            m_item->GetPosition(back.from.container, back.from.row, back.from.column);
-        }
-        std::optional<VarkanItem> swapped;
-        const Placed placed = pasteItem(editor, session, *m_item, m_cutFromCharacter ? &back : nullptr, &swapped);
-        if (placed == Placed::Swapped && swapped && back.character != &session)
-            completeSwap(back, *swapped);
-        // Pasted once, what is held from now on is a copy.
-        if (placed != Placed::No)
-            m_cutFromCharacter.clear();
-        if (placed != Placed::No && m_vault)
-            m_vault->copiedInto(m_item->Raw(), session);
+    if (session.selection().container == ItemContainer::None)
         return;
+    const CarriedItem item = carried();
+    const ItemSpot to = ItemSpot::in(session, session.selection());
+    const bool moves = item.vaultId || m_cutFromCharacter;
+    // The clipboard lets go of its vault item for this paste; the take marks
+    // it in the vault's file before the character has it.
+    if (item.vaultId)
+        m_vault->releaseFromClipboard(*item.vaultId);
+    const QString what = QStringLiteral("Paste Item");
+    const MoveResult result = moves ? ItemMoves::move(item, to, what, landingQuestion(editor))
+                                    : ItemMoves::copy(item, to, what, landingQuestion(editor));
+    showMoveResult(editor, result);
+    if (item.vaultId && !result.done() && m_vault && m_vault->vault().item(*item.vaultId) != nullptr)
+        m_vault->holdForClipboard(*item.vaultId);
+    // Pasted once, what is held from now on is a copy.
+    if (result.done() && moves) {
+        m_cutFromVault.reset();
+        m_cutFromCharacter.clear();
     }
-    // Marked in the vault's file before the character has it, so no other
-    // character or editor can take it meanwhile; the vault keeps it until
-    // the character is saved holding it.
-    const std::uint64_t id = *m_cutFromVault;
-    if (!m_vault->take(id, session)) {
-        showMessage(editor, QStringLiteral("Error"), m_vault->lastError());
-        return;
-    }
-    if (pasteItem(editor, session, *m_item) == Placed::No) {
-        m_vault->untake(id, session);
-        m_vault->holdForClipboard(id);
-        return;
-    }
-    m_cutFromVault.reset();
 }
 
 std::optional<VarkanItem> ItemClipboard::vaultItem(VaultForm* vault) const
@@ -129,28 +139,26 @@ void ItemClipboard::pasteInto(VaultForm* vault)
         return;
     VaultSession* session = vault->session();
     const VaultPlace place = vault->selectedPlace();
-    bool pasted = false;
-    if (m_cutFromVault && m_vault == session) {
-        const std::uint64_t id = *m_cutFromVault;
-        session->releaseFromClipboard(id);
-        pasted = session->move(id, place);
-        if (pasted)
-            m_cutFromVault.reset(); // moved: what is held from now on is a copy
-        else
-            session->holdForClipboard(id);
-    } else if (m_cutFromCharacter) {
-        // Given by the character it was cut from: the vault follows it
-        // until it is saved without the item, or closed with it.
-        pasted = session->give(place, m_item->Raw(), *m_cutFromCharacter, false, QStringLiteral("Paste Item"));
-        if (pasted)
-            m_cutFromCharacter.clear();
-    } else {
-        pasted = session->put(place, m_item->Raw(), QStringLiteral("Paste Item"));
+    const CarriedItem item = carried();
+    const bool withinVault = item.vaultId && m_vault == session;
+    // Given by the character it was cut from: the vault follows it until it
+    // is saved without the item, or closed with it.
+    const bool moves = withinVault || (!item.vaultId && m_cutFromCharacter);
+    if (withinVault)
+        session->releaseFromClipboard(*item.vaultId);
+    const QString what = QStringLiteral("Paste Item");
+    const AskLanding never = [](const VarkanItem&, bool) { return Landing::Cancel; };
+    const MoveResult result = moves ? ItemMoves::move(item, ItemSpot::in(*session, place), what, never)
+                              : ItemMoves::put(item.item, ItemSpot::in(*session, place), what, never);
+    if (withinVault && !result.done() && session->vault().item(*item.vaultId) != nullptr)
+        session->holdForClipboard(*item.vaultId);
+    if (!showMoveResult(vault, result))
+        return;
+    if (moves) {
+        m_cutFromVault.reset(); // moved: what is held from now on is a copy
+        m_cutFromCharacter.clear();
     }
-    if (!pasted)
-        showMessage(vault, QStringLiteral("Error"), session->lastError());
-    else
-        vault->selectPlace(place);
+    vault->selectPlace(place);
 }
 
 } // namespace quillet::ui

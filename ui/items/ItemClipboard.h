@@ -7,6 +7,7 @@
 
 #include "VarkanItem.h"
 #include "session/CharacterSession.h"
+#include "session/ItemMoves.h"
 #include "session/VaultSession.h"
 
 namespace quillet::ui {
@@ -48,6 +49,8 @@ private:
     void hold(std::optional<VarkanItem> item, VaultSession* vault = nullptr,
               std::optional<std::uint64_t> vaultItem = std::nullopt, CharacterSession* cutFrom = nullptr);
     std::optional<VarkanItem> vaultItem(VaultForm* vault) const;
+    // The held item as a move or copy carries it.
+    CarriedItem carried() const;
 
     std::optional<VarkanItem> m_item;
     QPointer<VaultSession> m_vault;

@@ -177,6 +177,27 @@ ItemDrag::Dragged ItemDrag::dragged(const QMimeData& data) const
     return what;
 }
 
+CarriedItem ItemDrag::carriedOf(const Dragged& what)
+{
+    // A drop takes the record; the target's table gives the sizes.
+    CarriedItem carried;
+    carried.item = VarkanItem(what.item->Raw());
+    carried.item.SetRows(what.item->Rows());
+    carried.item.SetColumns(what.item->Columns());
+    if (what.origin) {
+        carried.from = what.origin->from.character
+                           ? ItemSpot::in(*what.origin->from.character, what.origin->from.place)
+                           : ItemSpot();
+        if (what.origin->from.vault) {
+            carried.from.vault = what.origin->from.vault;
+            carried.from.vaultPlace = what.origin->from.vaultPlace;
+        }
+        carried.inCharacter = what.origin->item;
+        carried.vaultId = what.origin->vaultId;
+    }
+    return carried;
+}
+
 ItemDrag::Verdict ItemDrag::judge(const QDropEvent& event, const DragPlace& at, ItemContainer container) const
 {
     Verdict verdict;
@@ -190,58 +211,34 @@ ItemDrag::Verdict ItemDrag::judge(const QDropEvent& event, const DragPlace& at, 
     // file manager never takes a dropped file away.
     verdict.copy = origin == nullptr || (event.modifiers() & Qt::ControlModifier)
                    || !(event.possibleActions() & Qt::MoveAction);
-    if (!verdict.copy && origin->vaultId && origin->from.vault && at.character) {
-        // Its giver may take it back; nobody else may take a marked item out.
-        // Within the vault it moves with its mark.
-        verdict.refusal = origin->from.vault->refusalFor(*origin->vaultId, at.character.data());
-        if (!verdict.refusal.isEmpty())
-            return verdict;
-    }
-    if (!verdict.copy && origin->item != nullptr && origin->item->GetGemCount() > 0) {
-        verdict.refusal = QStringLiteral("Gemmed items cannot currently be moved; Ctrl copies.");
-        return verdict;
-    }
+    // The item's corner goes where the cell grabbed is dropped.
     const QPoint grab = origin != nullptr ? origin->grab : QPoint();
     verdict.to = at;
+    ItemSpot to;
     if (at.vault) {
-        const VaultSession& vault = *at.vault;
-        const CellSize size = vault.vault().sizeOf(what.item->Raw());
-        VaultPlace& to = verdict.to.vaultPlace;
-        to.column = std::max(0, to.column - grab.x());
-        to.row = std::max(0, to.row - grab.y());
-        verdict.cells = QRect(to.column, to.row, static_cast<int>(size.columns), static_cast<int>(size.rows));
-        std::optional<std::size_t> except;
-        if (!verdict.copy && origin->vaultId && origin->from.vault == at.vault)
-            if (const auto found = vault.vault().find(*origin->vaultId); found && found->first == to.page)
-                except = found->second;
-        if (vault.isReadOnly())
-            verdict.refusal = QStringLiteral("The vault is read-only: %1").arg(vault.readOnlyReason());
-        else if (!vault.vault().fits(to, size, except))
-            verdict.refusal = QStringLiteral("Does not fit: the item would be outside the page or over another");
+        VaultPlace& place = verdict.to.vaultPlace;
+        place.column = std::max(0, place.column - grab.x());
+        place.row = std::max(0, place.row - grab.y());
+        to = ItemSpot::in(*at.vault, place);
     } else if (at.character) {
-        const CharacterSession& target = *at.character;
-        const unsigned type = what.item->GetBaseType();
-        const std::uint32_t rows = target.sizes().ItemTypeRows[type];
-        const std::uint32_t columns = target.sizes().ItemTypeColumns[type];
-        Place& to = verdict.to.place;
+        Place& place = verdict.to.place;
         if (isGrid(container)) {
-            to.column = std::max(0, to.column - grab.x());
-            to.row = std::max(0, to.row - grab.y());
-            verdict.cells = QRect(to.column, to.row, static_cast<int>(columns), static_cast<int>(rows));
-        } else {
-            verdict.cells = QRect(to.column, to.row, 1, 1);
+            place.column = std::max(0, place.column - grab.x());
+            place.row = std::max(0, place.row - grab.y());
         }
-        const bool within = !verdict.copy && origin->from.character == at.character && origin->item != nullptr;
-        const DropCheck check = dropCheck(target.cells(), to, within ? origin->item : nullptr, rows, columns);
-        if (check.refusal != PlacementRefusal::None)
-            verdict.refusal = QString::fromStdString(dropRefusalText(check.refusal));
-        else if (check.replaced != nullptr && check.replaced->GetGemCount() > 0)
-            verdict.refusal = QStringLiteral("The item there is gemmed and cannot be replaced");
-        else if (!within && !roomForItem(target.document(), check.replaced))
-            verdict.refusal = QStringLiteral("This character cannot hold more items");
+        to = ItemSpot::in(*at.character, place);
     } else {
         return verdict;
     }
+    const MoveVerdict judged =
+        ItemMoves::judge(carriedOf(what), to, verdict.copy ? MoveKind::Copy : MoveKind::Move);
+    const bool grid = at.vault || isGrid(container);
+    verdict.cells = at.vault ? QRect(to.vaultPlace.column, to.vaultPlace.row, static_cast<int>(judged.columns),
+                                     static_cast<int>(judged.rows))
+                    : grid   ? QRect(to.place.column, to.place.row, static_cast<int>(judged.columns),
+                                     static_cast<int>(judged.rows))
+                             : QRect(to.place.column, to.place.row, 1, 1);
+    verdict.refusal = judged.reason;
     if (verdict.refusal.isEmpty())
         verdict.action = verdict.copy ? Qt::CopyAction : Qt::MoveAction;
     return verdict;
@@ -285,109 +282,19 @@ void ItemDrag::act(const Dragged& what, const DragPlace& to, bool copy)
 {
     if (!what.item)
         return;
-    // The source's item must still be where the drag found it.
-    if (what.origin && what.origin->item != nullptr) {
-        const Origin& origin = *what.origin;
-        const Place& from = origin.from.place;
-        if (!origin.from.character
-            || origin.from.character->cells().At(from.container,
-                                                 from.container == ItemContainer::Equipped ? 0 : from.column, from.row)
-                   != origin.item)
-            return;
-    }
+    ItemSpot spot;
     if (to.character)
-        actOnCharacter(what, *to.character, to.place, copy);
+        spot = ItemSpot::in(*to.character, to.place);
     else if (to.vault)
-        actOnVault(what, *to.vault, to.vaultPlace, copy);
-}
-
-void ItemDrag::actOnCharacter(const Dragged& what, CharacterSession& target, const Place& to, bool copy)
-{
-    const Origin* origin = what.origin ? &*what.origin : nullptr;
-    if (!copy && origin->from.character == &target && origin->item != nullptr) {
-        VarkanItem* item = origin->item;
-        const DropCheck check = dropCheck(target.cells(), to, item, item->Rows(), item->Columns());
-        if (check.refusal != PlacementRefusal::None) {
-            showMessage(m_view, QStringLiteral("Error"), QString::fromStdString(dropRefusalText(check.refusal)));
-            return;
-        }
-        const Footprint now = footprintOf(*item);
-        if (now.container == to.container && now.row == to.row && now.column == to.column)
-            return;
-        if (check.replaced != nullptr) {
-            const bool canSwap =
-                check.replaced->GetGemCount() == 0 && swapFits(target.cells(), *item, to, *check.replaced);
-            switch (askAboutLanding(m_view, *check.replaced, canSwap)) {
-            case LandingAnswer::Cancel:
-                return;
-            case LandingAnswer::Swap:
-                target.swapItems(item, to, check.replaced, QStringLiteral("Swap Items"));
-                return;
-            case LandingAnswer::Replace:
-                break;
-            }
-        }
-        target.moveItemTo(item, to, check.replaced, QStringLiteral("Move Item"));
+        spot = ItemSpot::in(*to.vault, to.vaultPlace);
+    else
         return;
-    }
-    target.selectPlace(to);
-    if (refusedAsGemmed(m_view, target))
-        return;
-    VarkanItem item(what.item->Raw());
-    const unsigned type = item.GetBaseType();
-    // This character's size table counts, as for a loaded item.
-    item.SetRows(target.sizes().ItemTypeRows[type]);
-    item.SetColumns(target.sizes().ItemTypeColumns[type]);
-    const QString step = what.fromFiles ? QStringLiteral("Load Item")
-                         : copy         ? QStringLiteral("Copy Item")
-                                        : QStringLiteral("Move Item");
-    // Out of the vault: marked in its file before the character has it.
-    VaultSession* fromVault = !copy && origin != nullptr && origin->vaultId ? origin->from.vault.data() : nullptr;
-    if (fromVault != nullptr && !fromVault->take(*origin->vaultId, target)) {
-        showMessage(m_view, QStringLiteral("Error"), fromVault->lastError());
-        return;
-    }
-    // From another character, the item landed on may go back in its place.
-    const bool fromCharacter = !copy && origin != nullptr && origin->from.character && origin->item != nullptr;
-    SwapBack back;
-    if (fromCharacter)
-        back = SwapBack{origin->from.character.data(), origin->from.place, origin->item};
-    std::optional<VarkanItem> swapped;
-    const Placed placed = placeNewItem(m_view, target, std::move(item), step, fromCharacter ? &back : nullptr, &swapped);
-    if (placed == Placed::No) {
-        if (fromVault != nullptr)
-            fromVault->untake(*origin->vaultId, target);
-        return;
-    }
-    if (copy && origin != nullptr && origin->from.vault)
-        origin->from.vault->copiedInto(what.item->Raw(), target);
-    if (placed == Placed::Swapped && swapped)
-        completeSwap(back, *swapped);
-    else if (fromCharacter)
-        origin->from.character->takeOutItem(origin->item, QStringLiteral("Move Item"));
-}
-
-void ItemDrag::actOnVault(const Dragged& what, VaultSession& target, const VaultPlace& to, bool copy)
-{
-    const Origin* origin = what.origin ? &*what.origin : nullptr;
-    bool done = false;
-    if (!copy && origin->vaultId && origin->from.vault == &target) {
-        if (origin->from.vaultPlace == to)
-            return;
-        done = target.move(*origin->vaultId, to);
-    } else {
-        // Written to the vault's file before the character lets it go, and
-        // marked as given by it until it is saved without the item.
-        CharacterSession* giver = !copy && origin != nullptr && origin->item != nullptr ? origin->from.character.data()
-                                                                                          : nullptr;
-        done = giver != nullptr ? target.give(to, what.item->Raw(), *giver, true, QStringLiteral("Move Item"))
-                                : target.put(to, what.item->Raw(),
-                                             copy ? QStringLiteral("Copy Item") : QStringLiteral("Move Item"));
-        if (done && giver != nullptr)
-            giver->takeOutItem(origin->item, QStringLiteral("Move Item"));
-    }
-    if (!done)
-        showMessage(m_view, QStringLiteral("Error"), target.lastError());
+    const QString step = what.fromFiles && to.character ? QStringLiteral("Load Item")
+                         : copy                         ? QStringLiteral("Copy Item")
+                                                        : QStringLiteral("Move Item");
+    const CarriedItem item = carriedOf(what);
+    showMoveResult(m_view, copy ? ItemMoves::copy(item, spot, step, landingQuestion(m_view))
+                                : ItemMoves::move(item, spot, step, landingQuestion(m_view)));
 }
 
 QMimeData* ItemDrag::begin(Origin origin, const VarkanItem& item)

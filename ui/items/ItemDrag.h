@@ -15,6 +15,7 @@
 #include "ItemCells.h"
 #include "Vault.h"
 #include "VarkanItem.h"
+#include "session/ItemMoves.h"
 
 class QDropEvent;
 class QMimeData;
@@ -112,8 +113,7 @@ private:
     void drop(const QDropEvent& event, const DragPlace& at, ItemContainer container);
     // Does what the drop asked for, once the drag is over.
     void act(const Dragged& what, const DragPlace& to, bool copy);
-    void actOnCharacter(const Dragged& what, CharacterSession& target, const Place& to, bool copy);
-    void actOnVault(const Dragged& what, VaultSession& target, const VaultPlace& to, bool copy);
+    static CarriedItem carriedOf(const Dragged& what);
     QMimeData* begin(Origin origin, const VarkanItem& item);
     // Runs the drag begun with `data` until it is dropped or cancelled.
     void run(QMimeData* data, QWidget* source);

@@ -12,6 +12,7 @@
 #include "ItemNames.h"
 #include "ItemPainter.h"
 #include "session/CharacterSession.h"
+#include "session/ItemMoves.h"
 #include "kit/CellGrid.h"
 
 namespace quillet::ui {
@@ -112,7 +113,7 @@ void ItemGridsPanel::moveSelectedItem(ItemContainer container, CellGrid* grid, i
     // the move, whose refill would put it on the item's corner).
     const int column = grid->currentColumn() + dColumn;
     const int row = grid->currentRow() + dRow;
-    if (m_session->moveSelectedBy(dColumn, dRow) == StepRefusal::None)
+    if (ItemMoves::step(*m_session, dColumn, dRow) == StepRefusal::None)
         grid->setCurrentCell(column, row);
 }
 

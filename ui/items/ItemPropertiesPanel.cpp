@@ -328,11 +328,10 @@ void ItemPropertiesPanel::LoadButtonClick()
                     withReason(QStringLiteral("Error opening file"), read.reason));
         return;
     }
-    VarkanItem item = std::move(*read.item); // gem count already cleared
-    // The sizes of this editor's table count, not the ones in the file.
-    item.SetRows(m_session->sizes().ItemTypeRows[item.GetBaseType()]);
-    item.SetColumns(m_session->sizes().ItemTypeColumns[item.GetBaseType()]);
-    placeNewItem(this, *m_session, std::move(item), QStringLiteral("Load Item"));
+    // Its gem count already cleared; the sizes of this editor's table count,
+    // not the ones in the file.
+    showMoveResult(this, ItemMoves::put(*read.item, ItemSpot::in(*m_session, m_session->selection()),
+                                        QStringLiteral("Load Item"), landingQuestion(this)));
 }
 
 void ItemPropertiesPanel::RemoveButtonClick()

@@ -10,36 +10,19 @@
 
 namespace quillet::ui {
 
-namespace {
-
-const char* placementReason(PlacementRefusal refusal)
-{
-    switch (refusal) {
-    case PlacementRefusal::None: return nullptr;
-    case PlacementRefusal::TooFarDown: return "Item would extend too far down from that space";
-    case PlacementRefusal::OutOfStash: return "Item would be out the right side of the stash";
-    case PlacementRefusal::OutOfInventory: return "Item would be out the right side of inventory";
-    case PlacementRefusal::OutOfCube: return "Item would be out the right side of the cube";
-    case PlacementRefusal::BeltTakesOneCell: return "Only items that are 1x1 can be loaded into the belt";
-    case PlacementRefusal::Occupied:
-        return "The space that item would take is already occupied (by an item besides the selected one)";
-    }
-    return nullptr;
-}
-
-} // namespace
-
 bool refusedAsGemmed(QWidget* parent, const CharacterSession& session)
 {
-    const VarkanItem* selected = session.selectedItem();
-    if (selected == nullptr || selected->GetGemCount() == 0)
-        return false;
-    showMessage(parent, QStringLiteral("Sorry, can't do that yet"),
-                QStringLiteral("The selected item is gemmed.  Gemmed items cannot currently be moved/removed."));
-    return true;
+    return !showMoveResult(parent, ItemMoves::mayReplaceSelected(session));
 }
 
-LandingAnswer askAboutLanding(QWidget* parent, const VarkanItem& replaced, bool canSwap)
+bool showMoveResult(QWidget* parent, const MoveResult& result)
+{
+    if (result.outcome == MoveResult::Outcome::Refused && !result.reason.isEmpty())
+        showMessage(parent, result.caption, result.reason);
+    return result.done();
+}
+
+Landing askAboutLanding(QWidget* parent, const VarkanItem& replaced, bool canSwap)
 {
     const QString question = QStringLiteral("Replace %1 at %2?")
                                  .arg(QString::fromStdString(text::itemTypeName(replaced.GetBaseType())),
@@ -49,80 +32,32 @@ LandingAnswer askAboutLanding(QWidget* parent, const VarkanItem& replaced, bool 
         buttons.prepend(QStringLiteral("Swap"));
     const QString answer =
         askChoice(parent, QStringLiteral("Replace item"), question, buttons, QStringLiteral("Cancel"));
-    return answer == QLatin1String("Swap") && canSwap ? LandingAnswer::Swap
-           : answer == QLatin1String("Replace") ? LandingAnswer::Replace
-                                                : LandingAnswer::Cancel;
+    return answer == QLatin1String("Swap") && canSwap ? Landing::Swap
+           : answer == QLatin1String("Replace") ? Landing::Replace
+                                                : Landing::Cancel;
 }
 
-Placed placeNewItem(QWidget* parent, CharacterSession& session, VarkanItem item, const QString& what,
-                    const SwapBack* swapBack, std::optional<VarkanItem>* swapped)
+AskLanding landingQuestion(QWidget* parent)
 {
-    if (!session.roomForNewItem()) {
-        showMessage(parent, QStringLiteral("Error"), QStringLiteral("This character cannot hold more items"));
-        return Placed::No;
-    }
-    if (const char* reason = placementReason(session.checkPlacement(item.Rows(), item.Columns()))) {
-        showMessage(parent, QStringLiteral("Error"), QLatin1String(reason));
-        return Placed::No;
-    }
-    const VarkanItem* replaced = session.selectedItem();
-    if (replaced == nullptr) {
-        session.putAtSelection(std::move(item), what);
-        return Placed::Placed;
-    }
-    // The item there would be gone with no trace but the history, unless it
-    // can go where the new one came from. A gemmed item stays put.
-    const bool sameCharacter = swapBack != nullptr && swapBack->character == &session;
-    const bool canSwap = swapBack != nullptr && swapBack->character != nullptr && replaced->GetGemCount() == 0
-                         && fitsOnceGone(swapBack->character->cells(), swapBack->from,
-                                         sameCharacter ? replaced : swapBack->leaving, replaced->Rows(),
-                                         replaced->Columns());
-    switch (askAboutLanding(parent, *replaced, canSwap)) {
-    case LandingAnswer::Cancel:
-        return Placed::No;
-    case LandingAnswer::Replace:
-        session.putAtSelection(std::move(item), what);
-        return Placed::Placed;
-    case LandingAnswer::Swap:
-        break;
-    }
-    if (swapped != nullptr)
-        *swapped = *replaced;
-    if (sameCharacter)
-        session.putSwapping(std::move(item), swapBack->from, QStringLiteral("Swap Items"));
-    else
-        session.putAtSelection(std::move(item), QStringLiteral("Swap Items"));
-    return Placed::Swapped;
+    return [parent](const VarkanItem& landsOn, bool canSwap) { return askAboutLanding(parent, landsOn, canSwap); };
 }
 
-void completeSwap(const SwapBack& back, const VarkanItem& swapped)
+MoveResult pasteItem(QWidget* parent, CharacterSession& session, const VarkanItem& held)
 {
-    CharacterSession& source = *back.character;
-    source.selectPlace(back.from);
-    VarkanItem item(swapped.Raw());
-    const unsigned type = item.GetBaseType();
-    // That character's size table counts, as for any item it receives.
-    item.SetRows(source.sizes().ItemTypeRows[type]);
-    item.SetColumns(source.sizes().ItemTypeColumns[type]);
-    source.putAtSelection(std::move(item), QStringLiteral("Swap Items"));
-}
-
-Placed pasteItem(QWidget* parent, CharacterSession& session, const VarkanItem& held, const SwapBack* swapBack,
-                 std::optional<VarkanItem>* swapped)
-{
-    if (session.selection().container == ItemContainer::None || refusedAsGemmed(parent, session))
-        return Placed::No;
-    VarkanItem item(held.Raw());
-    item.SetRows(held.Rows());
-    item.SetColumns(held.Columns());
-    return placeNewItem(parent, session, std::move(item), QStringLiteral("Paste Item"), swapBack, swapped);
+    if (session.selection().container == ItemContainer::None)
+        return MoveResult{MoveResult::Outcome::Cancelled, {}, {}};
+    VarkanItem pasted(held.Raw());
+    pasted.SetRows(held.Rows());
+    pasted.SetColumns(held.Columns());
+    const MoveResult result = ItemMoves::put(pasted, ItemSpot::in(session, session.selection()),
+                                             QStringLiteral("Paste Item"), landingQuestion(parent), true);
+    showMoveResult(parent, result);
+    return result;
 }
 
 void removeSelectedItem(QWidget* parent, CharacterSession& session, const QString& what)
 {
-    if (refusedAsGemmed(parent, session))
-        return;
-    session.removeSelected(what);
+    showMoveResult(parent, ItemMoves::remove(session, session.selectedItem(), what));
 }
 
 FileDialog itemExportDialog()

@@ -7,6 +7,7 @@
 #include "ItemCells.h"
 #include "VarkanItem.h"
 #include "kit/Dialogs.h"
+#include "session/ItemMoves.h"
 
 class QWidget;
 
@@ -21,42 +22,19 @@ class CharacterSession;
 // True (after saying so) when the selected item has gems and must stay.
 bool refusedAsGemmed(QWidget* parent, const CharacterSession& session);
 
-// Where an item being placed came from, so that the item it lands on can
-// go there instead of being destroyed: a place of a character the item has
-// left (or is leaving: `leaving`, still there).
-struct SwapBack {
-    CharacterSession* character = nullptr;
-    Place from;
-    const VarkanItem* leaving = nullptr;
-};
-
-enum class Placed { No, Placed, Swapped };
-
-// Puts a new item at the selection, unless the character holds the most
-// items it can or the item does not fit there (either is said). An item at
-// the selection is replaced only when the user agrees, or, when `swapBack`
-// is given and it fits there, swapped: it goes to swapBack's place (in the
-// same step when that is this character; the caller moves it to another).
-// `swapped` then holds it. The item's sizes are the caller's; what names
-// the step in the character's history.
-Placed placeNewItem(QWidget* parent, CharacterSession& session, VarkanItem item, const QString& what,
-                    const SwapBack* swapBack = nullptr, std::optional<VarkanItem>* swapped = nullptr);
-
-// The other half of a swap between two characters: the item landed on goes
-// to `back`'s place in its character, replacing what is still there (the
-// item that left), as one step of that character.
-void completeSwap(const SwapBack& back, const VarkanItem& swapped);
+// Says why a move was refused, if it was; true when it was done.
+bool showMoveResult(QWidget* parent, const MoveResult& result);
 
 // What to do with the item a drop or paste lands on ("Replace item"): Swap
 // is offered only when `canSwap`, and Cancel is what Enter does, so no
 // single key destroys an item.
-enum class LandingAnswer { Swap, Replace, Cancel };
-LandingAnswer askAboutLanding(QWidget* parent, const VarkanItem& replaced, bool canSwap);
+Landing askAboutLanding(QWidget* parent, const VarkanItem& replaced, bool canSwap);
+// The question a move asks through, with `parent` as its window.
+AskLanding landingQuestion(QWidget* parent);
 
 // A copy of a held item at the selection: its sizes travel with it, its
-// description does not. True when it was placed.
-Placed pasteItem(QWidget* parent, CharacterSession& session, const VarkanItem& held,
-                 const SwapBack* swapBack = nullptr, std::optional<VarkanItem>* swapped = nullptr);
+// description does not.
+MoveResult pasteItem(QWidget* parent, CharacterSession& session, const VarkanItem& held);
 
 // Takes the selected item out, unless it has gems (said).
 void removeSelectedItem(QWidget* parent, CharacterSession& session, const QString& what);

@@ -520,10 +520,9 @@ bool Workspace::confirmClose(CharacterSession* session)
     // Items it gave the vault are in its file still: a Discard leaves them there.
     if (const int given = m_vault->givenBackOnDiscard(session); given > 0)
         question += QLatin1Char('\n')
-                    + (given == 1 ? QStringLiteral("1 item given to the vault goes back to %1 if you discard.")
-                                  : QStringLiteral("%2 items given to the vault go back to %1 if you discard."))
-                          .arg(name)
-                          .arg(given);
+                    + (given == 1 ? QStringLiteral("1 item given to the vault goes back to %1 if you discard.").arg(name)
+                                  : QStringLiteral("%1 items given to the vault go back to %2 if you discard.")
+                                        .arg(QString::number(given), name));
     const QString answer = askChoice(window, QStringLiteral("Unsaved changes"), question,
                                      {QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")});
     bool confirmed = answer == QLatin1String("Discard");

@@ -431,14 +431,15 @@ void CharacterSession::putSwapping(VarkanItem incoming, const Place& otherTo, co
     recordItemStep(what, std::move(before), true);
 }
 
-void CharacterSession::takeOutItem(VarkanItem* item, const QString& what)
+void CharacterSession::takeOutItem(const VarkanItem* item, const QString& what)
 {
-    if (m_document.indexOfItem(item) >= m_document.itemListCount())
+    const std::size_t index = m_document.indexOfItem(item);
+    if (index >= m_document.itemListCount())
         return;
     std::vector<std::uint8_t> before = takeBytes();
     if (m_selectedItem == item)
         m_selectedItem = nullptr;
-    quillet::removeItem(m_document, m_cells, item);
+    quillet::removeItem(m_document, m_cells, &m_document.Item(index));
     recordItemStep(what, std::move(before), false);
 }
 

@@ -163,7 +163,7 @@ public:
     void putSwapping(VarkanItem incoming, const Place& otherTo, const QString& what);
     // Takes an item of this character out as one step, wherever it is; the
     // selection stays where it is.
-    void takeOutItem(VarkanItem* item, const QString& what);
+    void takeOutItem(const VarkanItem* item, const QString& what);
 
     // While Find Items is open, the items it matches, which the item editor
     // marks; nullptr marks none.

@@ -20,12 +20,19 @@
 #include "CharacterFile.h"
 #include "CharacterSession.h"
 #include "FileLock.h"
+#include "MoveRefusal.h"
 #include "VaultFile.h"
 #include "VaultMarks.h"
 
 namespace quillet::ui {
 
 namespace {
+
+// The one wording of a refusal every way of moving items shares.
+QString wordsOf(MoveRefusal refusal)
+{
+    return QString::fromUtf8(refusalWords(refusal).text);
+}
 
 // Far above any vault a player fills by hand, and still a file read whole.
 constexpr std::size_t MaxVaultFileSize = 64u << 20;
@@ -261,7 +268,7 @@ bool VaultSession::change(const QString& what, Change&& edit)
 bool VaultSession::put(const VaultPlace& place, const ItemRecord& record, const QString& what)
 {
     return change(what, [&](Vault& vault) {
-        return vault.put(place, withoutPlace(record)) ? true : refuse(QStringLiteral("The item does not fit there."));
+        return vault.put(place, withoutPlace(record)) ? true : refuse(wordsOf(MoveRefusal::NotOnPage));
     });
 }
 
@@ -271,7 +278,7 @@ bool VaultSession::putAnywhere(const ItemRecord& record, const QString& what, Va
     const bool done = change(what, [&](Vault& vault) {
         placed = vault.firstFreePlace(vault.sizeOf(record));
         if (!placed)
-            return refuse(QStringLiteral("No page of the vault has room for the item; add a page."));
+            return refuse(wordsOf(MoveRefusal::NoPageRoom));
         return vault.put(*placed, withoutPlace(record)).has_value();
     });
     if (done && where)
@@ -360,7 +367,7 @@ bool VaultSession::move(std::uint64_t id, const VaultPlace& to)
 {
     return change(QStringLiteral("Move"), [&](Vault& vault) {
         const auto at = vault.find(id);
-        return at && (vault.move(at->first, at->second, to) || refuse(QStringLiteral("The item does not fit there.")));
+        return at && (vault.move(at->first, at->second, to) || refuse(wordsOf(MoveRefusal::NotOnPage)));
     });
 }
 
@@ -372,7 +379,7 @@ bool VaultSession::moveBy(std::uint64_t id, int dColumn, int dRow)
             return false;
         const VaultItem& item = vault.pages()[at->first].items[at->second];
         return vault.move(at->first, at->second, {at->first, item.column + dColumn, item.row + dRow})
-               || refuse(QStringLiteral("The item does not fit there."));
+               || refuse(wordsOf(MoveRefusal::NotOnPage));
     });
 }
 
@@ -648,7 +655,7 @@ bool VaultSession::give(const std::optional<VaultPlace>& place, const ItemRecord
                 continue;
             const auto at = vault.find(item.id);
             if (place && !vault.move(at->first, at->second, *place))
-                return refuse(QStringLiteral("The item does not fit there."));
+                return refuse(wordsOf(MoveRefusal::NotOnPage));
             const auto now = vault.find(item.id);
             VaultMark back = item.mark;
             back.kind = VaultMark::Kind::Given;
@@ -660,10 +667,10 @@ bool VaultSession::give(const std::optional<VaultPlace>& place, const ItemRecord
         }
         placed = place ? place : vault.firstFreePlace(vault.sizeOf(kept));
         if (!placed)
-            return refuse(QStringLiteral("No page of the vault has room for the item; add a page."));
+            return refuse(wordsOf(MoveRefusal::NoPageRoom));
         const auto index = vault.put(*placed, kept);
         if (!index)
-            return refuse(QStringLiteral("The item does not fit there."));
+            return refuse(wordsOf(MoveRefusal::NotOnPage));
         const std::uint32_t count = countOf(giver.itemRecords(), kept);
         const std::uint32_t base = stillHeld && count > 0 ? count - 1 : count;
         // In its file when the file holds more of the kind than the character
