@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <malloc.h>
@@ -22,6 +23,7 @@
 #include "CharacterDocument.h"
 #include "CharacterFile.h"
 #include "session/CharacterSession.h"
+#include "session/ItemEditModel.h"
 
 using namespace quillet;
 
@@ -60,13 +62,14 @@ const std::string& largeFile()
 
 struct LargeHistory {
     ui::CharacterSession session;
+    std::optional<ui::ItemEditModel> items;
     VarkanItem held;
 
     bool open()
     {
         if (session.load(largeFile()) != LoadResult::Loaded)
             return false;
-        session.openItems(false);
+        items.emplace(session, false);
         held.SetBaseType(333);
         held.SetRows(1);
         held.SetColumns(1);
@@ -87,12 +90,12 @@ struct LargeHistory {
             });
             break;
         case 2:
-            session.selectCell(ItemContainer::Inventory, 9, 3);
-            session.putAtSelection(held, QStringLiteral("Paste"));
+            items->selectCell(ItemContainer::Inventory, 9, 3);
+            items->putAtSelection(held, QStringLiteral("Paste"));
             break;
         default:
-            session.selectCell(ItemContainer::Inventory, 9, 3);
-            session.removeSelected(QStringLiteral("Remove"));
+            items->selectCell(ItemContainer::Inventory, 9, 3);
+            items->takeOutItem(items->selectedItem(), QStringLiteral("Remove"));
         }
     }
 };

@@ -199,7 +199,7 @@ void BM_PasteAndRemove(benchmark::State& state)
     settle();
     for (auto _ : state) {
         for (int i = 0; i < Cycles; ++i) {
-            ui::pasteItem(editor, *editor->session(), held);
+            ui::pasteItem(editor, *editor->items(), held);
             remove->click();
         }
         benchmark::DoNotOptimize(editor->session()->document().itemListCount());

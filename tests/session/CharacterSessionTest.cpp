@@ -17,6 +17,7 @@
 #include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "CharacterSession.h"
+#include "ItemEditModel.h"
 #include "ItemFixtures.h"
 #include "SaveFileBuilder.h"
 #include "SaveFileLayout.h"
@@ -166,17 +167,17 @@ TEST_F(CharacterSessionTest, TypingIsOneStep)
 // modified state is told once the burst is over, and only if it turned.
 TEST_F(CharacterSessionTest, ItemMovesTellTheModifiedStateAfterTheBurst)
 {
-    session.openItems(false);
-    session.selectCell(ItemContainer::Stash, 2, 0);
-    ASSERT_NE(session.selectedItem(), nullptr);
-    const VarkanItem taken = *session.copySelected();
-    session.removeSelected(QStringLiteral("Cut"));
-    session.putAtSelection(taken, QStringLiteral("Paste"));
+    ui::ItemEditModel items{session, false};
+    items.selectCell(ItemContainer::Stash, 2, 0);
+    ASSERT_NE(items.selectedItem(), nullptr);
+    const VarkanItem taken = *items.copySelected();
+    items.takeOutItem(items.selectedItem(), QStringLiteral("Cut"));
+    items.putAtSelection(taken, QStringLiteral("Paste"));
     QCoreApplication::processEvents();
     EXPECT_EQ(modified.count(), 0) << "cut and pasted back: the bytes are the file's";
     EXPECT_EQ(changed.count(), 2);
 
-    session.removeSelected(QStringLiteral("Cut"));
+    items.takeOutItem(items.selectedItem(), QStringLiteral("Cut"));
     QCoreApplication::processEvents();
     EXPECT_EQ(modifiedTold(), std::vector<bool>{true});
     EXPECT_TRUE(session.isModified());
@@ -186,31 +187,31 @@ TEST_F(CharacterSessionTest, ItemMovesTellTheModifiedStateAfterTheBurst)
 // changes nothing and makes no step.
 TEST_F(CharacterSessionTest, MovingTheSelectedItemOneCellIsOneStep)
 {
-    session.openItems(false);
+    ui::ItemEditModel items{session, false};
     const std::vector<std::uint8_t> original = session.currentBytes();
-    session.selectCell(ItemContainer::Stash, 1, 0);
-    EXPECT_EQ(session.moveSelectedBy(-1, 0), StepRefusal::Occupied);
-    EXPECT_EQ(session.moveSelectedBy(0, -1), StepRefusal::AtEdge);
+    items.selectCell(ItemContainer::Stash, 1, 0);
+    EXPECT_EQ(items.moveSelectedBy(-1, 0), StepRefusal::Occupied);
+    EXPECT_EQ(items.moveSelectedBy(0, -1), StepRefusal::AtEdge);
     EXPECT_EQ(session.history()->count(), 0);
     EXPECT_EQ(session.currentBytes(), original);
 
-    VarkanItem* moved = session.selectedItem();
-    EXPECT_EQ(session.moveSelectedBy(0, 1), StepRefusal::None);
+    VarkanItem* moved = items.selectedItem();
+    EXPECT_EQ(items.moveSelectedBy(0, 1), StepRefusal::None);
     EXPECT_EQ(session.history()->count(), 1);
-    EXPECT_EQ(session.selectedItem(), moved);
-    EXPECT_EQ(session.selection().row, 1);
-    EXPECT_EQ(session.selection().column, 1);
-    EXPECT_EQ(session.cells().At(ItemContainer::Stash, 1, 1), moved);
-    EXPECT_EQ(session.cells().At(ItemContainer::Stash, 1, 0), nullptr);
+    EXPECT_EQ(items.selectedItem(), moved);
+    EXPECT_EQ(items.selection().row, 1);
+    EXPECT_EQ(items.selection().column, 1);
+    EXPECT_EQ(items.cells().At(ItemContainer::Stash, 1, 1), moved);
+    EXPECT_EQ(items.cells().At(ItemContainer::Stash, 1, 0), nullptr);
     EXPECT_NE(session.currentBytes(), original);
 
     session.undo();
     EXPECT_EQ(session.currentBytes(), original);
-    EXPECT_NE(session.cells().At(ItemContainer::Stash, 1, 0), nullptr);
-    EXPECT_EQ(session.cells().At(ItemContainer::Stash, 1, 1), nullptr);
+    EXPECT_NE(items.cells().At(ItemContainer::Stash, 1, 0), nullptr);
+    EXPECT_EQ(items.cells().At(ItemContainer::Stash, 1, 1), nullptr);
 
-    session.selectSlot(1);
-    EXPECT_EQ(session.moveSelectedBy(1, 0), StepRefusal::NotInGrid) << "nothing in the slot";
+    items.selectSlot(1);
+    EXPECT_EQ(items.moveSelectedBy(1, 0), StepRefusal::NotInGrid) << "nothing in the slot";
 }
 
 // A save makes the bytes written the unmodified ones; saved elsewhere, the

@@ -14,6 +14,7 @@
 
 #include "CharacterCodec.h"
 #include "CharacterSession.h"
+#include "ItemEditModel.h"
 #include "ItemFixtures.h"
 #include "ItemMoves.h"
 #include "SaveFileBuilder.h"
@@ -66,12 +67,12 @@ protected:
     {
         // A: an axe (3 x 2) at the inventory's corner, an emerald in the
         // stash and one in the belt, a gemmed sallet (2 x 2) beside the axe.
-        load(a, "a.vks",
+        load(a, aItems, "a.vks",
              {item(Axe, ItemContainer::Inventory, 0, 0), item(Emerald, ItemContainer::Stash, 0, 0),
               item(Emerald, ItemContainer::Belt, 0, 0), item(Sallet, ItemContainer::Inventory, 0, 4, 1)});
         // B: a sallet at the stash's corner, a dagger (2 x 1) at the
         // inventory's and an emerald beside it.
-        load(b, "b.vks",
+        load(b, bItems, "b.vks",
              {item(Sallet, ItemContainer::Stash, 0, 0), item(Dagger, ItemContainer::Inventory, 0, 0),
               item(Emerald, ItemContainer::Inventory, 1, 1)});
         ASSERT_TRUE(vault.load());
@@ -79,7 +80,8 @@ protected:
         vaultAxe = vault.vault().pages()[0].items[0].id;
     }
 
-    void load(CharacterSession& session, const char* name, const std::vector<VarkanItem>& items)
+    void load(CharacterSession& session, std::optional<ItemEditModel>& model, const char* name,
+              const std::vector<VarkanItem>& items)
     {
         CharacterDocument doc = CharacterCodec::decode(SaveFileBuilder{}.withFieldMask(layout::PresenceBits).build());
         for (const VarkanItem& it : items)
@@ -88,14 +90,14 @@ protected:
         const std::string path = dir.file(name);
         writeBytes(path, CharacterCodec::encode(doc));
         ASSERT_EQ(session.load(path), LoadResult::Loaded);
-        session.openItems(false);
+        model.emplace(session, false);
     }
 
-    CharacterSession& character(Side side) { return side == Side::A ? a : b; }
+    ItemEditModel& character(Side side) { return side == Side::A ? *aItems : *bItems; }
 
-    static VarkanItem* at(CharacterSession& session, const Place& place)
+    static VarkanItem* at(const ItemEditModel& items, const Place& place)
     {
-        return session.cells().At(place.container, place.container == ItemContainer::Equipped ? 0 : place.column,
+        return items.cells().At(place.container, place.container == ItemContainer::Equipped ? 0 : place.column,
                                   place.row);
     }
 
@@ -109,7 +111,7 @@ protected:
         } else if (side == Side::File) {
             carried.item = item(Emerald, ItemContainer::None, 0, 0);
         } else {
-            CharacterSession& session = character(side);
+            ItemEditModel& session = character(side);
             carried.inCharacter = at(session, place);
             carried.item = *carried.inCharacter;
             carried.from = ItemSpot::in(session, place);
@@ -126,6 +128,8 @@ protected:
     TempDir dir;
     CharacterSession a;
     CharacterSession b;
+    std::optional<ItemEditModel> aItems;
+    std::optional<ItemEditModel> bItems;
     VaultSession vault{sizes(), QString::fromStdString(dir.file("vault.json"))};
     std::uint64_t vaultAxe = 0;
 };
@@ -218,10 +222,10 @@ TEST_F(ItemMovesTest, ASwapBetweenCharactersIsOneStepInEachAndUndoesInEach)
                                                QStringLiteral("Move Item"),
                                                [](const VarkanItem&, bool) { return Landing::Swap; });
     EXPECT_EQ(swapped.outcome, MoveResult::Outcome::Swapped);
-    ASSERT_NE(at(a, inv(0, 0)), nullptr);
-    EXPECT_EQ(at(a, inv(0, 0))->GetBaseType(), Sallet);
-    ASSERT_NE(at(b, stash(0, 0)), nullptr);
-    EXPECT_EQ(at(b, stash(0, 0))->GetBaseType(), Axe);
+    ASSERT_NE(at(*aItems, inv(0, 0)), nullptr);
+    EXPECT_EQ(at(*aItems, inv(0, 0))->GetBaseType(), Sallet);
+    ASSERT_NE(at(*bItems, stash(0, 0)), nullptr);
+    EXPECT_EQ(at(*bItems, stash(0, 0))->GetBaseType(), Axe);
     EXPECT_EQ(a.document().itemListCount(), 4u);
     EXPECT_EQ(b.document().itemListCount(), 3u);
     EXPECT_EQ(a.history()->count(), 1);
@@ -257,7 +261,7 @@ TEST_F(ItemMovesTest, IntoAndOutOfTheVaultTheVaultFileHoldsTheItemFirst)
 TEST_F(ItemMovesTest, AnItemOutsideEveryGridGoesToTheFirstFreePlace)
 {
     // A long axe standing below the stash's last row.
-    load(b, "stray.vks", {item(Axe, ItemContainer::Stash, 3, 0), item(Sallet, ItemContainer::Inventory, 0, 0)});
+    load(b, bItems, "stray.vks", {item(Axe, ItemContainer::Stash, 3, 0), item(Sallet, ItemContainer::Inventory, 0, 0)});
     ASSERT_TRUE(ItemMoves::moveToFirstFree(b, 0, QStringLiteral("Move to a Free Place")).done());
     const Footprint placed = footprintOf(b.document().Item(0));
     EXPECT_EQ(placed.container, ItemContainer::Inventory);

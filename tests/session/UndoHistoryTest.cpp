@@ -3,6 +3,7 @@
 // whole copies, and a byte budget drops the oldest steps.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "SaveFileBuilder.h"
 #include "SaveFileLayout.h"
 #include "CharacterSession.h"
+#include "ItemEditModel.h"
 
 using namespace quillet;
 using namespace quillet::testing;
@@ -27,22 +29,22 @@ using Bytes = std::vector<std::uint8_t>;
 
 class UndoHistoryTest : public ::testing::Test {
 protected:
-    // A character with `items` emeralds in the stash, each of its own
+    // A character with `count` emeralds in the stash, each of its own
     // quantity, and an empty inventory.
-    void open(int items)
+    void open(int count)
     {
         CharacterDocument doc = CharacterCodec::decode(SaveFileBuilder{}.withFieldMask(layout::PresenceBits).build());
         doc.SetCharName("Hero");
-        for (int i = 0; i < items; ++i) {
+        for (int i = 0; i < count; ++i) {
             VarkanItem emerald = item(Emerald, ItemContainer::Stash, i % 4, i % 6);
             emerald.SetQuantity(static_cast<std::uint32_t>(i));
             doc.appendItem(emerald);
         }
-        doc.SetItemCount(static_cast<std::uint16_t>(items));
+        doc.SetItemCount(static_cast<std::uint16_t>(count));
         const std::string path = dir.file("hero.vks");
         writeBytes(path, CharacterCodec::encode(doc));
         ASSERT_EQ(session.load(path), LoadResult::Loaded);
-        session.openItems(false);
+        items.emplace(session, false);
     }
 
     Bytes bytes() const { return CharacterCodec::encode(session.document()); }
@@ -54,6 +56,8 @@ protected:
 
     TempDir dir;
     CharacterSession session;
+    // Declared after the session it follows, so it goes first.
+    std::optional<ui::ItemEditModel> items;
 };
 
 } // namespace
@@ -83,20 +87,20 @@ TEST_F(UndoHistoryTest, AThousandStepsUndoAndRedoExactly)
             });
             break;
         case 2:
-            session.selectCell(ItemContainer::Inventory, 3, 1);
-            ASSERT_EQ(session.checkPlacement(1, 1), PlacementRefusal::None);
-            session.putAtSelection(pasted, QStringLiteral("Paste"));
+            items->selectCell(ItemContainer::Inventory, 3, 1);
+            ASSERT_EQ(PlacementCheck(items->cells(), items->selection(), items->selectedItem(), 1, 1), PlacementRefusal::None);
+            items->putAtSelection(pasted, QStringLiteral("Paste"));
             break;
         case 3:
-            session.selectCell(ItemContainer::Inventory, 3, 1);
-            ASSERT_NE(session.selectedItem(), nullptr);
-            session.removeSelected(QStringLiteral("Remove"));
+            items->selectCell(ItemContainer::Inventory, 3, 1);
+            ASSERT_NE(items->selectedItem(), nullptr);
+            items->takeOutItem(items->selectedItem(), QStringLiteral("Remove"));
             break;
         case 4:
-            session.selectCell(ItemContainer::Stash, i % 6, i % 4);
-            if (session.selectedItem() == nullptr)
+            items->selectCell(ItemContainer::Stash, i % 6, i % 4);
+            if (items->selectedItem() == nullptr)
                 continue;
-            session.removeSelected(QStringLiteral("Remove"));
+            items->takeOutItem(items->selectedItem(), QStringLiteral("Remove"));
             break;
         default:
             for (int digit = 1; digit <= 3; ++digit)

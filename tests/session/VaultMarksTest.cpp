@@ -15,6 +15,7 @@
 
 #include "CharacterCodec.h"
 #include "CharacterSession.h"
+#include "ItemEditModel.h"
 #include "ItemFixtures.h"
 #include "SaveFileBuilder.h"
 #include "SaveFileLayout.h"
@@ -136,23 +137,24 @@ TEST_P(VaultMarks, EveryItemIsInOneFileOnceSettledAndInAtLeastOneMeanwhile)
     auto vault = std::make_unique<VaultSession>(sizes(), QString::fromStdString(vaultPath),
                                                 crash ? CrashedEditor : claim->processId());
     ASSERT_TRUE(vault->load());
-    if (c.move == Move::TakeFromVault)
+    if (c.move == Move::TakeFromVault) {
         ASSERT_TRUE(vault->putAnywhere(ring(), "Paste"));
+    }
     auto character = std::make_unique<CharacterSession>();
     ASSERT_EQ(character->load(hero), LoadResult::Loaded);
-    character->openItems(false);
+    ui::ItemEditModel items{*character, false};
     const std::uint32_t real = ringsOnDisk(hero);
 
     if (c.move == Move::TakeFromVault) {
         const std::uint64_t id = vault->vault().pages()[0].items[0].id;
         ASSERT_TRUE(vault->take(id, *character));
-        character->selectCell(ItemContainer::Stash, 5, 5);
-        character->putAtSelection(VarkanItem(ring()), QStringLiteral("Paste Item"));
+        items.selectCell(ItemContainer::Stash, 5, 5);
+        items.putAtSelection(VarkanItem(ring()), QStringLiteral("Paste Item"));
     } else {
-        character->selectCell(ItemContainer::Stash, 1, 0);
-        ASSERT_NE(character->selectedItem(), nullptr);
-        ASSERT_TRUE(vault->give(std::nullopt, character->selectedItem()->Raw(), *character, true, "Move Item"));
-        character->removeSelected(QStringLiteral("Move Item"));
+        items.selectCell(ItemContainer::Stash, 1, 0);
+        ASSERT_NE(items.selectedItem(), nullptr);
+        ASSERT_TRUE(vault->give(std::nullopt, items.selectedItem()->Raw(), *character, true, "Move Item"));
+        items.takeOutItem(items.selectedItem(), QStringLiteral("Move Item"));
     }
     QCoreApplication::processEvents();
     EXPECT_GE(ringsOnDisk(hero), real) << "after the move";

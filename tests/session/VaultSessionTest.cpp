@@ -15,6 +15,7 @@
 
 #include "ItemFixtures.h"
 #include "SaveFileBuilder.h"
+#include "ItemEditModel.h"
 #include "VaultFile.h"
 #include "VaultSession.h"
 #include "CharacterSession.h"
@@ -227,14 +228,14 @@ TEST_F(VaultSessionTest, AnItemTakenIntoACharacterIsNotTheVaultsToHandOutUntilIt
     ui::CharacterSession taker;
     ui::CharacterSession other;
     ASSERT_EQ(taker.load(hero), LoadResult::Loaded);
-    taker.openItems(false);
+    ui::ItemEditModel takerItems{taker, false};
     ASSERT_TRUE(vault.load());
     ASSERT_TRUE(vault.putAnywhere(record(Emerald), "Paste"));
     const std::uint64_t id = vault.vault().pages()[0].items[0].id;
 
     ASSERT_TRUE(vault.take(id, taker));
-    taker.selectCell(ItemContainer::Stash, 0, 0);
-    taker.putAtSelection(VarkanItem(record(Emerald)), "Paste Item");
+    takerItems.selectCell(ItemContainer::Stash, 0, 0);
+    takerItems.putAtSelection(VarkanItem(record(Emerald)), "Paste Item");
     QCoreApplication::processEvents();
     EXPECT_EQ(vault.markText(id).toStdString(), "Taken by hero.vks");
     EXPECT_FALSE(vault.remove(id, "Remove"));

@@ -246,8 +246,8 @@ TEST_F(CheckCharacterTest, AnItemNoWindowShowsMovesToAFreePlaceOrGoes)
         EXPECT_EQ(column, row + 1);
         EXPECT_EQ(at, 0);
         emit inventory->selectCell(row + 1, 0);
-        ASSERT_NE(session->selectedItem(), nullptr) << "the item editor finds it where it went";
-        EXPECT_EQ(session->selectedItem()->GetBaseType(), type);
+        ASSERT_NE(editor->SelectedItem(), nullptr) << "the item editor finds it where it went";
+        EXPECT_EQ(editor->SelectedItem()->GetBaseType(), type);
         QStringList left = before;
         left.removeAt(row);
         EXPECT_EQ(list->lines(), left);
@@ -266,7 +266,7 @@ TEST_F(CheckCharacterTest, AnItemNoWindowShowsMovesToAFreePlaceOrGoes)
         EXPECT_EQ(control<QAction>(&form, "EditUndoItem")->text(), QStringLiteral("&Undo Remove"));
         EXPECT_EQ(list->lines().size(), 3);
         emit inventory->selectCell(0, 0);
-        EXPECT_NE(session->selectedItem(), nullptr) << "the other items stay where they were";
+        EXPECT_NE(editor->SelectedItem(), nullptr) << "the other items stay where they were";
         form.mdiArea()->setActiveSubWindow(window);
         control<QAction>(&form, "EditUndoItem")->trigger();
         settle();

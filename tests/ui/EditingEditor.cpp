@@ -28,6 +28,7 @@
 #include "main/VaultDesk.h"
 #include "main/Workspace.h"
 #include "session/CharacterSession.h"
+#include "session/ItemEditModel.h"
 #include "session/SnapshotKeeper.h"
 
 using namespace quillet;
@@ -70,7 +71,7 @@ void editOnceOpen(int triesLeft)
         int row = 0;
         int column = 0;
         session->document().Item(0).GetPosition(container, row, column);
-        session->selectCell(container, column, row);
+        workspace.itemEditor(session)->items()->selectCell(container, column, row);
         workspace.cut();
         workspace.vault()->show();
         workspace.paste();

@@ -40,6 +40,7 @@
 #include "main/VaultDesk.h"
 #include "main/Workspace.h"
 #include "session/CharacterSession.h"
+#include "session/ItemEditModel.h"
 #include "session/VaultSession.h"
 
 using namespace quillet;
@@ -291,25 +292,25 @@ TEST_F(FindItemsTest, EditorsMarkTheMatchingItemsWhileTheWindowIsOpen)
                 count += shown.pixelColor(x, y) == QColor(255, 0, 255);
         return count;
     };
-    const ui::CharacterSession& session = *ann->session();
-    const VarkanItem& annRing = session.document().Item(0);
-    const VarkanItem& dagger = session.document().Item(1);
+    const ui::ItemEditModel& items = *editor->items();
+    const VarkanItem& annRing = ann->session()->document().Item(0);
+    const VarkanItem& dagger = ann->session()->document().Item(1);
     EXPECT_EQ(marked(), 0);
 
     openFind();
     type(QStringLiteral("ring"));
-    EXPECT_TRUE(session.isFindMarked(annRing));
-    EXPECT_FALSE(session.isFindMarked(dagger));
+    EXPECT_TRUE(items.isFindMarked(annRing));
+    EXPECT_FALSE(items.isFindMarked(dagger));
     const int ringMarks = marked();
     EXPECT_GT(ringMarks, 0);
     type(QStringLiteral("0x27"));
-    EXPECT_FALSE(session.isFindMarked(annRing));
-    EXPECT_TRUE(session.isFindMarked(dagger));
+    EXPECT_FALSE(items.isFindMarked(annRing));
+    EXPECT_TRUE(items.isFindMarked(dagger));
     EXPECT_GT(marked(), ringMarks); // two cells, not one
 
     find->close();
     settle();
-    EXPECT_FALSE(session.isFindMarked(dagger));
+    EXPECT_FALSE(items.isFindMarked(dagger));
     EXPECT_EQ(marked(), 0);
 }
 

@@ -20,6 +20,7 @@
 #include "character/TMDIChild.h"
 #include "items/EquippedFigure.h"
 #include "items/TItemEditForm.h"
+#include "session/ItemEditModel.h"
 #include "kit/CellGrid.h"
 #include "kit/SlotShape.h"
 #include "session/CharacterSession.h"
@@ -266,7 +267,7 @@ TEST_F(ItemAccessTest, TheGridsAreTablesOfNamedCells)
     inventory->setFocus(Qt::TabFocusReason);
     inventory->setCurrentCell(2, 0);
     QTest::keyClick(form.windowHandle(), Qt::Key_Space);
-    session()->removeSelected(QStringLiteral("Cut"));
+    editor->items()->takeOutItem(editor->SelectedItem(), QStringLiteral("Cut"));
     EXPECT_EQ(cells->cellAt(0, 2)->text(QAccessible::Name), "Inventory 2,0: empty");
 
     for (const char* name : {"StashGrid", "CubeGrid", "BeltGrid"}) {

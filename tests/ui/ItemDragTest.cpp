@@ -253,11 +253,13 @@ TEST_P(DragTable, MovesCopiesOrRefusesWithOneStepInEachCharacterTouched)
     EXPECT_EQ(sessions[0]->history()->count(), c.firstSteps);
     EXPECT_EQ(sessions[1]->history()->count(), c.secondSteps);
     // What the cells show is what the list says.
-    for (CharacterSession* s : sessions)
+    for (TItemEditForm* editor : editors) {
+        const CharacterSession* s = editor->session();
         for (std::size_t i = 0; i < s->document().itemListCount(); ++i) {
             const Footprint f = footprintOf(s->document().Item(i));
-            EXPECT_EQ(s->cells().At(f.container, f.column, f.row), &s->document().Item(i));
+            EXPECT_EQ(editor->Cells().At(f.container, f.column, f.row), &s->document().Item(i));
         }
+    }
     EXPECT_EQ(sessions[0]->document().GetItemCount(), sessions[0]->document().itemListCount());
     EXPECT_EQ(sessions[1]->document().GetItemCount(), sessions[1]->document().itemListCount());
 
@@ -388,8 +390,8 @@ TEST_F(ItemDragTest, ItemFilesDroppedOnACellLoadAsLoadDoesAndOthersAreLeftToTheW
     EXPECT_EQ(holding(session->document()),
               (std::vector<std::string>{at(Axe, "InventoryGrid", 1, 4), at(Ring, "InventoryGrid", 0, 0)}));
     EXPECT_EQ(session->history()->undoText(), "Load Item");
-    EXPECT_EQ(session->selectedItem()->Rows(), 3u);
-    EXPECT_EQ(session->selectedItem()->GetGemCount(), 0u);
+    EXPECT_EQ(editor->SelectedItem()->Rows(), 3u);
+    EXPECT_EQ(editor->SelectedItem()->GetGemCount(), 0u);
     EXPECT_TRUE(std::filesystem::exists(dir.file("axe.ite")));
 
     // Onto an item: asked as Load asks.

@@ -29,6 +29,7 @@
 #include "main/VaultDesk.h"
 #include "main/Workspace.h"
 #include "session/CharacterSession.h"
+#include "session/ItemEditModel.h"
 #include "session/ItemMoves.h"
 #include "session/VaultSession.h"
 
@@ -363,14 +364,18 @@ void FindItemsForm::showResults()
 
 void FindItemsForm::markItems(const std::shared_ptr<const ItemMatcher>& matcher)
 {
-    for (const QPointer<CharacterSession>& session : std::as_const(m_marked))
-        if (session && !m_workspace.sessions().contains(session.data()))
-            session->setFindMarks(nullptr);
-    m_marked.clear();
-    for (CharacterSession* session : m_workspace.sessions()) {
-        session->setFindMarks(matcher);
-        m_marked << session;
-    }
+    // The marks are the item editors' to draw; an editor opened later gets
+    // them when the windows change, which finds again.
+    QList<QPointer<ItemEditModel>> marked;
+    for (CharacterSession* session : m_workspace.sessions())
+        if (TItemEditForm* editor = m_workspace.itemEditor(session); editor != nullptr && editor->items() != nullptr) {
+            editor->items()->setFindMarks(matcher);
+            marked << editor->items();
+        }
+    for (const QPointer<ItemEditModel>& items : std::as_const(m_marked))
+        if (items && !marked.contains(items))
+            items->setFindMarks(nullptr);
+    m_marked = marked;
 }
 
 void FindItemsForm::connectSessions()
@@ -539,16 +544,17 @@ void FindItemsForm::FindResultsActivated(const QModelIndex& index)
     CharacterSession* session = sessionOf(row);
     if (session == nullptr)
         return;
-    m_workspace.openItemEditor(session, session->itemsOpen() && session->ignoreItemSizes());
-    if (found.place.outside)
+    const TItemEditForm* open = m_workspace.itemEditor(session);
+    m_workspace.openItemEditor(session, open != nullptr && open->IgnoreItemSizes());
+    TItemEditForm* editor = m_workspace.itemEditor(session);
+    if (found.place.outside || editor == nullptr || editor->items() == nullptr)
         return; // no grid shows it: Remove and Move reach it
     if (found.place.container == ItemContainer::Equipped)
-        session->selectSlot(found.place.slot);
+        editor->items()->selectSlot(found.place.slot);
     else
-        session->selectCell(found.place.container, found.place.column, found.place.row);
+        editor->items()->selectCell(found.place.container, found.place.column, found.place.row);
     // The keys then start from the item found.
-    if (TItemEditForm* editor = m_workspace.itemEditor(session))
-        editor->focusSelection();
+    editor->focusSelection();
 }
 
 std::optional<std::pair<CharacterSession*, std::size_t>> FindItemsForm::currentOutsideItem()
@@ -573,8 +579,7 @@ void FindItemsForm::FindRemoveButtonClick()
     if (!outside)
         return;
     CharacterSession* const session = outside->first;
-    const VarkanItem* item = &session->document().Item(outside->second);
-    showMessageFor(ItemMoves::remove(*session, item, QStringLiteral("Remove")));
+    showMessageFor(ItemMoves::remove(*session, outside->second, QStringLiteral("Remove")));
 }
 
 void FindItemsForm::FindMoveButtonClick()
@@ -597,9 +602,9 @@ void FindItemsForm::closeEvent(QCloseEvent* event)
     m_closed = true;
     m_openChanged.stop();
     m_cancel->store(true);
-    for (const QPointer<CharacterSession>& session : std::as_const(m_marked))
-        if (session)
-            session->setFindMarks(nullptr);
+    for (const QPointer<ItemEditModel>& items : std::as_const(m_marked))
+        if (items)
+            items->setFindMarks(nullptr);
     m_marked.clear();
     QMdiSubWindow::closeEvent(event);
 }

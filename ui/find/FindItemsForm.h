@@ -27,6 +27,7 @@ class QTableView;
 namespace quillet::ui {
 
 class CharacterSession;
+class ItemEditModel;
 struct MoveResult;
 class Workspace;
 
@@ -117,7 +118,7 @@ private:
     QTimer m_progressTimer;
     // Changes of the open characters come in bursts: one refill for each.
     QTimer m_openChanged;
-    QList<QPointer<CharacterSession>> m_marked;
+    QList<QPointer<ItemEditModel>> m_marked;
 
     QLineEdit* FindText = nullptr;
     QComboBox* FindContainer = nullptr;

@@ -12,7 +12,7 @@
 #include "ItemColours.h"
 #include "ItemNames.h"
 #include "ItemPainter.h"
-#include "session/CharacterSession.h"
+#include "session/ItemEditModel.h"
 #include "kit/SlotShape.h"
 
 namespace quillet::ui {
@@ -80,7 +80,7 @@ private:
     EquippedFigure* figure() const { return static_cast<EquippedFigure*>(widget()); }
 };
 
-// One slot: selected as the session says, focused where the keys are.
+// One slot: selected as the item editor's model says, focused where the keys are.
 class SlotAccessible : public QAccessibleWidget {
 public:
     SlotAccessible(SlotShape* shape, EquippedFigure* figure)
@@ -119,8 +119,8 @@ QAccessibleInterface* figureFactory(const QString& key, QObject* object)
 
 } // namespace
 
-EquippedFigure::EquippedFigure(const CharacterSession* session, QWidget* parent)
-    : QGroupBox(QStringLiteral("Equipped Items"), parent), m_session(session)
+EquippedFigure::EquippedFigure(const ItemEditModel* items, QWidget* parent)
+    : QGroupBox(QStringLiteral("Equipped Items"), parent), m_items(items)
 {
     static const bool accessible = (QAccessible::installFactory(figureFactory), true);
     Q_UNUSED(accessible);
@@ -149,11 +149,11 @@ EquippedFigure::EquippedFigure(const CharacterSession* session, QWidget* parent)
 
 void EquippedFigure::showSlots()
 {
-    const Place& selection = m_session->selection();
+    const Place& selection = m_items->selection();
     for (int slot = 1; slot <= EquippedSlotCount; ++slot) {
         SlotShape* shape = m_shapes[static_cast<std::size_t>(slot)];
         const bool selected = selection.container == ItemContainer::Equipped && selection.row == slot;
-        const VarkanItem* entry = m_session->cells().At(ItemContainer::Equipped, 0, slot);
+        const VarkanItem* entry = m_items->cells().At(ItemContainer::Equipped, 0, slot);
         const bool occupied = entry != nullptr;
         shape->setFill(selected ? (occupied ? colours::Yellow : colours::Gray)
                                 : (occupied ? colours::Navy : colours::Silver));
@@ -191,7 +191,7 @@ int EquippedFigure::slotOf(const SlotShape* shape) const
 
 bool EquippedFigure::isSelectedSlot(int slot) const
 {
-    const Place& selection = m_session->selection();
+    const Place& selection = m_items->selection();
     return selection.container == ItemContainer::Equipped && selection.row == slot;
 }
 
@@ -280,7 +280,7 @@ void EquippedFigure::keyPressEvent(QKeyEvent* event)
 void EquippedFigure::focusInEvent(QFocusEvent* event)
 {
     // The keys start at the selected slot, if a slot is selected.
-    const Place& selection = m_session->selection();
+    const Place& selection = m_items->selection();
     if (selection.container == ItemContainer::Equipped && selection.row >= 1 && selection.row <= EquippedSlotCount)
         m_current = selection.row;
     QGroupBox::focusInEvent(event);

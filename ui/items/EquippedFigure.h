@@ -8,20 +8,20 @@
 
 namespace quillet::ui {
 
-class CharacterSession;
+class ItemEditModel;
 class SlotShape;
 
 // "Equipped Items": the ten slots as shapes of a figure, filled as the
-// session's cell tables and selection say. It takes the focus (by Tab or a
+// item editor's cell tables and selection say. It takes the focus (by Tab or a
 // click); the arrow keys then move to the nearest slot that way and select
 // it, as they do between cells, and Space or Enter selects the slot marked.
 class EquippedFigure : public QGroupBox {
     Q_OBJECT
 
 public:
-    explicit EquippedFigure(const CharacterSession* session, QWidget* parent = nullptr);
+    explicit EquippedFigure(const ItemEditModel* items, QWidget* parent = nullptr);
 
-    // UpdateSlotShapes: each shape's fill and frame from the session.
+    // UpdateSlotShapes: each shape's fill and frame from the item editor's model.
     void showSlots();
 
     // The slot the keys start from, marked while the figure has the focus.
@@ -51,7 +51,7 @@ private:
     // Tells a screen reader which slot the keys are on, while the figure has the focus.
     void announceCurrent();
 
-    const CharacterSession* m_session;
+    const ItemEditModel* m_items;
     std::array<SlotShape*, EquippedSlotCount + 1> m_shapes{}; // by slot number; 0 has none
     int m_current = 1;
     QWidget* m_canvas = nullptr;

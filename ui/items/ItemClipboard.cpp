@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "CharacterSession.h"
+#include "ItemEditModel.h"
 #include "ItemTransfer.h"
 #include "TItemEditForm.h"
 #include "VaultForm.h"
@@ -25,34 +26,36 @@ std::optional<VarkanItem> itemInVault(const VaultSession& vault, std::uint64_t i
 }
 
 void ItemClipboard::hold(std::optional<VarkanItem> item, VaultSession* vault, std::optional<std::uint64_t> vaultItem,
-                         CharacterSession* cutFrom)
+                         ItemEditModel* cutFrom)
 {
     if (m_vault && m_cutFromVault)
         m_vault->releaseFromClipboard(*m_cutFromVault);
     m_item = std::move(item);
     m_vault = vault;
     m_cutFromVault = vaultItem;
-    m_cutFromCharacter = m_item ? cutFrom : nullptr;
+    m_cutFromItems = m_item ? cutFrom : nullptr;
+    m_cutFromCharacter = m_cutFromItems ? &m_cutFromItems->session() : nullptr;
     if (m_vault && m_cutFromVault)
         m_vault->holdForClipboard(*m_cutFromVault);
 }
 
 void ItemClipboard::copyFrom(TItemEditForm* editor)
 {
-    if (editor != nullptr && editor->session() != nullptr)
-        hold(editor->session()->copySelected());
+    if (editor != nullptr && editor->items() != nullptr)
+        hold(editor->items()->copySelected());
 }
 
 void ItemClipboard::cutFrom(TItemEditForm* editor)
 {
-    if (editor == nullptr || editor->session() == nullptr)
+    if (editor == nullptr || editor->items() == nullptr)
         return;
-    CharacterSession* session = editor->session();
+    ItemEditModel* items = editor->items();
+    const CharacterSession* session = &items->session();
     const std::size_t before = session->document().itemListCount();
-    std::optional<VarkanItem> cut = cutItem(editor, *session);
+    std::optional<VarkanItem> cut = cutItem(editor, *items);
     // A gemmed item stays where it is: what is held is then only a copy.
     const bool taken = session->document().itemListCount() < before;
-    hold(std::move(cut), nullptr, std::nullopt, taken ? session : nullptr);
+    hold(std::move(cut), nullptr, std::nullopt, taken ? items : nullptr);
 }
 
 CarriedItem ItemClipboard::carried() const
@@ -69,6 +72,7 @@ CarriedItem ItemClipboard::carried() const
     } else if (m_cutFromCharacter) {
         // Cut out already: the item it lands on may go where it was.
         carried.from.character = m_cutFromCharacter;
+        carried.from.items = m_cutFromItems;
         m_item->GetPosition(carried.from.place.container, carried.from.place.row, carried.from.place.column);
     } else {
         // A copy of a vault item, pasted, is the character's own.
@@ -79,13 +83,13 @@ CarriedItem ItemClipboard::carried() const
 
 void ItemClipboard::pasteInto(TItemEditForm* editor)
 {
-    if (editor == nullptr || editor->session() == nullptr || !m_item)
+    if (editor == nullptr || editor->items() == nullptr || !m_item)
         return;
-    CharacterSession& session = *editor->session();
-    if (session.selection().container == ItemContainer::None)
+    ItemEditModel& items = *editor->items();
+    if (items.selection().container == ItemContainer::None)
         return;
     const CarriedItem item = carried();
-    const ItemSpot to = ItemSpot::in(session, session.selection());
+    const ItemSpot to = ItemSpot::in(items, items.selection());
     const bool moves = item.vaultId || m_cutFromCharacter;
     // The clipboard lets go of its vault item for this paste; the take marks
     // it in the vault's file before the character has it.
@@ -101,6 +105,7 @@ void ItemClipboard::pasteInto(TItemEditForm* editor)
     if (result.done() && moves) {
         m_cutFromVault.reset();
         m_cutFromCharacter.clear();
+        m_cutFromItems.clear();
     }
 }
 
@@ -157,6 +162,7 @@ void ItemClipboard::pasteInto(VaultForm* vault)
     if (moves) {
         m_cutFromVault.reset(); // moved: what is held from now on is a copy
         m_cutFromCharacter.clear();
+        m_cutFromItems.clear();
     }
     vault->selectPlace(place);
 }

@@ -7,6 +7,7 @@
 
 #include "VarkanItem.h"
 #include "session/CharacterSession.h"
+#include "session/ItemEditModel.h"
 #include "session/ItemMoves.h"
 #include "session/VaultSession.h"
 
@@ -47,7 +48,7 @@ public:
 private:
     // Holds `item`, giving back a vault item cut and not pasted.
     void hold(std::optional<VarkanItem> item, VaultSession* vault = nullptr,
-              std::optional<std::uint64_t> vaultItem = std::nullopt, CharacterSession* cutFrom = nullptr);
+              std::optional<std::uint64_t> vaultItem = std::nullopt, ItemEditModel* cutFrom = nullptr);
     std::optional<VarkanItem> vaultItem(VaultForm* vault) const;
     // The held item as a move or copy carries it.
     CarriedItem carried() const;
@@ -57,6 +58,9 @@ private:
     std::optional<std::uint64_t> m_cutFromVault;
     // The character a held cut came from, until it is pasted once.
     QPointer<CharacterSession> m_cutFromCharacter;
+    // Its item editor's cells, while that is open: the item a paste lands
+    // on may go back where the cut one was.
+    QPointer<ItemEditModel> m_cutFromItems;
 };
 
 } // namespace quillet::ui

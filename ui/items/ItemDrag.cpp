@@ -28,7 +28,7 @@
 #include "kit/CellGrid.h"
 #include "kit/Dialogs.h"
 #include "kit/SlotShape.h"
-#include "session/CharacterSession.h"
+#include "session/ItemEditModel.h"
 #include "session/VaultSession.h"
 
 namespace quillet::ui {
@@ -124,7 +124,7 @@ struct ItemDrag::Verdict {
     QString refusal;
 };
 
-ItemDrag::ItemDrag(CharacterSession* session, QWidget* view) : QObject(view), m_session(session), m_view(view) {}
+ItemDrag::ItemDrag(ItemEditModel* items, QWidget* view) : QObject(view), m_items(items), m_view(view) {}
 
 ItemDrag::ItemDrag(VaultSession* vault, QWidget* view, std::function<std::size_t()> page)
     : QObject(view), m_vault(vault), m_view(view), m_page(std::move(page))
@@ -144,7 +144,7 @@ DragPlace ItemDrag::placeAt(ItemContainer container, int column, int row) const
         at.vault = m_vault;
         at.vaultPlace = {m_page ? m_page() : 0, column, row};
     } else {
-        at.character = m_session;
+        at.items = m_items;
         at.place = {container, row, container == ItemContainer::Equipped ? 0 : column};
     }
     return at;
@@ -185,8 +185,8 @@ CarriedItem ItemDrag::carriedOf(const Dragged& what)
     carried.item.SetRows(what.item->Rows());
     carried.item.SetColumns(what.item->Columns());
     if (what.origin) {
-        carried.from = what.origin->from.character
-                           ? ItemSpot::in(*what.origin->from.character, what.origin->from.place)
+        carried.from = what.origin->from.items
+                           ? ItemSpot::in(*what.origin->from.items, what.origin->from.place)
                            : ItemSpot();
         if (what.origin->from.vault) {
             carried.from.vault = what.origin->from.vault;
@@ -220,13 +220,13 @@ ItemDrag::Verdict ItemDrag::judge(const QDropEvent& event, const DragPlace& at, 
         place.column = std::max(0, place.column - grab.x());
         place.row = std::max(0, place.row - grab.y());
         to = ItemSpot::in(*at.vault, place);
-    } else if (at.character) {
+    } else if (at.items) {
         Place& place = verdict.to.place;
         if (isGrid(container)) {
             place.column = std::max(0, place.column - grab.x());
             place.row = std::max(0, place.row - grab.y());
         }
-        to = ItemSpot::in(*at.character, place);
+        to = ItemSpot::in(*at.items, place);
     } else {
         return verdict;
     }
@@ -283,13 +283,13 @@ void ItemDrag::act(const Dragged& what, const DragPlace& to, bool copy)
     if (!what.item)
         return;
     ItemSpot spot;
-    if (to.character)
-        spot = ItemSpot::in(*to.character, to.place);
+    if (to.items)
+        spot = ItemSpot::in(*to.items, to.place);
     else if (to.vault)
         spot = ItemSpot::in(*to.vault, to.vaultPlace);
     else
         return;
-    const QString step = what.fromFiles && to.character ? QStringLiteral("Load Item")
+    const QString step = what.fromFiles && to.items ? QStringLiteral("Load Item")
                          : copy                         ? QStringLiteral("Copy Item")
                                                         : QStringLiteral("Move Item");
     const CarriedItem item = carriedOf(what);
@@ -310,13 +310,13 @@ QMimeData* ItemDrag::begin(Origin origin, const VarkanItem& item)
 
 QMimeData* ItemDrag::beginDrag(ItemContainer container, int column, int row)
 {
-    if (!m_session)
+    if (!m_items)
         return nullptr;
-    VarkanItem* item = m_session->cells().At(container, container == ItemContainer::Equipped ? 0 : column, row);
+    VarkanItem* item = m_items->cells().At(container, container == ItemContainer::Equipped ? 0 : column, row);
     if (item == nullptr)
         return nullptr;
     Origin origin;
-    origin.from.character = m_session;
+    origin.from.items = m_items;
     origin.from.place = {container, row, container == ItemContainer::Equipped ? 0 : column};
     origin.item = item;
     if (isGrid(container)) {

@@ -24,7 +24,7 @@ class QWidget;
 namespace quillet::ui {
 
 class CellGrid;
-class CharacterSession;
+class ItemEditModel;
 class SlotShape;
 class VaultSession;
 
@@ -43,7 +43,7 @@ QString dragFolder();
 // Where a dragged item lies or would go: a place in a character or a cell
 // of a vault page.
 struct DragPlace {
-    QPointer<CharacterSession> character;
+    QPointer<ItemEditModel> items;
     Place place;
     QPointer<VaultSession> vault;
     VaultPlace vaultPlace;
@@ -60,7 +60,7 @@ class ItemDrag : public QObject {
 
 public:
     // For an item editor; `view` is the window messages belong to.
-    ItemDrag(CharacterSession* session, QWidget* view);
+    ItemDrag(ItemEditModel* items, QWidget* view);
     // For the vault window; `page` gives the page its grid shows.
     ItemDrag(VaultSession* vault, QWidget* view, std::function<std::size_t()> page);
 
@@ -127,7 +127,7 @@ private:
         std::function<void()> restore;
     };
 
-    QPointer<CharacterSession> m_session;
+    QPointer<ItemEditModel> m_items;
     QPointer<VaultSession> m_vault;
     QWidget* m_view;
     std::function<std::size_t()> m_page;

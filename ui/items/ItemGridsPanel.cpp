@@ -11,7 +11,7 @@
 #include "ItemColours.h"
 #include "ItemNames.h"
 #include "ItemPainter.h"
-#include "session/CharacterSession.h"
+#include "session/ItemEditModel.h"
 #include "session/ItemMoves.h"
 #include "kit/CellGrid.h"
 
@@ -42,7 +42,7 @@ QWidget* labelled(const QString& text, QWidget* field)
 
 } // namespace
 
-ItemGridsPanel::ItemGridsPanel(CharacterSession* session, QWidget* parent) : QWidget(parent), m_session(session)
+ItemGridsPanel::ItemGridsPanel(ItemEditModel* items, QWidget* parent) : QWidget(parent), m_items(items)
 {
     setObjectName(QStringLiteral("ItemGrids"));
     StashGrid = makeGrid("StashGrid", StashSize, "Stash slots");
@@ -87,14 +87,14 @@ ItemGridsPanel::ItemGridsPanel(CharacterSession* session, QWidget* parent) : QWi
             drawItems(container, grid, p);
         });
         g.grid->setCellToolTip([this, container = g.container](int column, int row) {
-            const VarkanItem* entry = m_session->cells().At(container, column, row);
+            const VarkanItem* entry = m_items->cells().At(container, column, row);
             return entry != nullptr ? itemToolTip(*entry) : QString();
         });
         const QString name = QLatin1String(g.name);
         g.grid->setAccessibleName(name);
         g.grid->setCellName([this, name, container = g.container](int column, int row) {
             return spokenPlace(QStringLiteral("%1 %2,%3").arg(name).arg(column).arg(row),
-                               m_session->cells().At(container, column, row));
+                               m_items->cells().At(container, column, row));
         });
         connect(g.grid, &CellGrid::moveRequested, this,
                 [this, grid = g.grid, container = g.container](int dColumn, int dRow) {
@@ -102,18 +102,18 @@ ItemGridsPanel::ItemGridsPanel(CharacterSession* session, QWidget* parent) : QWi
                 });
         connect(g.grid, &CellGrid::menuRequested, this, &ItemGridsPanel::menuRequested);
     }
-    connect(session, &CharacterSession::findMarksChanged, this, &ItemGridsPanel::repaintGrids);
+    connect(items, &ItemEditModel::findMarksChanged, this, &ItemGridsPanel::repaintGrids);
 }
 
 void ItemGridsPanel::moveSelectedItem(ItemContainer container, CellGrid* grid, int dColumn, int dRow)
 {
-    if (m_session->selection().container != container)
+    if (m_items->selection().container != container)
         return;
     // The cursor goes with the item, on the same cell of it (taken before
     // the move, whose refill would put it on the item's corner).
     const int column = grid->currentColumn() + dColumn;
     const int row = grid->currentRow() + dRow;
-    if (ItemMoves::step(*m_session, dColumn, dRow) == StepRefusal::None)
+    if (ItemMoves::step(*m_items, dColumn, dRow) == StepRefusal::None)
         grid->setCurrentCell(column, row);
 }
 
@@ -141,30 +141,30 @@ CellGrid* ItemGridsPanel::gridOf(ItemContainer container) const
 
 void ItemGridsPanel::showSelection()
 {
-    const Place& selection = m_session->selection();
-    const VarkanItem* selected = m_session->selectedItem();
+    const Place& selection = m_items->selection();
+    const VarkanItem* selected = m_items->selectedItem();
     // A click inside an item leaves the cursor on the cell clicked; that
     // cell is the selected item's, so it stays.
     CellGrid* grid = gridOf(selection.container);
     if (grid != nullptr && selected != nullptr
-        && m_session->cells().At(selection.container, grid->currentColumn(), grid->currentRow()) != selected)
+        && m_items->cells().At(selection.container, grid->currentColumn(), grid->currentRow()) != selected)
         grid->setCurrentCell(selection.column, selection.row);
     repaintGrids();
 }
 
-void ItemGridsPanel::StashGridSelectCell(int column, int row) { m_session->selectCell(ItemContainer::Stash, column, row); }
-void ItemGridsPanel::InventoryGridSelectCell(int column, int row) { m_session->selectCell(ItemContainer::Inventory, column, row); }
-void ItemGridsPanel::CubeGridSelectCell(int column, int row) { m_session->selectCell(ItemContainer::Cube, column, row); }
-void ItemGridsPanel::BeltGridSelectCell(int column, int row) { m_session->selectCell(ItemContainer::Belt, column, row); }
+void ItemGridsPanel::StashGridSelectCell(int column, int row) { m_items->selectCell(ItemContainer::Stash, column, row); }
+void ItemGridsPanel::InventoryGridSelectCell(int column, int row) { m_items->selectCell(ItemContainer::Inventory, column, row); }
+void ItemGridsPanel::CubeGridSelectCell(int column, int row) { m_items->selectCell(ItemContainer::Cube, column, row); }
+void ItemGridsPanel::BeltGridSelectCell(int column, int row) { m_items->selectCell(ItemContainer::Belt, column, row); }
 
 void ItemGridsPanel::drawGridCell(ItemContainer container, const CellGrid* grid, QPainter& painter, const QRect& rect,
                                   int column, int row) const
 {
     using namespace colours;
-    if (m_session->cells().At(container, column, row) != nullptr)
+    if (m_items->cells().At(container, column, row) != nullptr)
         return; // drawItems covers it
     const bool current = column == grid->currentColumn() && row == grid->currentRow();
-    if (current && m_session->selection().container == container) {
+    if (current && m_items->selection().container == container) {
         painter.fillRect(rect, Black);
         painter.fillRect(rect.adjusted(Inset, Inset, -Inset, -Inset), Gray);
     } else {
@@ -183,7 +183,7 @@ void ItemGridsPanel::drawItems(ItemContainer container, const CellGrid* grid, QP
     QVarLengthArray<Shown, 40> shown;
     for (int row = 0; row < grid->rows(); ++row)
         for (int column = 0; column < grid->columns(); ++column) {
-            const VarkanItem* entry = m_session->cells().At(container, column, row);
+            const VarkanItem* entry = m_items->cells().At(container, column, row);
             if (entry == nullptr)
                 continue;
             auto it = std::find_if(shown.begin(), shown.end(), [&](const Shown& s) { return s.item == entry; });
@@ -195,9 +195,9 @@ void ItemGridsPanel::drawItems(ItemContainer container, const CellGrid* grid, QP
             it->right = std::max(it->right, column);
             it->bottom = std::max(it->bottom, row);
         }
-    const VarkanItem* selected = m_session->selectedItem();
-    const VarkanItem* current = m_session->selection().container == container
-        ? m_session->cells().At(container, grid->currentColumn(), grid->currentRow())
+    const VarkanItem* selected = m_items->selectedItem();
+    const VarkanItem* current = m_items->selection().container == container
+        ? m_items->cells().At(container, grid->currentColumn(), grid->currentRow())
         : nullptr;
     for (const Shown& s : shown) {
         const QRect footprint = grid->cellsRect(s.left, s.top, s.right - s.left + 1, s.bottom - s.top + 1);
@@ -206,14 +206,14 @@ void ItemGridsPanel::drawItems(ItemContainer container, const CellGrid* grid, QP
     }
     for (int row = 0; row < grid->rows(); ++row)
         for (int column = 0; column < grid->columns(); ++column)
-            drawFindMark(painter, grid->cellRect(column, row), m_session->cells().At(container, column, row));
+            drawFindMark(painter, grid->cellRect(column, row), m_items->cells().At(container, column, row));
 }
 
 void ItemGridsPanel::drawFindMark(QPainter& painter, const QRect& rect, const VarkanItem* entry) const
 {
     // A corner in every cell of a match, so a match under the selection
     // still shows, and one the size of a cell is seen at a glance.
-    if (entry == nullptr || !m_session->isFindMarked(*entry))
+    if (entry == nullptr || !m_items->isFindMarked(*entry))
         return;
     const int side = std::max(rect.width() / 3, 4);
     const QPoint corner = rect.topRight() + QPoint(1, 0);

@@ -9,15 +9,15 @@ class QPainter;
 namespace quillet::ui {
 
 class CellGrid;
-class CharacterSession;
+class ItemEditModel;
 
 // The stash, inventory, cube and belt grids, side by side in the order Tab
-// visits them, drawn from the session's cell tables and selection.
+// visits them, drawn from the item editor's cell tables and selection.
 class ItemGridsPanel : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ItemGridsPanel(CharacterSession* session, QWidget* parent = nullptr);
+    explicit ItemGridsPanel(ItemEditModel* items, QWidget* parent = nullptr);
 
     void repaintGrids();
     // The selection as the grids show it: an item selected from elsewhere
@@ -52,7 +52,7 @@ private:
     // The corner mark of an item Find Items matches.
     void drawFindMark(QPainter& painter, const QRect& rect, const VarkanItem* entry) const;
 
-    CharacterSession* m_session;
+    ItemEditModel* m_items;
     CellGrid* StashGrid = nullptr;
     CellGrid* InventoryGrid = nullptr;
     CellGrid* CubeGrid = nullptr;

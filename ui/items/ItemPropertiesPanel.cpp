@@ -17,7 +17,7 @@
 #include "ItemFile.h"
 #include "ItemNames.h"
 #include "ItemTransfer.h"
-#include "session/CharacterSession.h"
+#include "session/ItemEditModel.h"
 #include "kit/Controls.h"
 #include "kit/ExitEvents.h"
 #include "kit/NumberText.h"
@@ -80,9 +80,9 @@ constexpr FlagSetter FlagSetters[] = {
 
 } // namespace
 
-ItemPropertiesPanel::ItemPropertiesPanel(CharacterSession* session, ExitEvents* exits, QWidget* parent)
+ItemPropertiesPanel::ItemPropertiesPanel(ItemEditModel* items, ExitEvents* exits, QWidget* parent)
     : QWidget(parent),
-      m_session(session),
+      m_items(items),
       OpenDialog1(FileDialogRequest::Kind::Open, QStringLiteral("Choose an item file to put in the selected slot"),
                   QStringLiteral("item files (*.item;*.ite)|*.item;*.ite|All files (*.*)|*.*"), QStringLiteral("item")),
       SaveDialog1(itemExportDialog())
@@ -199,7 +199,7 @@ void ItemPropertiesPanel::connectHandlers(ExitEvents* exits)
 
 void ItemPropertiesPanel::ShowSelectedItem()
 {
-    const VarkanItem* item = m_session->selectedItem();
+    const VarkanItem* item = m_items->selectedItem();
     if (item != nullptr) {
         CurrentDurabilityEdit->setText(QString::number(item->GetCurrentDurability()));
         MaxDurabilityEdit->setText(QString::number(item->GetMaxDurability()));
@@ -230,35 +230,35 @@ void ItemPropertiesPanel::ShowSelectedItem()
 void ItemPropertiesPanel::numberExit(int row)
 {
     QLineEdit* const boxes[] = {CurrentDurabilityEdit, MaxDurabilityEdit, QuantityEdit};
-    if (m_session->selectedItem() == nullptr)
+    if (m_items->selectedItem() == nullptr)
         return;
     const auto typed = wholeNumberIn(boxes[row]);
     if (!typed)
         return;
     const NumberField& field = NumberFields[row];
     if (const auto value = withinLimits(this, *typed, field.max, field.field))
-        m_session->editSelectedItem(QLatin1String(field.step), [&](VarkanItem& item) { field.store(item, *value); });
+        m_items->editSelectedItem(QLatin1String(field.step), [&](VarkanItem& item) { field.store(item, *value); });
     ShowSelectedItem();
 }
 
 void ItemPropertiesPanel::flagClicked(int row, bool checked)
 {
-    if (m_session->selectedItem() == nullptr)
+    if (m_items->selectedItem() == nullptr)
         return;
     const FlagSetter& flag = FlagSetters[row];
-    m_session->editSelectedItem(QLatin1String(flag.step), [&](VarkanItem& item) { flag.set(item, checked); });
+    m_items->editSelectedItem(QLatin1String(flag.step), [&](VarkanItem& item) { flag.set(item, checked); });
     ShowSelectedItem();
 }
 
 void ItemPropertiesPanel::ItemDescriptionEditExit()
 {
     const std::string text = ItemDescriptionEdit->text().toLatin1().toStdString();
-    m_session->editSelectedItem(QStringLiteral("Item Description"), [&](VarkanItem& item) { item.SetDescription(text); });
+    m_items->editSelectedItem(QStringLiteral("Item Description"), [&](VarkanItem& item) { item.SetDescription(text); });
 }
 
 void ItemPropertiesPanel::ItemTypeComboBoxChange(int index)
 {
-    if (m_session->selectedItem() == nullptr) {
+    if (m_items->selectedItem() == nullptr) {
         ShowSelectedItem();
         return;
     }
@@ -266,22 +266,22 @@ void ItemPropertiesPanel::ItemTypeComboBoxChange(int index)
         return;
     // A refusal is silent here; leaving the list says why and puts the
     // item's own type back.
-    if (m_session->checkTypeChange(static_cast<unsigned>(index)) != TypeChangeRefusal::None)
+    if (m_items->checkTypeChange(static_cast<unsigned>(index)) != TypeChangeRefusal::None)
         return;
-    m_session->changeSelectedType(static_cast<unsigned>(index));
+    m_items->changeSelectedType(static_cast<unsigned>(index));
     ShowSelectedItem();
 }
 
 void ItemPropertiesPanel::ItemTypeComboBoxExit()
 {
-    const VarkanItem* item = m_session->selectedItem();
+    const VarkanItem* item = m_items->selectedItem();
     if (item == nullptr)
         return;
     const int index = ItemTypeComboBox->currentIndex();
     if (index < 0)
         return;
     const char* reason = nullptr;
-    switch (m_session->checkTypeChange(static_cast<unsigned>(index))) {
+    switch (m_items->checkTypeChange(static_cast<unsigned>(index))) {
     case TypeChangeRefusal::None: break;
     case TypeChangeRefusal::OutTheBottom: reason = "Item would extend out the bottom"; break;
     case TypeChangeRefusal::OutTheRightSide: reason = "Item would extend out the right side"; break;
@@ -293,7 +293,7 @@ void ItemPropertiesPanel::ItemTypeComboBoxExit()
         ItemTypeComboBox->setCurrentIndex(static_cast<int>(item->GetBaseType()));
         return;
     }
-    m_session->changeSelectedType(static_cast<unsigned>(index));
+    m_items->changeSelectedType(static_cast<unsigned>(index));
     if (item->GetGemCount() > 0)
         showMessage(this, QStringLiteral("Warning"),
                     QStringLiteral("The selected item is gemmed.  This can cause problems if the new itemtype doesn't "
@@ -303,22 +303,22 @@ void ItemPropertiesPanel::ItemTypeComboBoxExit()
 
 void ItemPropertiesPanel::SaveButtonClick()
 {
-    const VarkanItem* item = m_session->selectedItem();
+    const VarkanItem* item = m_items->selectedItem();
     if (item == nullptr)
         return;
     if (item->GetGemCount() > 0)
         showMessage(this, QStringLiteral("Notice:"),
                     QStringLiteral("Selected item is gemmed, and the gems will NOT be saved with it"));
     if (SaveDialog1.Execute(this))
-        exportItemFile(this, SaveDialog1.FileName(), *m_session->selectedItem());
+        exportItemFile(this, SaveDialog1.FileName(), *m_items->selectedItem());
 }
 
 void ItemPropertiesPanel::LoadButtonClick()
 {
     // Nothing selected yet: an item must never land where the user cannot see it.
-    if (m_session->selection().container == ItemContainer::None)
+    if (m_items->selection().container == ItemContainer::None)
         return;
-    if (refusedAsGemmed(this, *m_session))
+    if (refusedAsGemmed(this, *m_items))
         return;
     if (!OpenDialog1.Execute(this))
         return;
@@ -330,17 +330,17 @@ void ItemPropertiesPanel::LoadButtonClick()
     }
     // Its gem count already cleared; the sizes of this editor's table count,
     // not the ones in the file.
-    showMoveResult(this, ItemMoves::put(*read.item, ItemSpot::in(*m_session, m_session->selection()),
+    showMoveResult(this, ItemMoves::put(*read.item, ItemSpot::in(*m_items, m_items->selection()),
                                         QStringLiteral("Load Item"), landingQuestion(this)));
 }
 
 void ItemPropertiesPanel::RemoveButtonClick()
 {
-    if (m_session->selectedItem() == nullptr)
+    if (m_items->selectedItem() == nullptr)
         return;
     // The place stays selected for a following load or paste; the change
     // refills this panel.
-    removeSelectedItem(this, *m_session, QStringLiteral("Remove Item"));
+    removeSelectedItem(this, *m_items, QStringLiteral("Remove Item"));
 }
 
 } // namespace quillet::ui

@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace quillet::ui {
 
-class CharacterSession;
+class ItemEditModel;
 class ExitEvents;
 
 // The selected item's properties, top to bottom in tab order, and the
@@ -21,9 +21,9 @@ class ItemPropertiesPanel : public QWidget {
     Q_OBJECT
 
 public:
-    ItemPropertiesPanel(CharacterSession* session, ExitEvents* exits, QWidget* parent = nullptr);
+    ItemPropertiesPanel(ItemEditModel* items, ExitEvents* exits, QWidget* parent = nullptr);
 
-    // Every property control from the session's selected item (or none);
+    // Every property control from the item editor's selected item (or none);
     // never runs a handler.
     void ShowSelectedItem();
     QList<QWidget*> tabOrder() const;
@@ -46,7 +46,7 @@ private:
     void ItemTypeComboBoxExit();
     void LoadButtonClick();
 
-    CharacterSession* m_session;
+    ItemEditModel* m_items;
     FileDialog OpenDialog1;
     FileDialog SaveDialog1;
 

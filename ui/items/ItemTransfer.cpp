@@ -6,13 +6,14 @@
 #include "FileIO.h"
 #include "ItemFile.h"
 #include "session/CharacterSession.h"
+#include "session/ItemEditModel.h"
 #include "kit/Dialogs.h"
 
 namespace quillet::ui {
 
-bool refusedAsGemmed(QWidget* parent, const CharacterSession& session)
+bool refusedAsGemmed(QWidget* parent, const ItemEditModel& items)
 {
-    return !showMoveResult(parent, ItemMoves::mayReplaceSelected(session));
+    return !showMoveResult(parent, ItemMoves::mayReplaceSelected(items));
 }
 
 bool showMoveResult(QWidget* parent, const MoveResult& result)
@@ -42,22 +43,22 @@ AskLanding landingQuestion(QWidget* parent)
     return [parent](const VarkanItem& landsOn, bool canSwap) { return askAboutLanding(parent, landsOn, canSwap); };
 }
 
-MoveResult pasteItem(QWidget* parent, CharacterSession& session, const VarkanItem& held)
+MoveResult pasteItem(QWidget* parent, ItemEditModel& items, const VarkanItem& held)
 {
-    if (session.selection().container == ItemContainer::None)
+    if (items.selection().container == ItemContainer::None)
         return MoveResult{MoveResult::Outcome::Cancelled, {}, {}};
     VarkanItem pasted(held.Raw());
     pasted.SetRows(held.Rows());
     pasted.SetColumns(held.Columns());
-    const MoveResult result = ItemMoves::put(pasted, ItemSpot::in(session, session.selection()),
+    const MoveResult result = ItemMoves::put(pasted, ItemSpot::in(items, items.selection()),
                                              QStringLiteral("Paste Item"), landingQuestion(parent), true);
     showMoveResult(parent, result);
     return result;
 }
 
-void removeSelectedItem(QWidget* parent, CharacterSession& session, const QString& what)
+void removeSelectedItem(QWidget* parent, ItemEditModel& items, const QString& what)
 {
-    showMoveResult(parent, ItemMoves::remove(session, session.selectedItem(), what));
+    showMoveResult(parent, ItemMoves::remove(items, items.selectedItem(), what));
 }
 
 FileDialog itemExportDialog()
@@ -84,11 +85,11 @@ bool exportItemFile(QWidget* parent, const QString& fileName, const VarkanItem& 
     return false;
 }
 
-std::optional<VarkanItem> cutItem(QWidget* parent, CharacterSession& session)
+std::optional<VarkanItem> cutItem(QWidget* parent, ItemEditModel& items)
 {
-    std::optional<VarkanItem> copy = session.copySelected();
+    std::optional<VarkanItem> copy = items.copySelected();
     if (copy)
-        removeSelectedItem(parent, session, QStringLiteral("Cut Item"));
+        removeSelectedItem(parent, items, QStringLiteral("Cut Item"));
     return copy;
 }
 

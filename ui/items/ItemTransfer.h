@@ -13,14 +13,14 @@ class QWidget;
 
 namespace quillet::ui {
 
-class CharacterSession;
+class ItemEditModel;
 
 // The item operations a user starts from the item editor or the clipboard,
 // each with the messages that say why it cannot be done. All work on the
 // session's selection; `parent` is the window the messages belong to.
 
 // True (after saying so) when the selected item has gems and must stay.
-bool refusedAsGemmed(QWidget* parent, const CharacterSession& session);
+bool refusedAsGemmed(QWidget* parent, const ItemEditModel& items);
 
 // Says why a move was refused, if it was; true when it was done.
 bool showMoveResult(QWidget* parent, const MoveResult& result);
@@ -34,10 +34,10 @@ AskLanding landingQuestion(QWidget* parent);
 
 // A copy of a held item at the selection: its sizes travel with it, its
 // description does not.
-MoveResult pasteItem(QWidget* parent, CharacterSession& session, const VarkanItem& held);
+MoveResult pasteItem(QWidget* parent, ItemEditModel& items, const VarkanItem& held);
 
 // Takes the selected item out, unless it has gems (said).
-void removeSelectedItem(QWidget* parent, CharacterSession& session, const QString& what);
+void removeSelectedItem(QWidget* parent, ItemEditModel& items, const QString& what);
 
 // The dialog Export... asks an item file's name with.
 FileDialog itemExportDialog();
@@ -48,6 +48,6 @@ bool exportItemFile(QWidget* parent, const QString& fileName, const VarkanItem& 
 
 // A copy of the selected item, which is then taken out; a gemmed item stays,
 // and the copy is still given.
-std::optional<VarkanItem> cutItem(QWidget* parent, CharacterSession& session);
+std::optional<VarkanItem> cutItem(QWidget* parent, ItemEditModel& items);
 
 } // namespace quillet::ui

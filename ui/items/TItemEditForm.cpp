@@ -11,6 +11,7 @@
 #include "ItemGridsPanel.h"
 #include "ItemPropertiesPanel.h"
 #include "session/CharacterSession.h"
+#include "session/ItemEditModel.h"
 #include "kit/CellGrid.h"
 #include "kit/ExitEvents.h"
 #include "kit/Icons.h"
@@ -38,9 +39,9 @@ TItemEditForm::TItemEditForm(CharacterSession* session, bool ignoreItemSizes, QW
         QTimer::singleShot(0, this, &QWidget::close);
         return;
     }
-    m_session->openItems(ignoreItemSizes);
+    m_items = new ItemEditModel(*m_session, ignoreItemSizes, this);
     buildControls();
-    connect(m_session, &CharacterSession::selectionChanged, this, &TItemEditForm::showItems);
+    connect(m_items, &ItemEditModel::selectionChanged, this, &TItemEditForm::showItems);
     connect(m_session, &CharacterSession::changed, this, [this](CharacterParts parts) {
         if (parts & ItemsPart)
             showItems();
@@ -74,16 +75,16 @@ void TItemEditForm::buildControls()
     small.setPointSize(8);
     sheet->setFont(small);
 
-    m_grids = new ItemGridsPanel(m_session, sheet);
-    m_figure = new EquippedFigure(m_session, sheet);
-    m_properties = new ItemPropertiesPanel(m_session, m_exits, sheet);
+    m_grids = new ItemGridsPanel(m_items, sheet);
+    m_figure = new EquippedFigure(m_items, sheet);
+    m_properties = new ItemPropertiesPanel(m_items, m_exits, sheet);
     connect(m_figure, &EquippedFigure::slotPressed, this, [this](int slot) {
         // A value still being typed is applied first, as leaving its box
         // would; otherwise the refill would drop it. The figure taking the
         // focus has done that already, and keeps the focus for the keys.
         if (m_exits->activeControl() != m_figure)
             m_exits->commitActiveControl();
-        m_session->selectSlot(slot);
+        m_items->selectSlot(slot);
     });
     connect(m_grids, &ItemGridsPanel::menuRequested, this, &TItemEditForm::cellMenuRequested);
     connect(m_figure, &EquippedFigure::menuRequested, this, &TItemEditForm::cellMenuRequested);
@@ -101,7 +102,7 @@ void TItemEditForm::buildControls()
     layout->addWidget(m_properties->rawDataLabel());
 
     // Items dragged to and from the grids and the figure's slots.
-    auto* drag = new ItemDrag(m_session, this);
+    auto* drag = new ItemDrag(m_items, this);
     const struct {
         const char* name;
         ItemContainer container;
@@ -132,7 +133,7 @@ void TItemEditForm::showItems()
 
 void TItemEditForm::focusSelection()
 {
-    const ItemContainer container = m_session->selection().container;
+    const ItemContainer container = m_items->selection().container;
     QWidget* holder = m_figure;
     if (container != ItemContainer::Equipped)
         holder = m_grids->gridOf(container);
@@ -141,11 +142,12 @@ void TItemEditForm::focusSelection()
 }
 
 CharacterSession* TItemEditForm::session() const { return m_session; }
-ItemContainer TItemEditForm::SelectedContainer() const { return m_session->selection().container; }
-int TItemEditForm::SelectedRow() const { return m_session->selection().row; }
-int TItemEditForm::SelectedColumn() const { return m_session->selection().column; }
-VarkanItem* TItemEditForm::SelectedItem() const { return m_session->selectedItem(); }
-const CellTables& TItemEditForm::Cells() const { return m_session->cells(); }
+ItemEditModel* TItemEditForm::items() const { return m_items; }
+ItemContainer TItemEditForm::SelectedContainer() const { return m_items->selection().container; }
+int TItemEditForm::SelectedRow() const { return m_items->selection().row; }
+int TItemEditForm::SelectedColumn() const { return m_items->selection().column; }
+VarkanItem* TItemEditForm::SelectedItem() const { return m_items->selectedItem(); }
+const CellTables& TItemEditForm::Cells() const { return m_items->cells(); }
 
 void TItemEditForm::commitEdit()
 {
@@ -166,7 +168,9 @@ void TItemEditForm::closeEvent(QCloseEvent* event)
 {
     if (m_session) {
         disconnect(m_session, nullptr, this, nullptr);
-        m_session->closeItems();
+        // The cells are the editor's: they stop following the character.
+        if (m_items)
+            disconnect(m_session, nullptr, m_items, nullptr);
     }
     m_session = nullptr;
     QMdiSubWindow::closeEvent(event);

@@ -13,13 +13,13 @@ namespace quillet::ui {
 class CharacterSession;
 class EquippedFigure;
 class ExitEvents;
+class ItemEditModel;
 class ItemGridsPanel;
 class ItemPropertiesPanel;
 
 // The items of one character: the four containers as grids, the equipped
 // slots as a figure, and the selected item's properties. A view of the
-// character's session, which holds the cell tables and the selection while
-// the editor is open.
+// character's session, through its own model of the cells and the selection.
 class TItemEditForm : public QMdiSubWindow {
     Q_OBJECT
 
@@ -30,6 +30,9 @@ public:
     ~TItemEditForm() override;
 
     CharacterSession* session() const;
+    // The cells and the selection this editor works on; nullptr without a
+    // session.
+    ItemEditModel* items() const;
     bool IgnoreItemSizes() const { return m_ignoreItemSizes; }
     // The caption: the warning, then " - " and the character's caption with
     // its modified mark, so two editors are told apart.
@@ -68,6 +71,7 @@ private:
     void showItems();
 
     QPointer<CharacterSession> m_session;
+    ItemEditModel* m_items = nullptr;
     const bool m_ignoreItemSizes;
     ExitEvents* m_exits = nullptr;
     ItemGridsPanel* m_grids = nullptr;

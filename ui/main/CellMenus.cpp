@@ -9,6 +9,7 @@
 #include "items/VaultForm.h"
 #include "main/Workspace.h"
 #include "session/CharacterSession.h"
+#include "session/ItemEditModel.h"
 #include "session/VaultSession.h"
 
 namespace quillet::ui {
@@ -48,7 +49,7 @@ void showCellMenu(Workspace& workspace, TItemEditForm* editor, const QPoint& at)
     CellMenuCommands commands;
     addClipboard(commands, workspace, editor);
     // As the editor's Export item and Remove buttons: enabled for an item.
-    const VarkanItem* item = editor->session()->selectedItem();
+    const VarkanItem* item = editor->items()->selectedItem();
     const bool any = item != nullptr;
     commands.exportItem = {any, [guarded] {
                                if (guarded)

@@ -32,7 +32,7 @@ LoadResult CharacterSession::load(const std::string& fileName, SaveFileRefusal* 
     if (result == LoadResult::Loaded) {
         m_history.clear();
         markSaved();
-        rebuildItems();
+        emit itemsReplaced();
         updateModified();
         updateFileName(before);
     }
@@ -49,7 +49,7 @@ LoadResult CharacterSession::loadRecoveryCopy(const std::string& fileName)
         m_bytes = CharacterCodec::encode(m_document);
         m_bytesKnown = true;
         m_savedBytes.clear();
-        rebuildItems();
+        emit itemsReplaced();
         updateModified();
         updateFileName(before);
     }
@@ -72,7 +72,7 @@ void CharacterSession::loadKeptAside(const std::string& fileName, std::span<cons
     // Against the file as it is now, so Review shows what a save would
     // change; a new character against the new one.
     m_savedBytes = fileName.empty() ? CharacterSession().m_savedBytes : std::move(onDisk);
-    rebuildItems();
+    emit itemsReplaced();
     updateModified();
     updateFileName(before);
 }
@@ -180,7 +180,7 @@ bool CharacterSession::edit(const QString& what, const std::function<void(Charac
     // An edit of the items may have moved or taken out any of them (a mend
     // of Check Character does): the cells follow the list again.
     if (parts.testFlag(ItemsPart))
-        rebuildItems();
+        emit itemsReplaced();
     emit changed(parts);
     updateModified();
     return true;
@@ -252,214 +252,20 @@ std::vector<std::uint8_t> CharacterSession::exchangeContents(std::vector<std::ui
     // Other items are new objects: the cells and the selection point at them
     // afresh. The same items are the same objects.
     if (parts & ItemsPart)
-        rebuildItems();
+        emit itemsReplaced();
     // Only what differs refills: undoing a level leaves the item editor be.
     emit changed(CharacterParts::fromInt(parts));
     updateModified();
     return replaced;
 }
 
-void CharacterSession::openItems(bool ignoreItemSizes)
+void CharacterSession::changeItems(const QString& what, const std::function<void(CharacterDocument&)>& change)
 {
-    m_itemsOpen = true;
-    m_ignoreItemSizes = ignoreItemSizes;
-    m_sizes = buildItemSizeTables(ignoreItemSizes);
-    m_selection = {};
-    m_selectedItem = nullptr;
-    rebuildItems();
-}
-
-void CharacterSession::closeItems()
-{
-    m_itemsOpen = false;
-    m_cells = {};
-    m_selection = {};
-    m_selectedItem = nullptr;
-}
-
-void CharacterSession::rebuildItems()
-{
-    if (!m_itemsOpen)
-        return;
-    m_cells = buildCellTables(m_document, m_sizes);
-    // The place stays selected; the item there now, if any, is the selected one.
-    m_selectedItem = m_selection.container == ItemContainer::None
-                         ? nullptr
-                         : m_cells.At(m_selection.container, m_selection.container == ItemContainer::Equipped
-                                                                 ? 0
-                                                                 : m_selection.column,
-                                      m_selection.row);
-}
-
-void CharacterSession::selectCell(ItemContainer container, int column, int row)
-{
-    m_selection = {container, row, column};
-    VarkanItem* item = m_cells.At(container, column, row);
-    if (item != nullptr && container != ItemContainer::Belt)
-        item->GetPosition(m_selection.container, m_selection.row, m_selection.column);
-    m_selectedItem = item;
-    emit selectionChanged();
-}
-
-void CharacterSession::selectSlot(int slot)
-{
-    // The column is not a slot's: it stays as the last grid cell left it.
-    m_selection.container = ItemContainer::Equipped;
-    m_selection.row = slot;
-    m_selectedItem = m_cells.At(ItemContainer::Equipped, 0, slot);
-    emit selectionChanged();
-}
-
-bool CharacterSession::editSelectedItem(const QString& what, const std::function<void(VarkanItem&)>& change)
-{
-    if (m_selectedItem == nullptr)
-        return false;
-    VarkanItem* item = m_selectedItem;
-    return edit(what, [&](CharacterDocument&) { change(*item); });
-}
-
-TypeChangeRefusal CharacterSession::checkTypeChange(unsigned baseType) const
-{
-    if (m_selectedItem == nullptr || baseType >= BaseTypeCount)
-        return TypeChangeRefusal::Overlap;
-    return typeChangeCheck(m_cells, m_selection, *m_selectedItem, m_sizes.ItemTypeRows[baseType],
-                           m_sizes.ItemTypeColumns[baseType]);
-}
-
-void CharacterSession::changeSelectedType(unsigned baseType)
-{
-    if (m_selectedItem == nullptr || baseType >= BaseTypeCount)
-        return;
-    VarkanItem* item = m_selectedItem;
-    edit(QStringLiteral("Item Base Type"), [&](CharacterDocument&) {
-        changeItemType(m_cells, m_selection, *item, baseType, m_sizes.ItemTypeRows[baseType],
-                       m_sizes.ItemTypeColumns[baseType]);
-    });
-}
-
-PlacementRefusal CharacterSession::checkPlacement(std::uint32_t rows, std::uint32_t columns) const
-{
-    return PlacementCheck(m_cells, m_selection, m_selectedItem, rows, columns);
-}
-
-bool CharacterSession::roomForNewItem() const
-{
-    return roomForItem(m_document, m_selectedItem);
-}
-
-void CharacterSession::recordItemStep(const QString& what, std::vector<std::uint8_t> before, bool selectionMoved)
-{
+    std::vector<std::uint8_t> before = takeBytes();
+    change(m_document);
     record(what, std::move(before));
     emit changed(ItemsPart);
-    if (selectionMoved)
-        emit selectionChanged();
     updateModified();
-}
-
-void CharacterSession::putAtSelection(VarkanItem item, const QString& what)
-{
-    std::vector<std::uint8_t> before = takeBytes();
-    VarkanItem* replaced = m_selectedItem;
-    m_selectedItem = nullptr; // destroyed below if it is replaced
-    m_selectedItem = &putItemAtPlace(m_document, m_cells, m_selection, replaced, std::move(item));
-    recordItemStep(what, std::move(before), false);
-}
-
-void CharacterSession::removeSelected(const QString& what)
-{
-    if (m_selectedItem == nullptr)
-        return;
-    std::vector<std::uint8_t> before = takeBytes();
-    VarkanItem* item = m_selectedItem;
-    m_selectedItem = nullptr;
-    removeItem(m_document, m_cells, item);
-    recordItemStep(what, std::move(before), false);
-}
-
-StepRefusal CharacterSession::moveSelectedBy(int dColumn, int dRow)
-{
-    if (m_selectedItem == nullptr)
-        return StepRefusal::NotInGrid;
-    const StepRefusal refusal = stepCheck(m_cells, *m_selectedItem, dColumn, dRow);
-    if (refusal != StepRefusal::None)
-        return refusal;
-    std::vector<std::uint8_t> before = takeBytes();
-    stepItem(m_cells, *m_selectedItem, dColumn, dRow);
-    m_selectedItem->GetPosition(m_selection.container, m_selection.row, m_selection.column);
-    record(QStringLiteral("Move Item"), std::move(before));
-    emit changed(ItemsPart);
-    emit selectionChanged();
-    updateModified();
-    return StepRefusal::None;
-}
-
-void CharacterSession::selectPlace(const Place& place)
-{
-    m_selection = place;
-    m_selectedItem =
-        m_cells.At(place.container, place.container == ItemContainer::Equipped ? 0 : place.column, place.row);
-    emit selectionChanged();
-}
-
-void CharacterSession::moveItemTo(VarkanItem* item, const Place& to, VarkanItem* replaced, const QString& what)
-{
-    std::vector<std::uint8_t> before = takeBytes();
-    m_selectedItem = nullptr; // the replaced item is destroyed below
-    quillet::moveItem(m_document, m_cells, *item, to, replaced);
-    m_selectedItem = item;
-    m_selection = to;
-    recordItemStep(what, std::move(before), true);
-}
-
-void CharacterSession::swapItems(VarkanItem* item, const Place& to, VarkanItem* other, const QString& what)
-{
-    std::vector<std::uint8_t> before = takeBytes();
-    quillet::swapItems(m_cells, *item, to, *other);
-    m_selectedItem = item;
-    m_selection = to;
-    recordItemStep(what, std::move(before), true);
-}
-
-void CharacterSession::putSwapping(VarkanItem incoming, const Place& otherTo, const QString& what)
-{
-    VarkanItem* other = m_selectedItem;
-    if (other == nullptr)
-        return;
-    std::vector<std::uint8_t> before = takeBytes();
-    quillet::moveItem(m_document, m_cells, *other, otherTo, nullptr);
-    m_selectedItem = &putItemAtPlace(m_document, m_cells, m_selection, nullptr, std::move(incoming));
-    recordItemStep(what, std::move(before), true);
-}
-
-void CharacterSession::takeOutItem(const VarkanItem* item, const QString& what)
-{
-    const std::size_t index = m_document.indexOfItem(item);
-    if (index >= m_document.itemListCount())
-        return;
-    std::vector<std::uint8_t> before = takeBytes();
-    if (m_selectedItem == item)
-        m_selectedItem = nullptr;
-    quillet::removeItem(m_document, m_cells, &m_document.Item(index));
-    recordItemStep(what, std::move(before), false);
-}
-
-std::optional<VarkanItem> CharacterSession::copySelected() const
-{
-    if (m_selectedItem == nullptr)
-        return std::nullopt;
-    return *m_selectedItem;
-}
-
-void CharacterSession::setFindMarks(std::shared_ptr<const ItemMatcher> matcher)
-{
-    m_findMarks = std::move(matcher);
-    emit findMarksChanged();
-}
-
-bool CharacterSession::isFindMarked(const VarkanItem& item) const
-{
-    return m_findMarks != nullptr && m_findMarks->matchesType(item.GetBaseType())
-           && m_findMarks->matches(item, itemPlace(item));
 }
 
 } // namespace quillet::ui

@@ -15,12 +15,10 @@
 #include <QTimer>
 #include <QUndoStack>
 
-#include "BaseTypes.h"
 #include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "CharacterFile.h"
 #include "ItemCells.h"
-#include "ItemQuery.h"
 #include "VarkanItem.h"
 
 // Where the enum lives, so that SheetPart | ItemsPart is the flags type
@@ -36,11 +34,10 @@ inline constexpr CharacterParts EveryPart = SheetPart | SkillsPart | ActsPart | 
 
 class HistoryStep;
 
-// One open character: its document, its history, and while an item editor
-// shows them, the item cell tables and the selection. Every edit of the character goes
-// through here, so this is the one place that sees each committed change;
-// the character window and its item editor are views that fill from it,
-// call it, and listen.
+// One open character: its document and its history. Every edit of the
+// character goes through here, so this is the one place that sees each
+// committed change; the character window and its item editor (through its
+// ItemEditModel) are views that fill from it, call it, and listen.
 class CharacterSession : public QObject {
     Q_OBJECT
 
@@ -109,69 +106,7 @@ public:
     // The character's window is closing: every other view closes first.
     void closeViews() { emit closing(); }
 
-    // Items, while an item editor shows them. The sizes are fixed from
-    // opening to closing.
-    void openItems(bool ignoreItemSizes);
-    void closeItems();
-    bool itemsOpen() const { return m_itemsOpen; }
-    bool ignoreItemSizes() const { return m_ignoreItemSizes; }
-    const ItemSizeTables& sizes() const { return m_sizes; }
-    const CellTables& cells() const { return m_cells; }
-
-    const Place& selection() const { return m_selection; }
-    VarkanItem* selectedItem() const { return m_selectedItem; }
-    // A grid cell selects the item covering it and moves to its top-left
-    // cell; an empty cell stays selected for a load or paste. The belt keeps
-    // the cell as clicked.
-    void selectCell(ItemContainer container, int column, int row);
-    void selectSlot(int slot);
-
-    // Changes the selected item; false when nothing is selected or no byte
-    // changed.
-    bool editSelectedItem(const QString& what, const std::function<void(VarkanItem&)>& change);
-    TypeChangeRefusal checkTypeChange(unsigned baseType) const;
-    // Gives the selected item a base type that passed checkTypeChange.
-    void changeSelectedType(unsigned baseType);
-
-    // Why a new item of that size may not go to the selection (replacing
-    // the selected item), if it may not.
-    PlacementRefusal checkPlacement(std::uint32_t rows, std::uint32_t columns) const;
-    // Whether one more item fits in the character's item count.
-    bool roomForNewItem() const;
-    // Puts an item that passed both checks at the selection and selects it.
-    void putAtSelection(VarkanItem item, const QString& what);
-    // Takes the selected item out; its place stays selected.
-    void removeSelected(const QString& what);
-    std::optional<VarkanItem> copySelected() const;
-    // Moves the selected item one cell in its grid, as one step named
-    // "Move Item", and keeps it selected at its new place; refused as
-    // stepCheck says (NotInGrid when nothing is selected), changing nothing.
-    StepRefusal moveSelectedBy(int dColumn, int dRow);
-
-    // Drags. A place selected exactly as given, not moved to the top-left
-    // cell of the item covering it, which is the selected item: where a
-    // dragged item's corner would go, for checkPlacement and putAtSelection.
-    void selectPlace(const Place& place);
-    // Moves an item of this character that passed dropCheck to `to`, taking
-    // `replaced` out, as one step; the item is selected at its new place.
-    void moveItemTo(VarkanItem* item, const Place& to, VarkanItem* replaced, const QString& what);
-    // Two items of this character change places (they passed swapFits), as
-    // one step; `item` is selected at its new place.
-    void swapItems(VarkanItem* item, const Place& to, VarkanItem* other, const QString& what);
-    // The selected item goes to `otherTo`, where it fits once nothing else
-    // moves, and `incoming` takes its place, as one step.
-    void putSwapping(VarkanItem incoming, const Place& otherTo, const QString& what);
-    // Takes an item of this character out as one step, wherever it is; the
-    // selection stays where it is.
-    void takeOutItem(const VarkanItem* item, const QString& what);
-
-    // While Find Items is open, the items it matches, which the item editor
-    // marks; nullptr marks none.
-    void setFindMarks(std::shared_ptr<const ItemMatcher> matcher);
-    bool isFindMarked(const VarkanItem& item) const;
-
 signals:
-    void findMarksChanged();
     // Only the parts whose bytes changed: each view refills only what it shows.
     void changed(quillet::CharacterParts parts);
     // isModified() became true or false: after an edit, an undo or redo, a
@@ -180,8 +115,11 @@ signals:
     void modifiedChanged(bool modified);
     // Where the character lives changed: a load, a save to another file.
     void fileNameChanged(const QString& fileName);
-    void selectionChanged();
     void commitRequested();
+    // The item list may have changed under a model of it (a load, an undo,
+    // an edit of the items): told before `changed`, so the cells follow the
+    // list again before any view refills.
+    void itemsReplaced();
     // Written to its file, which now holds savedBytes(): whatever must follow
     // a save (the vault settling what the character took or gave) listens
     // here, whichever way the save came about.
@@ -194,16 +132,20 @@ signals:
 
 private:
     friend class HistoryStep;
+    friend class ItemEditModel;
+    // The one door for the item editor's model: the document, to give its
+    // items their sizes when it builds its cells...
+    CharacterDocument& itemDocument() { return m_document; }
+    // ...and an item placed, moved or taken out by it, already checked:
+    // one step of the history, told as a change of the items (placing,
+    // moving or removing an item always changes bytes, so none are compared).
+    void changeItems(const QString& what, const std::function<void(CharacterDocument&)>& change);
     // Puts the character back as the bytes hold it, refills every view, and
     // returns the bytes it replaced.
     std::vector<std::uint8_t> exchangeContents(std::vector<std::uint8_t> bytes);
     // The edit has happened; before is the character as it was.
     void record(const QString& what, std::vector<std::uint8_t> before, bool typing = false);
-    // An item placed, moved or taken out: the step, and what the views are
-    // told (the selection too when it moved with an item).
-    void recordItemStep(const QString& what, std::vector<std::uint8_t> before, bool selectionMoved);
     void keepWithinBudget();
-    void rebuildItems();
     // The bytes now are the ones on disk.
     void markSaved();
     // Tells of a change of isModified() or of fileName(), if there was one.
@@ -236,13 +178,6 @@ private:
     // isModified() as last told.
     bool m_modified = false;
     QTimer m_modifiedCheck;
-    bool m_itemsOpen = false;
-    bool m_ignoreItemSizes = false;
-    ItemSizeTables m_sizes{};
-    CellTables m_cells;
-    Place m_selection;
-    VarkanItem* m_selectedItem = nullptr;
-    std::shared_ptr<const ItemMatcher> m_findMarks;
 };
 
 } // namespace quillet::ui

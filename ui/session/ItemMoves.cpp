@@ -3,6 +3,7 @@
 #include "CharacterText.h"
 #include "FreePlace.h"
 #include "CharacterSession.h"
+#include "ItemEditModel.h"
 #include "VaultSession.h"
 
 namespace quillet::ui {
@@ -59,11 +60,11 @@ const ItemSizeTables& gameSizes()
 }
 
 // Whether the item landed on may go back where the moving item came from.
-bool swapFitsBack(const CarriedItem& item, CharacterSession& target, const Place& to, const VarkanItem& landsOn)
+bool swapFitsBack(const CarriedItem& item, ItemEditModel& target, const Place& to, const VarkanItem& landsOn)
 {
-    CharacterSession* source = item.from.character.data();
     // Only a character whose item editor is open knows its cells.
-    if (source == nullptr || !source->itemsOpen())
+    ItemEditModel* source = item.from.items.data();
+    if (source == nullptr)
         return false;
     if (source == &target && item.inCharacter != nullptr)
         return swapFits(target.cells(), *item.inCharacter, to, landsOn);
@@ -73,13 +74,13 @@ bool swapFitsBack(const CarriedItem& item, CharacterSession& target, const Place
     return fitsOnceGone(source->cells(), item.from.place, leaving, landsOn.Rows(), landsOn.Columns());
 }
 
-MoveVerdict judgeCharacter(const CarriedItem& item, CharacterSession& target, const Place& to, MoveKind kind)
+MoveVerdict judgeCharacter(const CarriedItem& item, ItemEditModel& target, const Place& to, MoveKind kind)
 {
     MoveVerdict verdict;
     const bool move = kind == MoveKind::Move;
     if (move && item.vaultId && item.from.vault) {
         // Its giver may take it back; nobody else may take a marked item.
-        const QString refusal = item.from.vault->refusalFor(*item.vaultId, &target);
+        const QString refusal = item.from.vault->refusalFor(*item.vaultId, &target.session());
         if (!refusal.isEmpty()) {
             refuse(verdict, refusal);
             return verdict;
@@ -88,8 +89,8 @@ MoveVerdict judgeCharacter(const CarriedItem& item, CharacterSession& target, co
     const unsigned type = item.item.GetBaseType();
     verdict.rows = item.ownSizes ? item.item.Rows() : target.sizes().ItemTypeRows[type];
     verdict.columns = item.ownSizes ? item.item.Columns() : target.sizes().ItemTypeColumns[type];
-    const bool within = move && item.from.character == &target && item.inCharacter != nullptr;
-    const Arrival arrival = judgeArrival(target.document(), target.cells(), to, within ? item.inCharacter : nullptr,
+    const bool within = move && item.from.items == &target && item.inCharacter != nullptr;
+    const Arrival arrival = judgeArrival(target.session().document(), target.cells(), to, within ? item.inCharacter : nullptr,
                                          move && isGemmed(item.inCharacter), verdict.rows, verdict.columns);
     verdict.landsOn = arrival.landsOn;
     if (arrival.refusal != MoveRefusal::None) {
@@ -127,10 +128,11 @@ MoveVerdict judgeVault(const CarriedItem& item, VaultSession& target, const Vaul
 
 } // namespace
 
-ItemSpot ItemSpot::in(CharacterSession& character, const Place& place)
+ItemSpot ItemSpot::in(ItemEditModel& items, const Place& place)
 {
     ItemSpot spot;
-    spot.character = &character;
+    spot.character = &items.session();
+    spot.items = &items;
     spot.place = place;
     return spot;
 }
@@ -145,8 +147,8 @@ ItemSpot ItemSpot::in(VaultSession& vault, const VaultPlace& place)
 
 MoveVerdict ItemMoves::judge(const CarriedItem& item, const ItemSpot& to, MoveKind kind)
 {
-    if (to.character)
-        return judgeCharacter(item, *to.character, to.place, kind);
+    if (to.items)
+        return judgeCharacter(item, *to.items, to.place, kind);
     if (to.vault)
         return judgeVault(item, *to.vault, to.vaultPlace, kind);
     return {};
@@ -177,27 +179,28 @@ MoveResult ItemMoves::carry(const CarriedItem& item, const ItemSpot& to, MoveKin
     // The item must still lie where it was found.
     if (item.inCharacter != nullptr) {
         const Place& from = item.from.place;
-        if (!item.from.character
-            || item.from.character->cells().At(from.container,
+        if (!item.from.items
+            || item.from.items->cells().At(from.container,
                                                from.container == ItemContainer::Equipped ? 0 : from.column, from.row)
                    != item.inCharacter)
             return ended(MoveResult::Outcome::Cancelled);
     }
-    if (to.character)
-        return intoCharacter(item, *to.character, to.place, kind, what, ask);
+    if (to.items)
+        return intoCharacter(item, *to.items, to.place, kind, what, ask);
     if (to.vault)
         return intoVault(item, *to.vault, to.vaultPlace, kind, what);
     return ended(MoveResult::Outcome::Cancelled);
 }
 
-MoveResult ItemMoves::intoCharacter(const CarriedItem& item, CharacterSession& target, const Place& to, MoveKind kind,
+MoveResult ItemMoves::intoCharacter(const CarriedItem& item, ItemEditModel& target, const Place& to, MoveKind kind,
                                     const QString& what, const AskLanding& ask)
 {
     const MoveVerdict verdict = judgeCharacter(item, target, to, kind);
     if (!verdict.allowed())
         return refused(verdict);
     const bool move = kind == MoveKind::Move;
-    CharacterSession* source = item.from.character.data();
+    ItemEditModel* source = item.from.items.data();
+    CharacterSession& taker = target.session();
     VarkanItem* const landsOn = verdict.landsOn;
     if (move && source == &target && item.inCharacter != nullptr) {
         VarkanItem* moving = item.inCharacter;
@@ -228,7 +231,7 @@ MoveResult ItemMoves::intoCharacter(const CarriedItem& item, CharacterSession& t
     // Out of the vault: marked in its file before the character has it, so
     // no other character or editor can take it meanwhile.
     VaultSession* fromVault = move && item.vaultId ? item.from.vault.data() : nullptr;
-    if (fromVault != nullptr && !fromVault->take(*item.vaultId, target))
+    if (fromVault != nullptr && !fromVault->take(*item.vaultId, taker))
         return refused(fromVault->lastError());
 
     VarkanItem arriving = item.item;
@@ -256,7 +259,7 @@ MoveResult ItemMoves::intoCharacter(const CarriedItem& item, CharacterSession& t
     if (move && source != nullptr && source != &target && item.inCharacter != nullptr)
         source->takeOutItem(item.inCharacter, what);
     if (!move && item.from.vault)
-        item.from.vault->copiedInto(item.item.Raw(), target);
+        item.from.vault->copiedInto(item.item.Raw(), taker);
     return ended(MoveResult::Outcome::Done);
 }
 
@@ -283,26 +286,40 @@ MoveResult ItemMoves::intoVault(const CarriedItem& item, VaultSession& target, c
         const bool stillHeld = item.inCharacter != nullptr;
         done = target.give(to, item.item.Raw(), *giver, stillHeld, what);
         if (done && stillHeld)
-            giver->takeOutItem(item.inCharacter, what);
+            item.from.items->takeOutItem(item.inCharacter, what);
     } else {
         done = target.put(to, item.item.Raw(), what);
     }
     return done ? ended(MoveResult::Outcome::Done) : refused(target.lastError());
 }
 
-MoveResult ItemMoves::remove(CharacterSession& character, const VarkanItem* item, const QString& what)
+MoveResult ItemMoves::remove(ItemEditModel& items, const VarkanItem* item, const QString& what)
 {
     if (item == nullptr)
         return ended(MoveResult::Outcome::Cancelled);
     if (isGemmed(item))
         return refused(MoveRefusal::Gemmed);
-    character.takeOutItem(item, what);
+    items.takeOutItem(item, what);
     return ended(MoveResult::Outcome::Done);
 }
 
-MoveResult ItemMoves::mayReplaceSelected(const CharacterSession& character)
+MoveResult ItemMoves::remove(CharacterSession& character, std::size_t index, const QString& what)
 {
-    return isGemmed(character.selectedItem()) ? refused(MoveRefusal::Gemmed) : ended(MoveResult::Outcome::Done);
+    if (index >= character.document().itemListCount())
+        return ended(MoveResult::Outcome::Cancelled);
+    if (isGemmed(&character.document().Item(index)))
+        return refused(MoveRefusal::Gemmed);
+    // As the item editor's Remove: the count goes down with it.
+    character.edit(what, [index](CharacterDocument& doc) {
+        CellTables unused;
+        removeItem(doc, unused, &doc.Item(index));
+    });
+    return ended(MoveResult::Outcome::Done);
+}
+
+MoveResult ItemMoves::mayReplaceSelected(const ItemEditModel& items)
+{
+    return isGemmed(items.selectedItem()) ? refused(MoveRefusal::Gemmed) : ended(MoveResult::Outcome::Done);
 }
 
 MoveResult ItemMoves::moveToFirstFree(CharacterSession& character, std::size_t index, const QString& what)
@@ -325,9 +342,9 @@ MoveResult ItemMoves::moveToFirstFree(CharacterSession& character, std::size_t i
     return ended(MoveResult::Outcome::Done);
 }
 
-StepRefusal ItemMoves::step(CharacterSession& character, int dColumn, int dRow)
+StepRefusal ItemMoves::step(ItemEditModel& items, int dColumn, int dRow)
 {
-    return character.moveSelectedBy(dColumn, dRow);
+    return items.moveSelectedBy(dColumn, dRow);
 }
 
 } // namespace quillet::ui

@@ -16,17 +16,21 @@
 namespace quillet::ui {
 
 class CharacterSession;
+class ItemEditModel;
 class VaultSession;
 
 // Where an item lies or may go: a place of a character, or a cell of a
-// vault page.
+// vault page. A character's items are reached through the model of its
+// item editor; an item cut from a character whose editor has closed since
+// knows its character alone.
 struct ItemSpot {
     QPointer<CharacterSession> character;
+    QPointer<ItemEditModel> items;
     Place place;
     QPointer<VaultSession> vault;
     VaultPlace vaultPlace;
 
-    static ItemSpot in(CharacterSession& character, const Place& place);
+    static ItemSpot in(ItemEditModel& items, const Place& place);
     static ItemSpot in(VaultSession& vault, const VaultPlace& place);
 };
 
@@ -36,7 +40,8 @@ struct CarriedItem {
     VarkanItem item;
     // Where it lies: a character's place (with `inCharacter`, the item
     // itself, still there; without, a cut that has already left that place,
-    // which the item it lands on may take), or the vault's item `vaultId`.
+    // which the item it lands on may take while the character's item editor
+    // is open), or the vault's item `vaultId`.
     ItemSpot from;
     VarkanItem* inCharacter = nullptr;
     std::optional<std::uint64_t> vaultId;
@@ -97,21 +102,23 @@ public:
     // A new item (from a file, another run, the clipboard's copy) goes to `to`.
     static MoveResult put(const VarkanItem& item, const ItemSpot& to, const QString& what, const AskLanding& ask,
                           bool ownSizes = false);
-    // Takes an item of a character out, unless it is gemmed.
-    static MoveResult remove(CharacterSession& character, const VarkanItem* item, const QString& what);
-    // Whether the item at the character's selection, if any, may leave it:
-    // a gemmed one may not (refused before a load or paste asks anything).
-    static MoveResult mayReplaceSelected(const CharacterSession& character);
+    // Takes an item of a character out, unless it is gemmed; with its item
+    // editor's model, the selection there follows.
+    static MoveResult remove(ItemEditModel& items, const VarkanItem* item, const QString& what);
+    static MoveResult remove(CharacterSession& character, std::size_t index, const QString& what);
+    // Whether the item at the selection, if any, may leave it: a gemmed one
+    // may not (refused before a load or paste asks anything).
+    static MoveResult mayReplaceSelected(const ItemEditModel& items);
     // Moves the character's item at `index` of its list to the first free
     // place of its grids that holds it.
     static MoveResult moveToFirstFree(CharacterSession& character, std::size_t index, const QString& what);
     // The selected item one cell along its grid.
-    static StepRefusal step(CharacterSession& character, int dColumn, int dRow);
+    static StepRefusal step(ItemEditModel& items, int dColumn, int dRow);
 
 private:
     static MoveResult carry(const CarriedItem& item, const ItemSpot& to, MoveKind kind, const QString& what,
                             const AskLanding& ask);
-    static MoveResult intoCharacter(const CarriedItem& item, CharacterSession& target, const Place& to, MoveKind kind,
+    static MoveResult intoCharacter(const CarriedItem& item, ItemEditModel& target, const Place& to, MoveKind kind,
                                     const QString& what, const AskLanding& ask);
     static MoveResult intoVault(const CarriedItem& item, VaultSession& target, const VaultPlace& to, MoveKind kind,
                                 const QString& what);
