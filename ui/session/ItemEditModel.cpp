@@ -52,9 +52,15 @@ void ItemEditModel::selectSlot(int slot)
 
 void ItemEditModel::selectPlace(const Place& place)
 {
-    m_selection = place;
-    m_selectedItem =
+    VarkanItem* item =
         m_cells.At(place.container, place.container == ItemContainer::Equipped ? 0 : place.column, place.row);
+    // Already selected (a paste at the selection): the views have nothing
+    // to refill.
+    if (place.container == m_selection.container && place.row == m_selection.row
+        && place.column == m_selection.column && item == m_selectedItem)
+        return;
+    m_selection = place;
+    m_selectedItem = item;
     emit selectionChanged();
 }
 
