@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <system_error>
-#include <unordered_set>
 
 namespace quillet::json {
 
@@ -155,7 +154,7 @@ private:
             return fail("too deeply nested document");
         ++m_at; // {
         Value::Object members;
-        std::unordered_set<std::string> keys;
+        std::vector<std::size_t> keyOffsets;
         skipSpace();
         if (peek() == '}') {
             ++m_at;
@@ -166,14 +165,10 @@ private:
                 return fail("unterminated object");
             if (peek() != '"')
                 return fail(members.empty() ? "unterminated object" : "object is missing after a comma");
-            const std::size_t keyAt = m_at;
+            keyOffsets.push_back(m_at);
             std::optional<std::string> key = string();
             if (!key)
                 return std::nullopt;
-            if (!keys.insert(*key).second) {
-                m_at = keyAt;
-                return fail("duplicate key");
-            }
             skipSpace();
             if (peek() != ':')
                 return fail(atEnd() ? "unterminated object" : "missing name separator");
@@ -188,6 +183,10 @@ private:
             skipSpace();
             if (peek() == '}') {
                 ++m_at;
+                if (const auto twice = duplicateKey(members)) {
+                    m_at = keyOffsets[*twice];
+                    return fail("duplicate key");
+                }
                 return Value(std::move(members));
             }
             if (peek() != ',')
@@ -195,6 +194,23 @@ private:
             ++m_at;
             skipSpace();
         }
+    }
+
+    // The index of the first member whose key an earlier member has, if
+    // any. Sorted once, so an object of a million keys costs no more than
+    // sorting them, and no key is copied.
+    static std::optional<std::size_t> duplicateKey(const Value::Object& members)
+    {
+        std::vector<std::size_t> order(members.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return members[a].key < members[b].key; });
+        std::optional<std::size_t> first;
+        for (std::size_t i = 1; i < order.size(); ++i)
+            if (members[order[i]].key == members[order[i - 1]].key && (!first || order[i] < *first))
+                first = order[i];
+        return first;
     }
 
     std::optional<Value> array(int depth)
