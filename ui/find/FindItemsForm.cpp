@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,6 +24,7 @@
 #include "items/TItemEditForm.h"
 #include "items/VaultForm.h"
 #include "kit/Controls.h"
+#include "kit/FilePaths.h"
 #include "kit/Icons.h"
 #include "kit/SheetScrollArea.h"
 #include "main/VaultDesk.h"
@@ -42,13 +42,6 @@ const char* const FlagChoices[] = {"any", "yes", "no"};
 QString fromLocal(const std::string& path)
 {
     return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-QString canonicalOf(const QString& path)
-{
-    const QFileInfo file(path);
-    const QString canonical = file.canonicalFilePath();
-    return canonical.isEmpty() ? file.absoluteFilePath() : canonical;
 }
 
 // The game's own sizes: a free place is one the game takes.
@@ -328,7 +321,7 @@ void FindItemsForm::takeOpenSources()
         source.fileName = session->fileName().empty() ? QStringLiteral("(not saved)") : fromLocal(session->fileName());
         source.session = session;
         if (!session->fileName().empty())
-            open << canonicalOf(source.fileName);
+            open << canonicalFileName(source.fileName);
         m_openSources.push_back(std::move(source));
     }
     VaultSession* vault = m_workspace.vault()->session();
@@ -451,7 +444,7 @@ void FindItemsForm::searchFolders()
         scan.result.hits.clear();
         scan.result.hits.shrink_to_fit();
         for (const auto& file : scan.result.files)
-            scan.canonical.push_back(canonicalOf(fromLocal(file->path)));
+            scan.canonical.push_back(canonicalFileName(fromLocal(file->path)));
         return scan;
     }));
 }
@@ -525,7 +518,7 @@ CharacterSession* FindItemsForm::sessionOf(int row)
     const QString fileName = source.fileName;
     const QString canonical = source.canonicalPath;
     for (CharacterSession* session : m_workspace.sessions())
-        if (!session->fileName().empty() && canonicalOf(fromLocal(session->fileName())) == canonical)
+        if (!session->fileName().empty() && canonicalFileName(fromLocal(session->fileName())) == canonical)
             return session;
     TMDIChild* window = m_workspace.open(fileName);
     return window != nullptr ? window->session() : nullptr;

@@ -28,6 +28,7 @@
 #include "items/VaultForm.h"
 #include "main/CellMenus.h"
 #include "main/VaultDesk.h"
+#include "kit/FilePaths.h"
 #include "kit/SubWindowPlacement.h"
 #include "main/RecoveryOffers.h"
 #include "session/CharacterSession.h"
@@ -317,12 +318,7 @@ void Workspace::yieldMenuKeys(QMdiSubWindow* child) const
 int Workspace::freeCaptionNumber(const TMDIChild* character) const
 {
     // One file under two names (a link, a relative path) is still one file.
-    const auto fileOf = [](const TMDIChild* window) {
-        const QFileInfo file(window->fileName());
-        return window->fileName().isEmpty() ? QString()
-               : file.canonicalFilePath().isEmpty() ? file.absoluteFilePath()
-                                                    : file.canonicalFilePath();
-    };
+    const auto fileOf = [](const TMDIChild* window) { return canonicalFileName(window->fileName()); };
     const QString file = fileOf(character);
     QList<int> taken;
     for (const Open& open : m_open)
