@@ -19,16 +19,11 @@
 #include "CharacterText.h"
 #include "FreePlace.h"
 #include "ItemCells.h"
-#include "character/TMDIChild.h"
 #include "find/FindFolders.h"
-#include "items/TItemEditForm.h"
-#include "items/VaultForm.h"
 #include "kit/Controls.h"
 #include "kit/FilePaths.h"
 #include "kit/Icons.h"
 #include "kit/SheetScrollArea.h"
-#include "main/VaultDesk.h"
-#include "main/Workspace.h"
 #include "session/CharacterSession.h"
 #include "session/VaultSession.h"
 
@@ -73,7 +68,7 @@ QSpinBox* makeDurability(const char* name, const QString& spoken)
 
 } // namespace
 
-FindItemsForm::FindItemsForm(Workspace& workspace, QString foldersFile, QWidget* parent)
+FindItemsForm::FindItemsForm(FindWorkspace& workspace, QString foldersFile, QWidget* parent)
     : QMdiSubWindow(parent),
       m_workspace(workspace),
       m_foldersFile(std::move(foldersFile)),
@@ -95,11 +90,11 @@ FindItemsForm::FindItemsForm(Workspace& workspace, QString foldersFile, QWidget*
         takeOpenSources();
         showResults();
     });
-    connect(&m_workspace, &Workspace::windowsChanged, this, [this] {
+    connect(&m_workspace, &FindWorkspace::windowsChanged, this, [this] {
         connectSessions();
         m_openChanged.start();
     });
-    connect(m_workspace.vault()->session(), &VaultSession::changed, &m_openChanged, qOverload<>(&QTimer::start));
+    connect(m_workspace.vaultSession(), &VaultSession::changed, &m_openChanged, qOverload<>(&QTimer::start));
     connect(&m_watcher, &QFutureWatcherBase::finished, this, &FindItemsForm::folderSearchDone);
     m_progressTimer.setInterval(100);
     connect(&m_progressTimer, &QTimer::timeout, this, [this] {
@@ -324,7 +319,7 @@ void FindItemsForm::takeOpenSources()
             open << canonicalFileName(source.fileName);
         m_openSources.push_back(std::move(source));
     }
-    VaultSession* vault = m_workspace.vault()->session();
+    VaultSession* vault = m_workspace.vaultSession();
     FindSource kept;
     kept.kind = FindSource::Kind::Vault;
     kept.file = std::make_shared<SearchedFile>(searchedVault(localPath(vault->fileName()), vault->vault().pages()));
@@ -520,8 +515,7 @@ CharacterSession* FindItemsForm::sessionOf(int row)
     for (CharacterSession* session : m_workspace.sessions())
         if (!session->fileName().empty() && canonicalFileName(fromLocal(session->fileName())) == canonical)
             return session;
-    TMDIChild* window = m_workspace.open(fileName);
-    return window != nullptr ? window->session() : nullptr;
+    return m_workspace.openCharacter(fileName);
 }
 
 void FindItemsForm::FindResultsActivated(const QModelIndex& index)
@@ -533,7 +527,7 @@ void FindItemsForm::FindResultsActivated(const QModelIndex& index)
     const SearchedItem found = m_model->itemOf(row);
     if (m_model->sourceOf(row).kind == FindSource::Kind::Vault) {
         const VaultPlace place = m_model->sourceOf(row).vaultPlaces.at(found.index);
-        m_workspace.vault()->show()->selectPlace(place);
+        m_workspace.showVaultPlace(place);
         return;
     }
     CharacterSession* session = sessionOf(row);
@@ -547,8 +541,7 @@ void FindItemsForm::FindResultsActivated(const QModelIndex& index)
     else
         session->selectCell(found.place.container, found.place.column, found.place.row);
     // The keys then start from the item found.
-    if (TItemEditForm* editor = m_workspace.itemEditor(session))
-        editor->focusSelection();
+    m_workspace.focusItemSelection(session);
 }
 
 std::optional<std::pair<CharacterSession*, std::size_t>> FindItemsForm::currentOutsideItem()

@@ -13,6 +13,7 @@
 
 #include "ItemSearch.h"
 #include "find/FindResultsModel.h"
+#include "find/FindWorkspace.h"
 #include "kit/Dialogs.h"
 
 class QComboBox;
@@ -27,7 +28,6 @@ class QTableView;
 namespace quillet::ui {
 
 class CharacterSession;
-class Workspace;
 
 // Find Items: every item of the open characters (with their unsaved edits),
 // of the vault and of the save folders the player adds, filtered as the
@@ -39,7 +39,7 @@ class FindItemsForm : public QMdiSubWindow {
 
 public:
     // The folders are remembered in `foldersFile` (findFoldersPath()).
-    FindItemsForm(Workspace& workspace, QString foldersFile, QWidget* parent = nullptr);
+    FindItemsForm(FindWorkspace& workspace, QString foldersFile, QWidget* parent = nullptr);
     ~FindItemsForm() override;
 
     // Puts the focus in the query box, its text selected.
@@ -97,7 +97,7 @@ private:
     void FindRemoveButtonClick();
     void FindMoveButtonClick();
 
-    Workspace& m_workspace;
+    FindWorkspace& m_workspace;
     QString m_foldersFile;
     QStringList m_folders;
     // Sources: open characters and the vault first, then the folders' files.

@@ -86,7 +86,7 @@ QString suggestedSaveName(const QString& fileName, const std::string& charName, 
 } // namespace
 
 Workspace::Workspace(QMdiArea* area, QWidget* window)
-    : QObject(window),
+    : FindWorkspace(window),
       m_area(area),
       m_window(window),
       m_history(new QUndoGroup(this)),
@@ -360,6 +360,28 @@ TItemEditForm* Workspace::itemEditor(const CharacterSession* session) const
 {
     const auto found = m_open.constFind(session);
     return found != m_open.constEnd() ? found->editor.data() : nullptr;
+}
+
+VaultSession* Workspace::vaultSession()
+{
+    return m_vault->session();
+}
+
+CharacterSession* Workspace::openCharacter(const QString& fileName)
+{
+    TMDIChild* window = open(fileName);
+    return window != nullptr ? window->session() : nullptr;
+}
+
+void Workspace::focusItemSelection(const CharacterSession* session)
+{
+    if (TItemEditForm* editor = itemEditor(session))
+        editor->focusSelection();
+}
+
+void Workspace::showVaultPlace(const VaultPlace& place)
+{
+    m_vault->show()->selectPlace(place);
 }
 
 TItemEditForm* Workspace::activeItemEditor() const
