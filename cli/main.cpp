@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -72,9 +73,13 @@ void searchVault(const std::string& path, const quillet::ItemQuery& query, quill
         return;
     }
     static const quillet::ItemSizeTables sizes = quillet::buildItemSizeTables(false);
-    const quillet::ui::VaultRead read = quillet::ui::parseVault(file.readAll(), sizes);
-    if (!read.problem.isEmpty()) {
-        result.unreadable.push_back({path, QStringLiteral("%1 is not a vault: %2.").arg(shortName, read.problem).toStdString()});
+    // One byte beyond the largest vault is enough to refuse a larger file.
+    const QByteArray bytes = file.read(static_cast<qint64>(quillet::VaultFileMaxSize) + 1);
+    const quillet::VaultRead read =
+        quillet::parseVault(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), sizes);
+    if (!read.problem.empty()) {
+        result.unreadable.push_back(
+            {path, QStringLiteral("%1 is not a vault: %2.").arg(shortName, QString::fromStdString(read.problem)).toStdString()});
         return;
     }
     auto vault = std::make_shared<const quillet::SearchedFile>(quillet::searchedVault(path, read.pages));

@@ -36,33 +36,6 @@ std::string rangeText(std::size_t first, std::size_t last)
     return first == last ? std::to_string(first) : std::to_string(first) + "–" + std::to_string(last);
 }
 
-// Record bits a move rewrites: the container codes, the grid or belt cell
-// and the equipped slot. Two records equal outside them are the same item.
-constexpr ItemRecord placeBitsMask()
-{
-    ItemRecord mask{};
-    const auto mark = [&mask](std::size_t first, std::size_t width) {
-        for (std::size_t bit = first; bit < first + width; ++bit)
-            mask[bit / 8] = static_cast<std::uint8_t>(mask[bit / 8] | (1U << (bit % 8)));
-    };
-    using namespace itembits;
-    mark(EquippedSlotField, EquippedSlotWidth);
-    mark(LocationCode, LocationCodeWidth);
-    mark(PositionTail, PositionTailWidth);
-    mark(StoreCode, StoreCodeWidth);
-    return mask;
-}
-
-constexpr ItemRecord PlaceBits = placeBitsMask();
-
-ItemRecord withoutPlace(const VarkanItem& item)
-{
-    ItemRecord record = item.Raw();
-    for (std::size_t i = 0; i < ItemRecordSize; ++i)
-        record[i] = static_cast<std::uint8_t>(record[i] & ~PlaceBits[i]);
-    return record;
-}
-
 struct PlaceKey {
     ItemContainer container = ItemContainer::None;
     int row = 0;
@@ -306,7 +279,8 @@ private:
             if (pairOf[i])
                 unchangedOrder.push_back(*pairOf[i]);
         const bool reordered = !std::is_sorted(unchangedOrder.begin(), unchangedOrder.end());
-        pairRound(withoutPlace, [](const VarkanItem& b, const VarkanItem& a) { return !(placeOf(b) == placeOf(a)); });
+        pairRound([](const VarkanItem& item) { return withoutPlace(item.Raw()); },
+                  [](const VarkanItem& b, const VarkanItem& a) { return !(placeOf(b) == placeOf(a)); });
         pairRound([](const VarkanItem& item) { return placeOf(item).tied(); }, anyPair);
 
         for (std::size_t i = 0; i < countBefore; ++i)

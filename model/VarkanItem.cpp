@@ -131,4 +131,14 @@ void VarkanItem::SetPosition(ItemContainer container, int row, int column)
     }
 }
 
+ItemRecord withoutPlace(const ItemRecord& record)
+{
+    ItemRecord raw = record;
+    bits::setBits(raw, StoreCode, StoreCodeWidth, 0);
+    bits::setBits(raw, LocationCode, LocationCodeWidth, 0);
+    bits::setBits(raw, EquippedSlotField, EquippedSlotWidth, 0);
+    bits::setBits(raw, PositionTail, PositionTailWidth, 0);
+    return raw;
+}
+
 } // namespace quillet

@@ -143,4 +143,10 @@ inline constexpr std::uint32_t LocationEquipped = 1;
 inline constexpr std::uint32_t LocationBelt = 2;
 } // namespace itembits
 
+// The record with every field that tells where it lies in a character
+// cleared (store, location, equipped slot and grid place): how the vault
+// keeps an item, and how an item is known again once a character has placed
+// it somewhere.
+ItemRecord withoutPlace(const ItemRecord& record);
+
 } // namespace quillet

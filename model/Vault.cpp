@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "Bits.h"
-
 namespace quillet {
 
 namespace {
@@ -238,15 +236,6 @@ bool Vault::replacePages(std::vector<VaultPage> pages)
     if (m_pages.empty())
         addPage(firstPageName());
     return true;
-}
-
-ItemRecord withoutPlace(const ItemRecord& record)
-{
-    VarkanItem item(record);
-    item.SetPosition(ItemContainer::None, 0, 0);
-    ItemRecord raw = item.Raw();
-    bits::setBits(raw, itembits::PositionTail, itembits::PositionTailWidth, 0);
-    return raw;
 }
 
 std::string recordHex(const ItemRecord& record)

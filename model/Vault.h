@@ -117,11 +117,6 @@ private:
     std::uint64_t m_lastId = 0;
 };
 
-// The record with every field that tells where it lies in a character
-// cleared: how the vault keeps an item, and how an item is known again
-// once a character has placed it somewhere.
-ItemRecord withoutPlace(const ItemRecord& record);
-
 // A record as the vault file writes it: 54 lowercase hex digits.
 std::string recordHex(const ItemRecord& record);
 // Exactly 54 hex digits, either case; nothing otherwise.

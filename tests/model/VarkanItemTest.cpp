@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -261,6 +263,29 @@ TEST(VarkanItem, ContainerNoneClearsThePlaceCodesAndKeepsByte15)
         EXPECT_EQ(c, ItemContainer::Inventory);
         EXPECT_EQ(row, 2);
         EXPECT_EQ(column, 7);
+    }
+}
+
+// The vault and the comparison both know an item again by this: it must
+// clear every bit a move may rewrite, and keep every other bit.
+TEST(VarkanItem, WithoutPlaceClearsExactlyThePlaceFields)
+{
+    std::vector<std::size_t> placeBits;
+    for (const auto& [first, width] : {std::pair<std::size_t, std::size_t>{48, 4}, {78, 3}, {121, 7}, {203, 8}})
+        for (std::size_t bit = first; bit < first + width; ++bit)
+            placeBits.push_back(bit);
+    for (const ItemRecord& start : {filled(0xFF), patterned()}) {
+        const ItemRecord loose = withoutPlace(start);
+        for (std::size_t bit = 0; bit < ItemRecordSize * 8; ++bit) {
+            const bool place = std::find(placeBits.begin(), placeBits.end(), bit) != placeBits.end();
+            EXPECT_EQ(bits::getBit(loose, bit), place ? false : bits::getBit(start, bit)) << "bit " << bit;
+        }
+        for (ItemContainer container : {ItemContainer::Stash, ItemContainer::Inventory, ItemContainer::Belt,
+                                        ItemContainer::Cube, ItemContainer::Equipped}) {
+            VarkanItem moved(start);
+            moved.SetPosition(container, 3, 2);
+            EXPECT_EQ(withoutPlace(moved.Raw()), loose) << static_cast<int>(container);
+        }
     }
 }
 

@@ -12,7 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QByteArray>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -65,10 +64,8 @@ int exitCodeOf(pid_t pid)
 std::vector<VaultPage> pagesOnDisk(const std::string& path)
 {
     const auto bytes = readBytes(path);
-    const ui::VaultRead read =
-        ui::parseVault(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())),
-                       sizes());
-    EXPECT_TRUE(read.problem.isEmpty()) << read.problem.toStdString();
+    const VaultRead read = parseVault(std::string(bytes.begin(), bytes.end()), sizes());
+    EXPECT_EQ(read.problem, "");
     return read.pages;
 }
 

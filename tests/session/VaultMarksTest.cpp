@@ -57,10 +57,8 @@ std::uint32_t ringsInVault(const std::string& path)
     if (!std::filesystem::exists(path))
         return 0; // none written yet
     const auto bytes = readBytes(path);
-    const ui::VaultRead read =
-        ui::parseVault(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())),
-                       sizes());
-    EXPECT_TRUE(read.problem.isEmpty()) << read.problem.toStdString();
+    const VaultRead read = parseVault(std::string(bytes.begin(), bytes.end()), sizes());
+    EXPECT_EQ(read.problem, "");
     std::uint32_t rings = 0;
     for (const VaultPage& page : read.pages)
         for (const VaultItem& kept : page.items)
@@ -71,9 +69,7 @@ std::uint32_t ringsInVault(const std::string& path)
 std::uint32_t marksInVault(const std::string& path)
 {
     const auto bytes = readBytes(path);
-    const ui::VaultRead read =
-        ui::parseVault(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())),
-                       sizes());
+    const VaultRead read = parseVault(std::string(bytes.begin(), bytes.end()), sizes());
     std::uint32_t marks = 0;
     for (const VaultPage& page : read.pages)
         for (const VaultItem& kept : page.items)

@@ -1,4 +1,4 @@
-// The vault's file and its session, checked on disk after each step: every
+// The vault session, checked on its file after each step: every
 // change written at once, a vault that cannot be read never written, and a
 // taken item kept in the file until the character holding it is saved.
 
@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <QByteArray>
 #include <QCoreApplication>
 #include <QObject>
 #include <QSignalSpy>
@@ -40,12 +39,12 @@ ItemRecord record(unsigned type, int quantity = 0)
     return it.Raw();
 }
 
-QByteArray text(const std::vector<std::uint8_t>& bytes)
+std::string text(const std::vector<std::uint8_t>& bytes)
 {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    return {bytes.begin(), bytes.end()};
 }
 
-std::vector<std::uint8_t> bytesOf(const QByteArray& text)
+std::vector<std::uint8_t> bytesOf(const std::string& text)
 {
     return {text.begin(), text.end()};
 }
@@ -53,8 +52,8 @@ std::vector<std::uint8_t> bytesOf(const QByteArray& text)
 // The records the vault file holds now, page by page.
 std::vector<std::vector<ItemRecord>> onDisk(const std::string& path)
 {
-    const auto read = ui::parseVault(text(readBytes(path)), sizes());
-    EXPECT_TRUE(read.problem.isEmpty()) << read.problem.toStdString();
+    const VaultRead read = parseVault(text(readBytes(path)), sizes());
+    EXPECT_EQ(read.problem, "");
     std::vector<std::vector<ItemRecord>> pages;
     for (const VaultPage& page : read.pages) {
         pages.emplace_back();
@@ -63,60 +62,6 @@ std::vector<std::vector<ItemRecord>> onDisk(const std::string& path)
     }
     return pages;
 }
-
-TEST(VaultFile, WritesWhatItReadsBack)
-{
-    const std::vector<VaultPage> pages{{"Rings", 10, 10, {{record(Emerald), 3, 4}, {record(Axe), 0, 0}}},
-                                       {"Axes & \"things\"", 4, 6, {}}};
-    const QByteArray json = ui::vaultJson(pages);
-    EXPECT_TRUE(json.contains("\"format\": 1"));
-    const auto read = ui::parseVault(json, sizes());
-    EXPECT_TRUE(read.problem.isEmpty()) << read.problem.toStdString();
-    EXPECT_EQ(read.pages, pages);
-}
-
-struct Unreadable {
-    const char* name;
-    const char* json;
-    const char* problem;
-};
-
-class VaultFileProblems : public ::testing::TestWithParam<Unreadable> {};
-
-TEST_P(VaultFileProblems, NamesTheFirstReason)
-{
-    const auto read = ui::parseVault(GetParam().json, sizes());
-    EXPECT_EQ(read.problem.toStdString(), GetParam().problem);
-    EXPECT_TRUE(read.pages.empty());
-}
-
-const std::string hex(54, '0');
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, VaultFileProblems,
-    ::testing::Values(
-        Unreadable{"notJson", "{\"format\": 1,", "it is not JSON (unterminated object at byte 13)"},
-        Unreadable{"array", "[]", "it is not a vault (no object at the top)"},
-        Unreadable{"noFormat", "{\"pages\": []}", "it names no format"},
-        Unreadable{"newer", "{\"format\": 2, \"pages\": []}", "it was written in format 2 by a newer Quillet"},
-        Unreadable{"fractionalFormat", "{\"format\": 1.5, \"pages\": []}", "it names no format"},
-        Unreadable{"noPages", "{\"format\": 1}", "it has no list of pages"},
-        Unreadable{"pageWithoutRows", "{\"format\": 1, \"pages\": [{\"name\": \"A\", \"columns\": 10, \"items\": []}]}",
-                   "page 1 is not whole (a name, columns, rows and items)"},
-        Unreadable{"shortRecord",
-                   "{\"format\": 1, \"pages\": [{\"name\": \"A\", \"columns\": 10, \"rows\": 10, \"items\": "
-                   "[{\"record\": \"00ff\", \"column\": 0, \"row\": 0}]}]}",
-                   "item 1 on page 1 has a record that is not 54 hex digits"},
-        Unreadable{"itemWithoutRow",
-                   "{\"format\": 1, \"pages\": [{\"name\": \"A\", \"columns\": 10, \"rows\": 10, \"items\": "
-                   "[{\"record\": \"000000000000000000000000000000000000000000000000000000\", \"column\": 0}]}]}",
-                   "item 1 on page 1 is not whole (a record, a column and a row)"},
-        Unreadable{"outsideThePage",
-                   "{\"format\": 1, \"pages\": [{\"name\": \"A\", \"columns\": 10, \"rows\": 10, \"items\": "
-                   "[{\"record\": \"000000000000000000000000000000000000000000000000000000\", \"column\": 9, "
-                   "\"row\": 9}]}]}",
-                   "item 1 on page 1 lies outside the page"}), // type 0 is 3 x 1
-    [](const auto& info) { return std::string(info.param.name); });
 
 class VaultSessionTest : public ::testing::Test {
 protected:
@@ -151,7 +96,7 @@ TEST_F(VaultSessionTest, NoFileIsAnEmptyVaultWrittenOnTheFirstChangeAndAfterEver
 TEST_F(VaultSessionTest, KeepsTheVaultAsItWasOnceBeforeTheFirstChange)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    const QByteArray first = ui::vaultJson({{"Old", 10, 10, {{record(Emerald), 1, 1}}}});
+    const std::string first = vaultJson({{"Old", 10, 10, {{record(Emerald), 1, 1}}}});
     writeBytes(path, bytesOf(first));
     ASSERT_TRUE(vault.load());
     ASSERT_TRUE(vault.putAnywhere(record(Emerald, 2), "Paste"));
@@ -196,7 +141,7 @@ TEST_F(VaultSessionTest, WhatAnotherEditorWroteMeanwhileIsKeptAndTheChangeMadeOn
     ASSERT_TRUE(vault.load());
     ASSERT_TRUE(vault.putAnywhere(record(Emerald, 1), "Paste"));
     // Another editor adds an item of its own.
-    const QByteArray theirs = ui::vaultJson({{"Page 1", 10, 10, {{record(Emerald, 1), 0, 0}, {record(Emerald, 2), 5, 5}}}});
+    const std::string theirs = vaultJson({{"Page 1", 10, 10, {{record(Emerald, 1), 0, 0}, {record(Emerald, 2), 5, 5}}}});
     writeBytes(path, bytesOf(theirs));
     QSignalSpy told(&vault, &VaultSession::message);
     ASSERT_TRUE(vault.putAnywhere(record(Emerald, 3), "Paste"));
@@ -215,7 +160,7 @@ TEST_F(VaultSessionTest, AVaultMadeMeanwhileByAnotherEditorIsKept)
 {
     ASSERT_TRUE(vault.load()); // no file yet
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    writeBytes(path, bytesOf(ui::vaultJson({{"Theirs", 10, 10, {{record(Axe), 0, 0}}}})));
+    writeBytes(path, bytesOf(vaultJson({{"Theirs", 10, 10, {{record(Axe), 0, 0}}}})));
     ASSERT_TRUE(vault.addPage("Mine"));
     EXPECT_EQ(onDisk(path), (std::vector<std::vector<ItemRecord>>{{record(Axe)}, {}}));
     EXPECT_EQ(vault.vault().pages()[1].name, "Mine");
@@ -273,7 +218,7 @@ TEST_P(VaultStepTest, MovesOneCellWhereItFitsAsOneStep)
     // Where each item lies in the file on disk.
     auto places = [&] {
         std::vector<std::pair<int, int>> at;
-        const ui::VaultRead read = ui::parseVault(text(readBytes(path)), sizes());
+        const VaultRead read = parseVault(text(readBytes(path)), sizes());
         for (const VaultItem& kept : read.pages.at(0).items)
             at.emplace_back(kept.column, kept.row);
         return at;

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QLineEdit>
@@ -19,6 +22,7 @@
 #include "kit/Dialogs.h"
 #include "kit/Icons.h"
 #include "kit/ExitEvents.h"
+#include "kit/FilePaths.h"
 #include "kit/NumberText.h"
 #include "kit/SubWindowPlacement.h"
 #include "kit/WindowCaption.h"
@@ -181,6 +185,28 @@ TEST(SubWindowPlacement, ANewWindowNeverLandsOnAnOpenWindowsCorner)
     };
     for (const auto& c : cases)
         EXPECT_EQ(cascadePosition(area, c.window, c.index, 20, c.taken), c.at) << c.what;
+}
+
+// Find Items and the windows' "(2)" both tell one file by this name.
+TEST(FilePaths, OneFileUnderTwoNamesIsOneFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("saves")));
+    const QString file = dir.filePath(QStringLiteral("saves/hero.vks"));
+    QFile made(file);
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.close();
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("saves")), dir.filePath(QStringLiteral("linked"))));
+
+    const QString name = canonicalFileName(file);
+    EXPECT_FALSE(name.isEmpty());
+    EXPECT_EQ(canonicalFileName(dir.filePath(QStringLiteral("linked/hero.vks"))), name);
+    EXPECT_EQ(canonicalFileName(dir.filePath(QStringLiteral("saves/../saves/./hero.vks"))), name);
+    EXPECT_NE(canonicalFileName(dir.filePath(QStringLiteral("linked/other.vks"))), name);
+    // A name that is no file (yet) is made absolute.
+    EXPECT_EQ(canonicalFileName(QStringLiteral("not-there.vks")), QDir::current().absoluteFilePath(QStringLiteral("not-there.vks")));
+    EXPECT_EQ(canonicalFileName(QString()), QString());
 }
 
 TEST(WindowCaption, TheMarkShowsOnlyWhileModifiedAndANamesOwnPlaceholderStaysText)

@@ -23,7 +23,7 @@
 #include "SaveFileLayout.h"
 #include "SnapshotStore.h"
 #include "Vault.h"
-#include "session/VaultFile.h"
+#include "VaultFile.h"
 
 using namespace quillet;
 using namespace quillet::testing;
@@ -204,10 +204,9 @@ TEST(PoliteEnd, AnItemCutIntoTheVaultIsInAFileWhenTheEditorIsKilled)
 
     EXPECT_EQ(readBytes(save), original) << "the character's file still holds the item";
     const auto vaultBytes = readBytes(dir.file("data/quillet/vault.json"));
-    const auto read = ui::parseVault(
-        QByteArray(reinterpret_cast<const char*>(vaultBytes.data()), static_cast<qsizetype>(vaultBytes.size())),
-        buildItemSizeTables(false));
-    ASSERT_TRUE(read.problem.isEmpty()) << read.problem.toStdString();
+    const VaultRead read =
+        parseVault(std::string(vaultBytes.begin(), vaultBytes.end()), buildItemSizeTables(false));
+    ASSERT_EQ(read.problem, "");
     ASSERT_EQ(read.pages.size(), 1u);
     ASSERT_EQ(read.pages[0].items.size(), 1u);
     EXPECT_EQ(read.pages[0].items[0].record, withoutPlace(CharacterCodec::decode(original).Item(0).Raw()));

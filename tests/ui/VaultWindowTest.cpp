@@ -44,7 +44,7 @@
 #include "main/VaultDesk.h"
 #include "main/Workspace.h"
 #include "session/CharacterSession.h"
-#include "session/VaultFile.h"
+#include "VaultFile.h"
 #include "session/VaultSession.h"
 
 using namespace quillet;
@@ -81,10 +81,8 @@ protected:
         if (!std::filesystem::exists(vaultPath()))
             return found;
         const auto bytes = readBytes(vaultPath());
-        const auto read = ui::parseVault(QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<qsizetype>(bytes.size())),
-                                         sizes());
-        EXPECT_TRUE(read.problem.isEmpty()) << read.problem.toStdString();
+        const VaultRead read = parseVault(std::string(bytes.begin(), bytes.end()), sizes());
+        EXPECT_EQ(read.problem, "");
         for (const VaultPage& page : read.pages)
             for (const VaultItem& kept : page.items)
                 found.push_back(static_cast<int>(VarkanItem(kept.record).GetQuantity()));
@@ -376,9 +374,7 @@ TEST_F(VaultWindowTest, CtrlArrowMovesTheSelectedItemOneCellWhereItFits)
     // Where the first ring lies in the vault's file.
     auto firstRing = [&] {
         const auto bytes = readBytes(vaultPath());
-        const auto read = ui::parseVault(QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<qsizetype>(bytes.size())),
-                                         sizes());
+        const VaultRead read = parseVault(std::string(bytes.begin(), bytes.end()), sizes());
         for (const VaultItem& kept : read.pages.at(0).items)
             if (VarkanItem(kept.record).GetQuantity() == 1)
                 return QPoint(kept.column, kept.row);

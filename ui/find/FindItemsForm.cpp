@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,15 +18,11 @@
 
 #include "CharacterText.h"
 #include "ItemCells.h"
-#include "character/TMDIChild.h"
 #include "find/FindFolders.h"
-#include "items/TItemEditForm.h"
-#include "items/VaultForm.h"
 #include "kit/Controls.h"
+#include "kit/FilePaths.h"
 #include "kit/Icons.h"
 #include "kit/SheetScrollArea.h"
-#include "main/VaultDesk.h"
-#include "main/Workspace.h"
 #include "session/CharacterSession.h"
 #include "session/ItemEditModel.h"
 #include "session/ItemMoves.h"
@@ -43,13 +38,6 @@ const char* const FlagChoices[] = {"any", "yes", "no"};
 QString fromLocal(const std::string& path)
 {
     return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-QString canonicalOf(const QString& path)
-{
-    const QFileInfo file(path);
-    const QString canonical = file.canonicalFilePath();
-    return canonical.isEmpty() ? file.absoluteFilePath() : canonical;
 }
 
 QComboBox* makeChoice(const char* name, const QString& spoken, const QStringList& entries)
@@ -74,7 +62,7 @@ QSpinBox* makeDurability(const char* name, const QString& spoken)
 
 } // namespace
 
-FindItemsForm::FindItemsForm(Workspace& workspace, QString foldersFile, QWidget* parent)
+FindItemsForm::FindItemsForm(FindWorkspace& workspace, QString foldersFile, QWidget* parent)
     : QMdiSubWindow(parent),
       m_workspace(workspace),
       m_foldersFile(std::move(foldersFile)),
@@ -96,11 +84,11 @@ FindItemsForm::FindItemsForm(Workspace& workspace, QString foldersFile, QWidget*
         takeOpenSources();
         showResults();
     });
-    connect(&m_workspace, &Workspace::windowsChanged, this, [this] {
+    connect(&m_workspace, &FindWorkspace::windowsChanged, this, [this] {
         connectSessions();
         m_openChanged.start();
     });
-    connect(m_workspace.vault()->session(), &VaultSession::changed, &m_openChanged, qOverload<>(&QTimer::start));
+    connect(m_workspace.vaultSession(), &VaultSession::changed, &m_openChanged, qOverload<>(&QTimer::start));
     connect(&m_watcher, &QFutureWatcherBase::finished, this, &FindItemsForm::folderSearchDone);
     m_progressTimer.setInterval(100);
     connect(&m_progressTimer, &QTimer::timeout, this, [this] {
@@ -322,10 +310,10 @@ void FindItemsForm::takeOpenSources()
         source.fileName = session->fileName().empty() ? QStringLiteral("(not saved)") : fromLocal(session->fileName());
         source.session = session;
         if (!session->fileName().empty())
-            open << canonicalOf(source.fileName);
+            open << canonicalFileName(source.fileName);
         m_openSources.push_back(std::move(source));
     }
-    VaultSession* vault = m_workspace.vault()->session();
+    VaultSession* vault = m_workspace.vaultSession();
     FindSource kept;
     kept.kind = FindSource::Kind::Vault;
     kept.file = std::make_shared<SearchedFile>(searchedVault(localPath(vault->fileName()), vault->vault().pages()));
@@ -368,9 +356,9 @@ void FindItemsForm::markItems(const std::shared_ptr<const ItemMatcher>& matcher)
     // them when the windows change, which finds again.
     QList<QPointer<ItemEditModel>> marked;
     for (CharacterSession* session : m_workspace.sessions())
-        if (TItemEditForm* editor = m_workspace.itemEditor(session); editor != nullptr && editor->items() != nullptr) {
-            editor->items()->setFindMarks(matcher);
-            marked << editor->items();
+        if (ItemEditModel* items = m_workspace.itemModel(session)) {
+            items->setFindMarks(matcher);
+            marked << items;
         }
     for (const QPointer<ItemEditModel>& items : std::as_const(m_marked))
         if (items && !marked.contains(items))
@@ -449,7 +437,7 @@ void FindItemsForm::searchFolders()
         scan.result.hits.clear();
         scan.result.hits.shrink_to_fit();
         for (const auto& file : scan.result.files)
-            scan.canonical.push_back(canonicalOf(fromLocal(file->path)));
+            scan.canonical.push_back(canonicalFileName(fromLocal(file->path)));
         return scan;
     }));
 }
@@ -523,10 +511,9 @@ CharacterSession* FindItemsForm::sessionOf(int row)
     const QString fileName = source.fileName;
     const QString canonical = source.canonicalPath;
     for (CharacterSession* session : m_workspace.sessions())
-        if (!session->fileName().empty() && canonicalOf(fromLocal(session->fileName())) == canonical)
+        if (!session->fileName().empty() && canonicalFileName(fromLocal(session->fileName())) == canonical)
             return session;
-    TMDIChild* window = m_workspace.open(fileName);
-    return window != nullptr ? window->session() : nullptr;
+    return m_workspace.openCharacter(fileName);
 }
 
 void FindItemsForm::FindResultsActivated(const QModelIndex& index)
@@ -538,23 +525,23 @@ void FindItemsForm::FindResultsActivated(const QModelIndex& index)
     const SearchedItem found = m_model->itemOf(row);
     if (m_model->sourceOf(row).kind == FindSource::Kind::Vault) {
         const VaultPlace place = m_model->sourceOf(row).vaultPlaces.at(found.index);
-        m_workspace.vault()->show()->selectPlace(place);
+        m_workspace.showVaultPlace(place);
         return;
     }
     CharacterSession* session = sessionOf(row);
     if (session == nullptr)
         return;
-    const TItemEditForm* open = m_workspace.itemEditor(session);
-    m_workspace.openItemEditor(session, open != nullptr && open->IgnoreItemSizes());
-    TItemEditForm* editor = m_workspace.itemEditor(session);
-    if (found.place.outside || editor == nullptr || editor->items() == nullptr)
+    const ItemEditModel* open = m_workspace.itemModel(session);
+    m_workspace.openItemEditor(session, open != nullptr && open->ignoreItemSizes());
+    ItemEditModel* items = m_workspace.itemModel(session);
+    if (found.place.outside || items == nullptr)
         return; // no grid shows it: Remove and Move reach it
     if (found.place.container == ItemContainer::Equipped)
-        editor->items()->selectSlot(found.place.slot);
+        items->selectSlot(found.place.slot);
     else
-        editor->items()->selectCell(found.place.container, found.place.column, found.place.row);
+        items->selectCell(found.place.container, found.place.column, found.place.row);
     // The keys then start from the item found.
-    editor->focusSelection();
+    m_workspace.focusItemSelection(session);
 }
 
 std::optional<std::pair<CharacterSession*, std::size_t>> FindItemsForm::currentOutsideItem()

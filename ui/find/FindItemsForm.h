@@ -13,6 +13,7 @@
 
 #include "ItemSearch.h"
 #include "find/FindResultsModel.h"
+#include "find/FindWorkspace.h"
 #include "kit/Dialogs.h"
 
 class QComboBox;
@@ -29,7 +30,6 @@ namespace quillet::ui {
 class CharacterSession;
 class ItemEditModel;
 struct MoveResult;
-class Workspace;
 
 // Find Items: every item of the open characters (with their unsaved edits),
 // of the vault and of the save folders the player adds, filtered as the
@@ -41,7 +41,7 @@ class FindItemsForm : public QMdiSubWindow {
 
 public:
     // The folders are remembered in `foldersFile` (findFoldersPath()).
-    FindItemsForm(Workspace& workspace, QString foldersFile, QWidget* parent = nullptr);
+    FindItemsForm(FindWorkspace& workspace, QString foldersFile, QWidget* parent = nullptr);
     ~FindItemsForm() override;
 
     // Puts the focus in the query box, its text selected.
@@ -100,7 +100,7 @@ private:
     void FindMoveButtonClick();
     void showMessageFor(const MoveResult& result);
 
-    Workspace& m_workspace;
+    FindWorkspace& m_workspace;
     QString m_foldersFile;
     QStringList m_folders;
     // Sources: open characters and the vault first, then the folders' files.

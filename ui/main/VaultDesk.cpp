@@ -12,7 +12,6 @@
 #include "ItemFile.h"
 #include "SnapshotStore.h"
 #include "VaultMarks.h"
-#include "VaultFile.h"
 #include "items/VaultForm.h"
 #include "session/VaultSession.h"
 #include "kit/Dialogs.h"

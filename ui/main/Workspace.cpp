@@ -28,6 +28,7 @@
 #include "items/VaultForm.h"
 #include "main/CellMenus.h"
 #include "main/VaultDesk.h"
+#include "kit/FilePaths.h"
 #include "kit/SubWindowPlacement.h"
 #include "main/RecoveryOffers.h"
 #include "session/CharacterSession.h"
@@ -85,7 +86,7 @@ QString suggestedSaveName(const QString& fileName, const std::string& charName, 
 } // namespace
 
 Workspace::Workspace(QMdiArea* area, QWidget* window)
-    : QObject(window),
+    : FindWorkspace(window),
       m_area(area),
       m_window(window),
       m_history(new QUndoGroup(this)),
@@ -317,12 +318,7 @@ void Workspace::yieldMenuKeys(QMdiSubWindow* child) const
 int Workspace::freeCaptionNumber(const TMDIChild* character) const
 {
     // One file under two names (a link, a relative path) is still one file.
-    const auto fileOf = [](const TMDIChild* window) {
-        const QFileInfo file(window->fileName());
-        return window->fileName().isEmpty() ? QString()
-               : file.canonicalFilePath().isEmpty() ? file.absoluteFilePath()
-                                                    : file.canonicalFilePath();
-    };
+    const auto fileOf = [](const TMDIChild* window) { return canonicalFileName(window->fileName()); };
     const QString file = fileOf(character);
     QList<int> taken;
     for (const Open& open : m_open)
@@ -364,6 +360,34 @@ TItemEditForm* Workspace::itemEditor(const CharacterSession* session) const
 {
     const auto found = m_open.constFind(session);
     return found != m_open.constEnd() ? found->editor.data() : nullptr;
+}
+
+VaultSession* Workspace::vaultSession()
+{
+    return m_vault->session();
+}
+
+CharacterSession* Workspace::openCharacter(const QString& fileName)
+{
+    TMDIChild* window = open(fileName);
+    return window != nullptr ? window->session() : nullptr;
+}
+
+ItemEditModel* Workspace::itemModel(const CharacterSession* session) const
+{
+    const TItemEditForm* editor = itemEditor(session);
+    return editor != nullptr ? editor->items() : nullptr;
+}
+
+void Workspace::focusItemSelection(const CharacterSession* session)
+{
+    if (TItemEditForm* editor = itemEditor(session))
+        editor->focusSelection();
+}
+
+void Workspace::showVaultPlace(const VaultPlace& place)
+{
+    m_vault->show()->selectPlace(place);
 }
 
 TItemEditForm* Workspace::activeItemEditor() const

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include "find/FindWorkspace.h"
 #include "items/ItemClipboard.h"
 #include "kit/Dialogs.h"
 
@@ -25,12 +26,14 @@ class TItemEditForm;
 class TMDIChild;
 class VaultDesk;
 class VaultForm;
+class VaultSession;
 struct KeptAside;
 
 // Every open character: its session, its window and its item editor, known
 // by the session, and the flows that open, save and close them. The main
-// window only delegates; a second kind of document joins here.
-class Workspace : public QObject {
+// window only delegates; a second kind of document joins here. Find Items
+// sees it as its FindWorkspace.
+class Workspace : public FindWorkspace {
     Q_OBJECT
 
 public:
@@ -69,7 +72,7 @@ public:
     bool confirmCloseAll();
 
     // Every open character's session, in opening order.
-    const QList<CharacterSession*>& sessions() const { return m_order; }
+    const QList<CharacterSession*>& sessions() const override { return m_order; }
     // The background snapshots of every open character's unsaved edits.
     SnapshotKeeper& snapshots() const { return *m_snapshots; }
     // The desktop session is ending: where it lets us ask, every modified
@@ -84,7 +87,7 @@ public:
     // The open item editor of a character, or nullptr.
     TItemEditForm* itemEditor(const CharacterSession* session) const;
     // A character's item editor: the open one to the front, or a new one.
-    void openItemEditor(CharacterSession* session, bool ignoreItemSizes);
+    void openItemEditor(CharacterSession* session, bool ignoreItemSizes) override;
 
     // What Save would change, how the character differs from another save
     // file, and what the game would not accept, each in a window of its own.
@@ -94,6 +97,13 @@ public:
 
     // The vault and its one window.
     VaultDesk* vault() const { return m_vault; }
+
+    // What Find Items asks: the vault, and a found item shown.
+    VaultSession* vaultSession() override;
+    CharacterSession* openCharacter(const QString& fileName) override;
+    void focusItemSelection(const CharacterSession* session) override;
+    ItemEditModel* itemModel(const CharacterSession* session) const override;
+    void showVaultPlace(const VaultPlace& place) override;
     VaultForm* activeVault() const;
     // The clipboard's commands on the active item editor or vault window.
     void cut();
@@ -112,8 +122,6 @@ public:
 signals:
     // A text for the status line.
     void message(const QString& text);
-    // A window came or went.
-    void windowsChanged();
     // Find Items, to the front, looking for this type text.
     void findItemsRequested(const QString& text);
 

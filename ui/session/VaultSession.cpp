@@ -8,10 +8,13 @@
 #include <system_error>
 #include <tuple>
 #include <map>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUndoCommand>
 
 #include "CharacterText.h"
@@ -33,9 +36,6 @@ QString wordsOf(MoveRefusal refusal)
 {
     return QString::fromUtf8(refusalWords(refusal).text);
 }
-
-// Far above any vault a player fills by hand, and still a file read whole.
-constexpr std::size_t MaxVaultFileSize = 64u << 20;
 
 // One change of the vault: its pages before and after, whole; a vault is
 // small, and a whole side undoes any change exactly.
@@ -84,6 +84,12 @@ QString refusalText(PageRefusal refusal)
 
 } // namespace
 
+QString vaultFilePath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("quillet/vault.json"));
+}
+
 VaultSession::VaultSession(const ItemSizeTables& sizes, QString fileName, std::uint64_t editor, QObject* parent)
     : QObject(parent), m_sizes(sizes), m_fileName(std::move(fileName)), m_editor(editor), m_vault(sizes)
 {
@@ -102,17 +108,16 @@ bool VaultSession::load()
         return true; // no vault yet: one empty page, written on the first change
     }
     auto disk = std::make_unique<fileio::DiskFingerprint>();
-    const auto bytes = fileio::readRegularFile(path, MaxVaultFileSize, disk.get());
+    const auto bytes = fileio::readRegularFile(path, VaultFileMaxSize, disk.get());
     if (bytes)
         m_disk = std::move(disk);
     if (!bytes) {
         m_readOnlyReason = error != 0 ? QString::fromLocal8Bit(std::strerror(error))
                                       : QStringLiteral("it is not a file Quillet can read whole");
     } else {
-        VaultRead read = parseVault(QByteArray(reinterpret_cast<const char*>(bytes->data()),
-                                               static_cast<qsizetype>(bytes->size())),
-                                    m_sizes);
-        if (read.problem.isEmpty()) {
+        VaultRead read =
+            parseVault(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), m_sizes);
+        if (read.problem.empty()) {
             // Items still where they were keep their ids, so a window's
             // selection and what a change names stay on the same item.
             std::map<std::tuple<std::size_t, int, int, ItemRecord>, std::uint64_t> known;
@@ -126,7 +131,7 @@ bool VaultSession::load()
                         item.id = it->second;
             m_vault.replacePages(std::move(read.pages));
         }
-        m_readOnlyReason = read.problem;
+        m_readOnlyReason = QString::fromStdString(read.problem);
     }
     // Marks whose item is gone, or now someone else's, are no longer here.
     forgetUnmarked();
@@ -182,16 +187,16 @@ bool VaultSession::write(const std::vector<VaultPage>& pages)
     if (!m_backedUp) {
         // Kept once, as a save file's first backup is: the vault as it was
         // before this program first changed it.
-        const auto backup = fileio::backUpOnce(path, MaxVaultFileSize, &why);
+        const auto backup = fileio::backUpOnce(path, VaultFileMaxSize, &why);
         if (backup == fileio::BackupStatus::Failed)
             return refuse(QStringLiteral("Could not write the vault: %1")
                               .arg(QString::fromStdString(fileio::failureText(why, path + ".bak"))));
         m_backedUp = true;
     }
-    const QByteArray json = vaultJson(pages);
+    const std::string json = vaultJson(pages);
     auto written = std::make_unique<fileio::DiskFingerprint>();
     const auto status = fileio::replaceFileContents(
-        path, std::span(reinterpret_cast<const std::uint8_t*>(json.constData()), static_cast<std::size_t>(json.size())),
+        path, std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()),
         written.get(), &why);
     if (status != fileio::WriteStatus::Written)
         return refuse(QStringLiteral("Could not write the vault: %1")

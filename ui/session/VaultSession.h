@@ -26,6 +26,9 @@ namespace quillet::ui {
 
 class CharacterSession;
 
+// $XDG_DATA_HOME/quillet/vault.json (on Windows under %LOCALAPPDATA%).
+QString vaultFilePath();
+
 // The player's vault while the program runs: its pages, its history, and
 // its file, which is written after every change so that an item put in the
 // vault is on disk before anything else can happen to it. A vault file that
