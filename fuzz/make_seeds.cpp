@@ -1,9 +1,10 @@
 // Writes the fuzzers' starting corpora with the model's own writers:
-//   quillet_fuzz_seeds SAVE_FOLDER ITEM_FOLDER
+//   quillet_fuzz_seeds SAVE_FOLDER ITEM_FOLDER VAULT_FOLDER
 // Save files: a new character, one with every optional field, items in every
 // container and equipped slot, trailing bytes, a disagreeing ItemCount and a
 // header-only file. Item files: with and without description, gemmed, and
-// with a stated length beyond the data.
+// with a stated length beyond the data. Vault files: empty, and pages with
+// items, both kinds of mark and names to escape.
 
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "CharacterCodec.h"
 #include "CharacterDocument.h"
 #include "ItemFile.h"
+#include "VaultFile.h"
 
 using namespace quillet;
 
@@ -114,14 +116,16 @@ std::vector<std::uint8_t> withTail(std::vector<std::uint8_t> bytes, std::size_t 
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s SAVE_FOLDER ITEM_FOLDER\n", argv[0]);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s SAVE_FOLDER ITEM_FOLDER VAULT_FOLDER\n", argv[0]);
         return 2;
     }
     const fs::path saves = argv[1];
     const fs::path items = argv[2];
+    const fs::path vaults = argv[3];
     fs::create_directories(saves);
     fs::create_directories(items);
+    fs::create_directories(vaults);
 
     const CharacterDocument named = namedCharacter();
     const CharacterDocument full = withItemsEverywhere(withEveryOptionalField(named));
@@ -163,13 +167,28 @@ int main(int argc, char** argv)
         {"zero-in-description.ite", zeroInside},
     };
 
+    const VaultMark taken{VaultMark::Kind::Taken, "/saves/hero.vks", 1, 0, 18446744073709551615ull, 3};
+    const VaultMark given{VaultMark::Kind::Given, "", 0, 2, 7, 9};
+    const std::vector<VaultPage> filled{
+        {"Rings \"and\" \\ things\t\x01 \xC3\xA9", 10, 10,
+         {{withoutPlace(plain.Raw()), 0, 0, 0, taken}, {withoutPlace(described.Raw()), 5, 5, 0, given}}},
+        {"Empty", 4, 6, {}},
+        {"Wide", 100, 1, {{withoutPlace(makeItem(333, ItemContainer::None, 0, 0).Raw()), 99, 0, 0, std::nullopt}}}};
+    const std::vector<std::pair<const char*, std::string>> vaultSeeds{
+        {"empty.json", vaultJson({{"Page 1", 10, 10, {}}})},
+        {"filled.json", vaultJson(filled)},
+    };
+
     for (const auto& [name, bytes] : saveSeeds)
         if (!writeFile(saves / name, bytes))
             return 1;
     for (const auto& [name, bytes] : itemSeeds)
         if (!writeFile(items / name, bytes))
             return 1;
-    std::printf("%zu save seeds in %s, %zu item seeds in %s\n", saveSeeds.size(), saves.c_str(), itemSeeds.size(),
-                items.c_str());
+    for (const auto& [name, text] : vaultSeeds)
+        if (!writeFile(vaults / name, std::vector<std::uint8_t>(text.begin(), text.end())))
+            return 1;
+    std::printf("%zu save seeds in %s, %zu item seeds in %s, %zu vault seeds in %s\n", saveSeeds.size(), saves.c_str(),
+                itemSeeds.size(), items.c_str(), vaultSeeds.size(), vaults.c_str());
     return 0;
 }

@@ -25,16 +25,18 @@ public:
     // In document order; the reader never keeps a key twice.
     using Object = std::vector<Member>;
 
+    // Defined below Member: a constructor needs every alternative's
+    // destructor, and so a whole Member.
     Value() = default; // null
-    Value(bool value) : m_data(value) {}
-    Value(double value) : m_data(value) {}
-    Value(int value) : m_data(static_cast<double>(value)) {}
-    Value(std::uint32_t value) : m_data(static_cast<double>(value)) {}
+    Value(bool value);
+    Value(double value);
+    Value(int value);
+    Value(std::uint32_t value);
     // Without it a string literal would become a bool.
-    Value(const char* text) : m_data(std::string(text)) {}
-    Value(std::string text) : m_data(std::move(text)) {}
-    Value(Array array) : m_data(std::move(array)) {}
-    Value(Object object) : m_data(std::move(object)) {}
+    Value(const char* text);
+    Value(std::string text);
+    Value(Array array);
+    Value(Object object);
 
     bool isNull() const { return std::holds_alternative<std::nullptr_t>(m_data); }
     const bool* boolean() const { return std::get_if<bool>(&m_data); }
@@ -49,7 +51,8 @@ public:
     bool operator==(const Value& other) const;
 
 private:
-    std::variant<std::nullptr_t, bool, double, std::string, Array, Object> m_data = nullptr;
+    // Null unless constructed otherwise: the first alternative.
+    std::variant<std::nullptr_t, bool, double, std::string, Array, Object> m_data;
 };
 
 struct Member {
@@ -57,6 +60,15 @@ struct Member {
     Value value;
     bool operator==(const Member&) const = default;
 };
+
+inline Value::Value(bool value) : m_data(value) {}
+inline Value::Value(double value) : m_data(value) {}
+inline Value::Value(int value) : m_data(static_cast<double>(value)) {}
+inline Value::Value(std::uint32_t value) : m_data(static_cast<double>(value)) {}
+inline Value::Value(const char* text) : m_data(std::string(text)) {}
+inline Value::Value(std::string text) : m_data(std::move(text)) {}
+inline Value::Value(Array array) : m_data(std::move(array)) {}
+inline Value::Value(Object object) : m_data(std::move(object)) {}
 
 struct Limits {
     std::size_t maxBytes = 64u << 20;

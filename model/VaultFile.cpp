@@ -126,6 +126,8 @@ VaultRead parseVault(std::string_view text, const ItemSizeTables& sizes)
         read.problem = "it has no list of pages";
         return read;
     }
+    // Kept apart until all is read: a vault is read whole or not at all.
+    std::vector<VaultPage> found;
     for (std::size_t p = 0; p < pages->size(); ++p) {
         const std::string where = "page " + std::to_string(p + 1);
         const json::Value& page = (*pages)[p];
@@ -164,12 +166,12 @@ VaultRead parseVault(std::string_view text, const ItemSizeTables& sizes)
             }
             kept.items.push_back(std::move(keptItem));
         }
-        read.pages.push_back(std::move(kept));
+        found.push_back(std::move(kept));
     }
-    if (auto problem = Vault::problemOf(read.pages, sizes)) {
+    if (auto problem = Vault::problemOf(found, sizes))
         read.problem = std::move(*problem);
-        read.pages.clear();
-    }
+    else
+        read.pages = std::move(found);
     return read;
 }
 
