@@ -908,7 +908,12 @@ TEST(SaveFailure, AKilledSaveLeavesOldOrNewBytesAndTheNextSaveClearsUp)
         bool hardLinked;
         int runs;
     };
-    for (const Variant& v : {Variant{"replaced", false, 50}, Variant{"rewritten in place", true, 20}}) {
+    // Under the sanitizers a forked writer costs several times as much: a
+    // few kills there look for memory errors, the normal build for where
+    // they land.
+    const int share = EveryLimit ? 1 : 5;
+    for (const Variant& v :
+         {Variant{"replaced", false, 50 / share}, Variant{"rewritten in place", true, 20 / share}}) {
         SCOPED_TRACE(v.name);
         std::vector<std::string> known{"hero.vks"};
         if (v.hardLinked) {
@@ -943,7 +948,7 @@ TEST(SaveFailure, AKilledSaveLeavesOldOrNewBytesAndTheNextSaveClearsUp)
         }
         std::cout << v.name << ": " << v.runs << " kills, " << leftovers << " left a temporary file, " << recovered
                   << " needed the recovery copy\n";
-        if (!v.hardLinked) {
+        if (!v.hardLinked && EveryLimit) {
             EXPECT_GT(leftovers, 0) << "no kill landed while a temporary file existed: cleanup went unseen";
         }
     }
