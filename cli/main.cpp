@@ -28,6 +28,7 @@
 #include "CharacterReport.h"
 #include "CheckReport.h"
 #include "FindReport.h"
+#include "GameSizes.h"
 #include "ItemSearch.h"
 #include "SaveFileAdmission.h"
 #include "TerminalText.h"
@@ -72,7 +73,7 @@ void searchVault(const std::string& path, const quillet::ItemQuery& query, quill
         result.unreadable.push_back({path, QStringLiteral("%1: %2.").arg(shortName, file.errorString()).toStdString()});
         return;
     }
-    static const quillet::ItemSizeTables sizes = quillet::buildItemSizeTables(false);
+    const quillet::ItemSizeTables& sizes = quillet::gameItemSizes();
     // One byte beyond the largest vault is enough to refuse a larger file.
     const QByteArray bytes = file.read(static_cast<qint64>(quillet::VaultFileMaxSize) + 1);
     const quillet::VaultRead read =

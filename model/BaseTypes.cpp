@@ -513,3 +513,13 @@ ItemSizeTables buildItemSizeTables(bool ignoreItemSizes)
 }
 
 } // namespace quillet
+
+namespace quillet {
+
+const ItemSizeTables& gameItemSizes()
+{
+    static const ItemSizeTables sizes = buildItemSizeTables(false);
+    return sizes;
+}
+
+} // namespace quillet

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "BaseTypes.h"
+#include "GameSizes.h"
 #include "CharacterComparison.h"
 #include "CharacterFields.h"
 #include "CharacterRules.h"
@@ -301,8 +302,7 @@ private:
     // The game's own sizes, whatever the item editor was told to ignore.
     static const ItemSizeTables& sizes()
     {
-        static const ItemSizeTables tables = buildItemSizeTables(false);
-        return tables;
+        return gameItemSizes();
     }
 
     // Whether the item's top-left cell lies in its grid; the finding is

@@ -8,6 +8,7 @@
 #include <QUndoGroup>
 
 #include "BaseTypes.h"
+#include "GameSizes.h"
 #include "CharacterSession.h"
 #include "ItemFile.h"
 #include "SnapshotStore.h"
@@ -23,8 +24,7 @@ namespace {
 
 const ItemSizeTables& itemSizes()
 {
-    static const ItemSizeTables sizes = buildItemSizeTables(false);
-    return sizes;
+    return gameItemSizes();
 }
 
 } // namespace

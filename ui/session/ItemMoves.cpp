@@ -2,6 +2,7 @@
 
 #include "CharacterText.h"
 #include "FreePlace.h"
+#include "GameSizes.h"
 #include "CharacterSession.h"
 #include "ItemEditModel.h"
 #include "VaultSession.h"
@@ -50,13 +51,6 @@ void refuse(MoveVerdict& verdict, const QString& reason)
 bool isGemmed(const VarkanItem* item)
 {
     return item != nullptr && item->GetGemCount() > 0;
-}
-
-// The game's own sizes: a free place is one the game takes.
-const ItemSizeTables& gameSizes()
-{
-    static const ItemSizeTables sizes = buildItemSizeTables(false);
-    return sizes;
 }
 
 // Whether the item landed on may go back where the moving item came from.
@@ -328,7 +322,7 @@ MoveResult ItemMoves::moveToFirstFree(CharacterSession& character, std::size_t i
     if (index >= document.itemListCount())
         return ended(MoveResult::Outcome::Cancelled);
     CharacterDocument copy = document;
-    const CellTables cells = buildCellTables(copy, gameSizes());
+    const CellTables cells = buildCellTables(copy, gameItemSizes());
     const VarkanItem& item = copy.Item(index);
     const std::optional<Place> place = firstFreePlace(cells, item.Rows(), item.Columns());
     if (!place) {
