@@ -84,8 +84,8 @@ TEST_F(ItemEditorTest, OpensAtMostOneEditorPerCharacterAndForgetsItWhenClosed)
 {
     openEditor({});
     EXPECT_EQ(ui::shownCaption(editor),
-              "Warning: Item editing has a high chance of your character getting hosed.  BACKUP FIRST - "
-                  + QString::fromStdString(path));
+              QString::fromStdString(path)
+                  + " - Warning: Item editing has a high chance of your character getting hosed.  BACKUP FIRST");
     EXPECT_EQ(editor->SelectedContainer(), ItemContainer::None);
     EXPECT_EQ(control<QLabel>(editor, "RawDataLabel")->text(), "") << "no control shows its own name";
     EXPECT_FALSE(box("ItemDescriptionEdit")->isEnabled());

@@ -148,7 +148,7 @@ TEST_F(UnsavedChangesTest, ModifiedWindowsAndSecondWindowsOnAFileShowIt)
     ui::TItemEditForm* firstEditor = form.workspace().itemEditor(first->session());
     ASSERT_NE(firstEditor, nullptr);
     const QString warning =
-        QStringLiteral("Warning: Item editing has a high chance of your character getting hosed.  BACKUP FIRST - ");
+        QStringLiteral(" - Warning: Item editing has a high chance of your character getting hosed.  BACKUP FIRST");
     auto windowMenu = [&] {
         QMenu* menu = control<QMenu>(&form, "Window1");
         emit menu->aboutToShow();
@@ -163,8 +163,8 @@ TEST_F(UnsavedChangesTest, ModifiedWindowsAndSecondWindowsOnAFileShowIt)
     auto expectMark = [&](const char* mark) {
         QApplication::processEvents();
         EXPECT_EQ(ui::shownCaption(first), path + mark);
-        EXPECT_EQ(ui::shownCaption(firstEditor), warning + path + mark);
-        EXPECT_EQ(windowMenu(), QStringList({"&1 " + path + mark, "&2 " + warning + path + mark}));
+        EXPECT_EQ(ui::shownCaption(firstEditor), path + mark + warning);
+        EXPECT_EQ(windowMenu(), QStringList({"&1 " + path + mark, "&2 " + path + mark + warning}));
     };
     expectMark("");
     typeLevel(first, "9");
@@ -182,7 +182,7 @@ TEST_F(UnsavedChangesTest, ModifiedWindowsAndSecondWindowsOnAFileShowIt)
     control<QPushButton>(second, "ItemEditButton")->click();
     ASSERT_NE(form.workspace().itemEditor(second->session()), nullptr);
     EXPECT_EQ(second->caption(), path + " (2)");
-    EXPECT_EQ(ui::shownCaption(form.workspace().itemEditor(second->session())), warning + path + " (2)");
+    EXPECT_EQ(ui::shownCaption(form.workspace().itemEditor(second->session())), path + " (2)" + warning);
     EXPECT_EQ(open("other.vks")->caption(), QString::fromStdString(dir.file("other.vks")));
 
     // A name with the mark's own placeholder in it shows as it is.

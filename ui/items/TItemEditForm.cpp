@@ -57,7 +57,9 @@ TItemEditForm::TItemEditForm(CharacterSession* session, bool ignoreItemSizes, QW
 
 void TItemEditForm::showCharacterCaption(const QString& caption, bool modified)
 {
-    setWindowTitle(Warning + QStringLiteral(" - ") + withModifiedMark(caption));
+    // The character first, so editors stay told apart where a title is cut
+    // short (tabs, the task list); the warning follows whole.
+    setWindowTitle(withModifiedMark(caption) + QStringLiteral(" - ") + Warning);
     setWindowModified(modified);
 }
 
