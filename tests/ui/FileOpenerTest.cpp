@@ -2,7 +2,10 @@
 #include <future>
 
 #include <QApplication>
+#include <QAction>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -112,4 +115,53 @@ TEST(FileOpener, TheEditorAnswersWhileALongListOpens)
 
     openAllWaiting(opener);
     EXPECT_EQ(captions(form), files);
+}
+
+// A file already open is not read again behind the player's edits: named
+// from outside it comes to the front; File > Open asks, switching by default.
+TEST(FileOpener, AFileAlreadyOpenComesForwardOrIsAskedAbout)
+{
+    TempDir dir;
+    const QStringList files = saveFiles(dir, 2);
+    FakeDialogs dialogs;
+    TMainForm form;
+    showActive(form);
+    FileOpener opener(form);
+    ASSERT_TRUE(opener.open(files));
+    openAllWaiting(opener);
+    ASSERT_EQ(captions(form), files);
+    auto* first = static_cast<quillet::ui::TMDIChild*>(form.mdiArea()->subWindowList(QMdiArea::CreationOrder)[0]);
+
+    // From outside, by another spelling of the same file.
+    ASSERT_TRUE(opener.open({QFileInfo(files[0]).dir().filePath(QStringLiteral("./hero0.vks"))}));
+    openAllWaiting(opener);
+    EXPECT_EQ(captions(form), files);
+    EXPECT_EQ(form.mdiArea()->activeSubWindow(), first);
+    EXPECT_TRUE(dialogs.questions.empty());
+
+    // File > Open: Switch to it, Cancel, then a second copy.
+    const struct {
+        const char* answer;
+        QStringList windows;
+    } cases[] = {
+        {"Switch to it", files},
+        {"Cancel", files},
+        {"Open a second copy", files + QStringList{files[0] + " (2)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        form.mdiArea()->setActiveSubWindow(form.mdiArea()->subWindowList(QMdiArea::CreationOrder)[1]);
+        dialogs.answers.push_back(files[0]);
+        dialogs.choices.push_back(QString::fromLatin1(c.answer));
+        control<QAction>(&form, "FileOpenItem")->trigger();
+        QApplication::processEvents();
+        ASSERT_FALSE(dialogs.questions.empty());
+        EXPECT_EQ(dialogs.questions.back().text, "hero0.vks is already open.");
+        EXPECT_EQ(dialogs.offered.back(), (QStringList{"Switch to it", "Open a second copy", "Cancel"}));
+        EXPECT_EQ(dialogs.defaults.back(), "Switch to it");
+        EXPECT_EQ(captions(form), c.windows);
+        if (QString::fromLatin1(c.answer) == QLatin1String("Switch to it")) {
+            EXPECT_EQ(form.mdiArea()->activeSubWindow(), first);
+        }
+    }
 }

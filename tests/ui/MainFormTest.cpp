@@ -129,12 +129,15 @@ TEST_F(MainFormTest, OpeningFiles)
     QApplication::processEvents();
     EXPECT_EQ(children(), 0);
 
-    // The same file twice: two windows that do not share edits.
+    // The same file twice, asked and agreed to: two windows that do not
+    // share edits.
     const QString hero = QString::fromStdString(writeSave("hero.vks", 7));
     dialogs.answers = {hero, hero};
+    dialogs.choices = {QStringLiteral("Open a second copy")};
     action("FileOpenItem")->trigger();
     control<QToolButton>(&form, "OpenBtn")->click();
     ASSERT_EQ(children(), 2);
+    EXPECT_EQ(dialogs.questions.back().text, "hero.vks is already open.");
     EXPECT_EQ(dialogs.requests.back().initialName, hero) << "the dialog offers the name it returned last";
     auto* first = qobject_cast<TMDIChild*>(form.mdiArea()->subWindowList()[0]);
     auto* second = qobject_cast<TMDIChild*>(form.mdiArea()->subWindowList()[1]);

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "TMainForm.h"
+#include "Workspace.h"
 #include "kit/Dialogs.h"
 
 namespace quillet::ui {
@@ -36,7 +37,7 @@ void FileOpener::openNext()
     m_waiting.pop_front();
     if (m_waiting.empty())
         m_next.stop();
-    m_form.CreateMDIChild(file);
+    m_form.workspace().openOrShow(file);
     if (m_waiting.empty())
         emit allOpened();
 }

@@ -246,8 +246,44 @@ TMDIChild* Workspace::recover(const KeptAside& kept, const QString& fileName)
 
 void Workspace::openChosen()
 {
-    if (OpenDialog.Execute(m_window))
-        open(OpenDialog.FileName());
+    if (!OpenDialog.Execute(m_window))
+        return;
+    const QString fileName = OpenDialog.FileName();
+    if (TMDIChild* open = windowOf(fileName)) {
+        // A second copy read from disk would not hold the first one's edits.
+        const QString answer =
+            askChoice(m_window, QStringLiteral("Open"),
+                      QStringLiteral("%1 is already open.").arg(QFileInfo(fileName).fileName()),
+                      {QStringLiteral("Switch to it"), QStringLiteral("Open a second copy"), QStringLiteral("Cancel")},
+                      QStringLiteral("Switch to it"));
+        if (answer == QLatin1String("Switch to it"))
+            m_area->setActiveSubWindow(open);
+        if (answer != QLatin1String("Open a second copy"))
+            return;
+    }
+    this->open(fileName);
+}
+
+TMDIChild* Workspace::windowOf(const QString& fileName) const
+{
+    if (fileName.isEmpty())
+        return nullptr;
+    const QString wanted = canonicalFileName(fileName);
+    for (CharacterSession* session : m_order) {
+        const TMDIChild* window = m_open.value(session).window;
+        if (window != nullptr && !window->fileName().isEmpty() && canonicalFileName(window->fileName()) == wanted)
+            return m_open.value(session).window;
+    }
+    return nullptr;
+}
+
+TMDIChild* Workspace::openOrShow(const QString& fileName)
+{
+    if (TMDIChild* open = windowOf(fileName)) {
+        m_area->setActiveSubWindow(open);
+        return open;
+    }
+    return this->open(fileName);
 }
 
 TMDIChild* Workspace::openNew()

@@ -47,6 +47,11 @@ public:
     // nullptr when it could not be opened (the user was told). An item file
     // goes to the vault instead (nullptr too).
     TMDIChild* open(const QString& fileName);
+    // A file named from outside (the command line, a file manager, a second
+    // start): its window to the front when it is open already, else opened.
+    TMDIChild* openOrShow(const QString& fileName);
+    // The first window of that file, if one is open.
+    TMDIChild* windowOf(const QString& fileName) const;
     // Everything kept aside by editors no longer running, offered in the
     // Recover window: once at start, after the files named have opened.
     void offerKeptAside();
