@@ -335,6 +335,12 @@ TEST_F(MainFormTest, DroppedFilesOpenAndOtherDropsAreRefused)
     EXPECT_EQ(ui::shownCaption(form.mdiArea()->subWindowList()[0]), a);
     EXPECT_EQ(ui::shownCaption(form.mdiArea()->subWindowList()[1]), b);
 
+    // Dropped again, an open file comes to the front: no second copy.
+    form.mdiArea()->setActiveSubWindow(form.mdiArea()->subWindowList()[1]);
+    EXPECT_TRUE(dropOnto({QUrl::fromLocalFile(a)}));
+    EXPECT_EQ(children(), 2);
+    EXPECT_EQ(form.mdiArea()->activeSubWindow(), form.mdiArea()->subWindowList()[0]);
+
     EXPECT_TRUE(dropOnto({QUrl::fromLocalFile(QString::fromStdString(dir.file("gone.vks")))}));
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text, "Failed to open file\ngone.vks: No such file or directory.");

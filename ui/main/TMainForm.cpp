@@ -44,10 +44,11 @@ TMainForm::TMainForm(QWidget* parent)
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->setSizeGripEnabled(true);
 
-    // Files dropped on the window open as File Open would open them.
+    // Files dropped on the window open as File Open would open them; one
+    // open already comes to the front, as from the command line.
     connect(new FileDrops(this), &FileDrops::filesDropped, m_workspace, [this](const QStringList& files) {
         for (const QString& file : files)
-            m_workspace->open(file);
+            m_workspace->openOrShow(file);
     });
     buildMenus();
     buildSpeedPanel();
