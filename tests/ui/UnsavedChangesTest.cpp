@@ -275,4 +275,38 @@ TEST_F(UnsavedChangesTest, SaveAsksBeforeReplacingAFileChangedOnDisk)
     }
 }
 
+// Two windows of one file: a save from one is told as such in the other,
+// not taken for the game's; what the game writes after it is the game's.
+TEST_F(UnsavedChangesTest, ASaveFromTheOtherWindowOfAFileIsToldAsSuch)
+{
+    TMDIChild* first = open("hero.vks", 7);
+    const std::string path = dir.file("hero.vks");
+    TMDIChild* second = form.CreateMDIChild(QString::fromStdString(path));
+    ASSERT_NE(second, nullptr);
+    typeLevel(first, "9");
+    typeLevel(second, "11");
+    ASSERT_TRUE(form.workspace().write(first->session(), QString()));
+
+    const auto askedOnSave = [&](TMDIChild* window) {
+        dialogs.questions.clear();
+        dialogs.choices = {QStringLiteral("Cancel")};
+        EXPECT_FALSE(form.workspace().write(window->session(), QString()));
+        return dialogs.questions.empty() ? QString() : dialogs.questions.back().text;
+    };
+    EXPECT_EQ(askedOnSave(second), QString::fromStdString(path)
+                                       + " was saved from the other window of hero.vks since it was opened here. "
+                                         "Saving now replaces what was saved there.");
+
+    CharacterDocument game = CharacterCodec::decode(readBytes(path));
+    game.SetLevel(40);
+    writeBytes(path, CharacterCodec::encode(game));
+    EXPECT_TRUE(askedOnSave(second).contains("was changed by another program"));
+    EXPECT_EQ(CharacterCodec::decode(readBytes(path)).GetLevel(), 40);
+
+    dialogs.choices = {QStringLiteral("Discard"), QStringLiteral("Discard")};
+    second->close();
+    first->close();
+    settle();
+}
+
 } // namespace

@@ -302,6 +302,9 @@ TMDIChild* Workspace::show(CharacterSession* session, const QString& captionName
     m_order << session;
     m_history->addStack(session->history());
     m_snapshots->watch(session);
+    connect(session, &CharacterSession::saved, this, [this, session](const QString& fileName) {
+        m_lastSaver.insert(canonicalFileName(fileName), session);
+    });
     connect(child, &TMDIChild::itemEditorRequested, this, &Workspace::openItemEditor);
     child->installEventFilter(this);
     // A closed window is no longer counted, though it is deleted later; the
@@ -506,12 +509,19 @@ bool Workspace::write(CharacterSession* session, const QString& fileName)
     // simply written.
     if (!path.isEmpty() && localPath(path) == session->fileName()
         && session->file().changedOnDisk() == fileio::DiskChange::Changed) {
-        const QString answer = askChoice(
-            window, QStringLiteral("File changed on disk"),
-            QStringLiteral("%1 was changed by another program since it was opened here (the game may have saved this "
-                           "character). Saving now replaces those changes.")
-                .arg(path),
-            {QStringLiteral("Save Anyway"), QStringLiteral("Cancel")});
+        const CharacterSession* saver = m_lastSaver.value(canonicalFileName(path));
+        const bool fromOtherWindow = saver != nullptr && saver != session && m_open.contains(saver)
+                                     && saver->file().changedOnDisk() == fileio::DiskChange::Unchanged;
+        const QString text =
+            fromOtherWindow
+                ? QStringLiteral("%1 was saved from the other window of %2 since it was opened here. Saving now "
+                                 "replaces what was saved there.")
+                      .arg(path, QFileInfo(path).fileName())
+                : QStringLiteral("%1 was changed by another program since it was opened here (the game may have saved "
+                                 "this character). Saving now replaces those changes.")
+                      .arg(path);
+        const QString answer = askChoice(window, QStringLiteral("File changed on disk"), text,
+                                         {QStringLiteral("Save Anyway"), QStringLiteral("Cancel")});
         if (answer != QLatin1String("Save Anyway"))
             return false;
     }

@@ -166,6 +166,10 @@ private:
     SnapshotKeeper* m_snapshots;
     VaultDesk* m_vault;
     QHash<const CharacterSession*, Open> m_open;
+    // Which window last wrote each file (by its canonical name): a file
+    // changed since another window of it read it was saved from there, not
+    // by the game, when that window's copy is what the disk holds.
+    QHash<QString, QPointer<CharacterSession>> m_lastSaver;
     // Opening order, in which they are asked about on close.
     QList<CharacterSession*> m_order;
     ItemClipboard m_clipboard;
